@@ -1,0 +1,52 @@
+#include "LocalNetwork.h"
+
+#include <Skylane.h>
+
+#include <QNetworkInterface>
+
+namespace {
+const int maxSsidLength = 32;
+}
+
+QString currentWifiSsid()
+{
+    char ssid[maxSsidLength];
+    int length = -1;
+    int other = -1;
+    if (getCurConnectedWifi(ssid, &length, &other) < 0)
+        return QString();
+    if (length < 0)
+        length = 0;
+    if (length > maxSsidLength)
+        length = maxSsidLength;
+    return QString::fromLocal8Bit(ssid, length);
+}
+
+QList<QHostAddress> localIpv4Addresses()
+{
+    // A lookup of the own host name yields only loopback on Linux, so the
+    // interface list is the source of truth.
+    QList<QHostAddress> addresses;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        const auto flags = iface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
+            || flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        const auto entries = iface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                addresses.append(entry.ip());
+        }
+    }
+    return addresses;
+}
+
+QStringList localIpv4Strings()
+{
+    QStringList strings;
+    const auto addresses = localIpv4Addresses();
+    for (const QHostAddress &address : addresses)
+        strings.append(address.toString());
+    return strings;
+}

@@ -1,0 +1,17 @@
+#ifndef LOCALNETWORK_H
+#define LOCALNETWORK_H
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The connected Wi-Fi network's SSID; empty when there is none.
+QString currentWifiSsid();
+
+// This machine's IPv4 addresses: those of interfaces that are up, running
+// and not loopback, in interface order. Both forms give the same list.
+QStringList localIpv4Strings();
+QList<QHostAddress> localIpv4Addresses();
+
+#endif

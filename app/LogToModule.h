@@ -1,0 +1,10 @@
+#ifndef LOGTOMODULE_H
+#define LOGTOMODULE_H
+
+#include <QString>
+
+// Logs one finished message under `module`, registering the module name
+// with the log system on its first use. Safe from any thread.
+void logToModule(const QString &module, int level, const QString &text);
+
+#endif

@@ -1,0 +1,204 @@
+#include "LogSystem.h"
+#include "SysLogger.h"
+
+#include <QMutexLocker>
+
+namespace {
+const std::uint32_t allBits = 0xffffffffu;
+
+bool validModuleId(int id) { return id >= 0 && id < LogSystem::maxModules; }
+bool validLevel(int level) { return level >= LogSystem::Fatal && level <= LogSystem::DetailMsg; }
+}
+
+LogSystem::LogSystem()
+    : lastModuleId(-1)
+    , logger(nullptr)
+    , logLevel(MajorWarning)
+    , started(false)
+    , inLoggerCall(false)
+{
+    for (std::uint32_t &word : moduleMask)
+        word = allBits;
+    registerLoggedModule(QStringLiteral("LogSystem"));
+    enableModuleLog(0);
+}
+
+LogSystem *LogSystem::getSysLogSystem()
+{
+    // Created once, on first use from any thread, and never destroyed, so
+    // that logging during static destruction stays safe.
+    static LogSystem *const instance = new LogSystem;
+    return instance;
+}
+
+int LogSystem::registerLoggedModule(QString name)
+{
+    QMutexLocker state(&stateMutex);
+    const int existing = moduleNames.indexOf(name);
+    if (existing >= 0)
+        return existing;
+
+    if (lastModuleId >= maxModules - 1) {
+        state.unlock();
+        dispatch(0, Error,
+                 QStringLiteral("Too many modules in the log system, \"%1\" cannot be registered successfully!")
+                     .arg(name));
+        return -1;
+    }
+
+    moduleNames.append(name);
+    const int id = ++lastModuleId;
+    state.unlock();
+
+    QMutexLocker output(&outputMutex);
+    QMutexLocker relock(&stateMutex);
+    SysLogger *current = logger;
+    relock.unlock();
+    if (current)
+        current->moduleRegistered(name, id);
+    return id;
+}
+
+QStringList LogSystem::getRegisteredModules()
+{
+    QMutexLocker state(&stateMutex);
+    return moduleNames;
+}
+
+void LogSystem::enableModuleLog(int id)
+{
+    if (!validModuleId(id))
+        return;
+    QMutexLocker state(&stateMutex);
+    moduleMask[id >> 5] |= (1u << (id & 31));
+}
+
+void LogSystem::disableModuleLog(int id)
+{
+    if (!validModuleId(id))
+        return;
+    QMutexLocker state(&stateMutex);
+    moduleMask[id >> 5] &= ~(1u << (id & 31));
+}
+
+void LogSystem::enableAllLog()
+{
+    QMutexLocker state(&stateMutex);
+    for (std::uint32_t &word : moduleMask)
+        word = allBits;
+}
+
+void LogSystem::disableAllLog()
+{
+    QMutexLocker state(&stateMutex);
+    for (std::uint32_t &word : moduleMask)
+        word = 0;
+}
+
+void LogSystem::setLogLevel(LogLevel level)
+{
+    if (!validLevel(level))
+        return;
+    QMutexLocker state(&stateMutex);
+    logLevel = level;
+}
+
+void LogSystem::setLogger(SysLogger *newLogger)
+{
+    // Replacing under the output lock means no message that has already
+    // passed the filter can still be on its way to the old logger.
+    QMutexLocker output(&outputMutex);
+    QMutexLocker state(&stateMutex);
+    if (started || newLogger == logger)
+        return;
+    logger = newLogger;
+    state.unlock();
+    if (newLogger)
+        newLogger->logSystem = this;
+}
+
+void LogSystem::replaceLogger(SysLogger *newLogger)
+{
+    QMutexLocker output(&outputMutex);
+    QMutexLocker state(&stateMutex);
+    logger = newLogger;
+}
+
+void LogSystem::startLog()
+{
+    QMutexLocker output(&outputMutex);
+    QMutexLocker state(&stateMutex);
+    if (started || !logger)
+        return;
+    started = true;
+    SysLogger *current = logger;
+    state.unlock();
+    current->start();
+}
+
+void LogSystem::stopLog()
+{
+    QMutexLocker output(&outputMutex);
+    QMutexLocker state(&stateMutex);
+    if (!started)
+        return;
+    started = false;
+    SysLogger *current = logger;
+    state.unlock();
+    if (current)
+        current->stop();
+}
+
+bool LogSystem::passes(int module, int level) const
+{
+    return started
+        && module >= 0 && module <= lastModuleId
+        && level >= 0
+        && (moduleMask[module >> 5] & (1u << (module & 31))) != 0
+        && level <= logLevel;
+}
+
+void LogSystem::log(int module, LogLevel level, QString format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    log(module, level, format, args);
+    va_end(args);
+}
+
+void LogSystem::log(int module, LogLevel level, QString format, va_list args)
+{
+    if (!accepts(module, level))
+        return;
+    // Formatting runs outside every lock so that threads format in parallel.
+    const QByteArray cformat = format.toLatin1();
+    deliver(module, level, QString::vasprintf(cformat.constData(), args));
+}
+
+void LogSystem::dispatch(int module, LogLevel level, const QString &text)
+{
+    if (accepts(module, level))
+        deliver(module, level, text);
+}
+
+bool LogSystem::accepts(int module, int level)
+{
+    QMutexLocker state(&stateMutex);
+    return passes(module, level);
+}
+
+void LogSystem::deliver(int module, LogLevel level, const QString &text)
+{
+    QMutexLocker output(&outputMutex);
+    if (inLoggerCall)
+        return; // the logger logged from inside its own log()
+    QMutexLocker state(&stateMutex);
+    // Read again: the logger may have been stopped or replaced meanwhile.
+    SysLogger *current = started ? logger : nullptr;
+    state.unlock();
+    if (!current)
+        return;
+    inLoggerCall = true;
+    current->log(module, level, text);
+    inLoggerCall = false;
+}

@@ -1,0 +1,81 @@
+#ifndef LOGSYSTEM_H
+#define LOGSYSTEM_H
+
+#include "teskbase_export.h"
+
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QStringList>
+
+#include <cstdarg>
+#include <cstdint>
+
+class SysLogger;
+
+// The process-wide log dispatcher: modules register a name for a small id,
+// messages are filtered by started state, module mask and level, formatted
+// printf-style and handed to the one current logger.
+class TESKBASE_EXPORT LogSystem
+{
+public:
+    enum LogLevel : std::int32_t {
+        Fatal = 0,
+        Critical = 1,
+        Error = 2,
+        MajorWarning = 3,
+        MajorMsg = 4,
+        MinorWarning = 5,
+        MinorMsg = 6,
+        DetailMsg = 7,
+    };
+
+    static const int maxModules = 256;
+    static const int maskWords = maxModules / 32;
+
+    LogSystem();
+    LogSystem(const LogSystem &) = delete;
+    LogSystem &operator=(const LogSystem &) = delete;
+
+    static LogSystem *getSysLogSystem();
+
+    int registerLoggedModule(QString name);
+    QStringList getRegisteredModules();
+
+    void enableModuleLog(int id);
+    void disableModuleLog(int id);
+    void enableAllLog();
+    void disableAllLog();
+    void setLogLevel(LogLevel level);
+
+    void setLogger(SysLogger *logger);
+    void startLog();
+    void stopLog();
+
+    // `format` is taken by value on purpose: va_start needs a last named
+    // parameter that is not a reference.
+    void log(int module, LogLevel level, QString format, ...);
+    void log(int module, LogLevel level, QString format, va_list args);
+
+private:
+    friend class LogDiagnoseEntity;
+
+    bool passes(int module, int level) const;
+    bool accepts(int module, int level);
+    // Filters and delivers a finished text; no printf expansion.
+    void dispatch(int module, LogLevel level, const QString &text);
+    void deliver(int module, LogLevel level, const QString &text);
+    void replaceLogger(SysLogger *logger);
+
+    QMutex stateMutex;
+    QRecursiveMutex outputMutex;
+    QStringList moduleNames;
+    int lastModuleId;
+    SysLogger *logger;
+    int logLevel;
+    bool started;
+    std::uint32_t moduleMask[maskWords];
+    bool inLoggerCall;
+};
+
+#endif

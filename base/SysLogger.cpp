@@ -1,0 +1,8 @@
+#include "SysLogger.h"
+
+SysLogger::SysLogger()
+    : logSystem(nullptr)
+{
+}
+
+SysLogger::~SysLogger() = default;

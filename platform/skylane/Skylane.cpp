@@ -1,0 +1,3 @@
+#include "Skylane.h"
+
+int getCurConnectedWifi(char *, int *, int *) { return -1; }

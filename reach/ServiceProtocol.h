@@ -1,0 +1,31 @@
+#ifndef SERVICEPROTOCOL_H
+#define SERVICEPROTOCOL_H
+
+#include <QByteArray>
+#include <QList>
+
+// Wire format of the TCP test service: the greeting, the four ports and the
+// request framing (command word, one 0x00 byte, signed 32-bit big-endian
+// argument). Every component that speaks it uses this class.
+class ServiceProtocol
+{
+public:
+    static const QByteArray greeting;              // "Tesk reply"
+    static const QList<int> ports;                 // 8557, 8558, 9527, 9528
+    static const QByteArray requestBandwidthTest;  // "Request Bandwidth Test"
+    static const QByteArray startUdpBandwidthTest; // "Start UDP bandwidth test"
+
+    struct Request {
+        QByteArray word;
+        qint32 argument = 0;
+    };
+
+    // Builds one request message.
+    static QByteArray encode(const QByteArray &word, qint32 argument);
+
+    // Parses one read. False when it holds no 0x00 byte. The argument comes
+    // from the (at most) four bytes after the 0x00; fewer than four give 0.
+    static bool decode(const QByteArray &data, Request *request);
+};
+
+#endif
