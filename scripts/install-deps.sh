@@ -32,8 +32,8 @@ if [ "$(id -u)" != "0" ]; then
 fi
 
 echo "install-deps: installing:$missing"
-export DEBIAN_FRONTEND=noninteractive
-if ! { $SUDO apt-get update -q && $SUDO -E apt-get install -y -q --no-install-recommends $missing; }; then
+if ! { $SUDO apt-get update -q &&
+        $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing; }; then
     echo "install-deps: could not install:$missing" >&2
     echo "install-deps: check the apt sources and the network, then run this again." >&2
     exit 1
