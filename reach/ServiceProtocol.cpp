@@ -6,6 +6,8 @@ const QByteArray ServiceProtocol::greeting = QByteArrayLiteral("Tesk reply");
 const QList<int> ServiceProtocol::ports = {8557, 8558, 9527, 9528};
 const QByteArray ServiceProtocol::requestBandwidthTest = QByteArrayLiteral("Request Bandwidth Test");
 const QByteArray ServiceProtocol::startUdpBandwidthTest = QByteArrayLiteral("Start UDP bandwidth test");
+const QByteArray ServiceProtocol::currentUdpBandwidth = QByteArrayLiteral("Current UDP bandwidth");
+const QByteArray ServiceProtocol::stopUdpBandwidthTest = QByteArrayLiteral("Stop UDP bandwidth test");
 
 namespace {
 const int argumentSize = 4;
@@ -15,9 +17,7 @@ QByteArray ServiceProtocol::encode(const QByteArray &word, qint32 argument)
 {
     QByteArray message = word;
     message.append('\0');
-    char bigEndian[argumentSize];
-    qToBigEndian(argument, bigEndian);
-    message.append(bigEndian, argumentSize);
+    message.append(bigEndian(argument));
     return message;
 }
 
@@ -31,4 +31,26 @@ bool ServiceProtocol::decode(const QByteArray &data, Request *request)
     if (data.size() - zero - 1 >= argumentSize)
         request->argument = qFromBigEndian<qint32>(data.constData() + zero + 1);
     return true;
+}
+
+QByteArray ServiceProtocol::bigEndian(qint32 value)
+{
+    QByteArray bytes(argumentSize, Qt::Uninitialized);
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QString ServiceProtocol::printable(const QByteArray &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        const uchar byte = uchar(c);
+        // C0 controls, DEL and the Latin-1 C1 controls.
+        if (byte < 0x20 || (byte >= 0x7f && byte < 0xa0))
+            result += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+        else
+            result += QChar(byte);
+    }
+    return result;
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 // Wire format of the TCP test service: the greeting, the four ports and the
 // request framing (command word, one 0x00 byte, signed 32-bit big-endian
@@ -14,6 +15,9 @@ public:
     static const QList<int> ports;                 // 8557, 8558, 9527, 9528
     static const QByteArray requestBandwidthTest;  // "Request Bandwidth Test"
     static const QByteArray startUdpBandwidthTest; // "Start UDP bandwidth test"
+    // Commands on a handed-over UDP bandwidth test connection.
+    static const QByteArray currentUdpBandwidth;   // "Current UDP bandwidth"
+    static const QByteArray stopUdpBandwidthTest;  // "Stop UDP bandwidth test"
 
     struct Request {
         QByteArray word;
@@ -26,6 +30,13 @@ public:
     // Parses one read. False when it holds no 0x00 byte. The argument comes
     // from the (at most) four bytes after the 0x00; fewer than four give 0.
     static bool decode(const QByteArray &data, Request *request);
+
+    // The four bytes of a signed 32-bit big-endian integer.
+    static QByteArray bigEndian(qint32 value);
+
+    // Peer text made safe for a log line: control bytes become \xNN, so a
+    // peer cannot break or forge lines; printable text stays as received.
+    static QString printable(const QByteArray &text);
 };
 
 #endif

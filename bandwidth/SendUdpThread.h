@@ -1,0 +1,48 @@
+#ifndef SENDUDPTHREAD_H
+#define SENDUDPTHREAD_H
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMutex>
+#include <QThread>
+
+#include <atomic>
+
+// Sends the UDP bandwidth test's datagrams in bursts of ten with a pause
+// after each burst; the pause sets the rate and may change while it runs.
+class SendUdpThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    SendUdpThread();
+
+    // GUI thread: the pause for a target rate in bytes per second.
+    void setSpeed(int bytesPerSecond);
+    // Before start() only.
+    void setTarget(const QHostAddress &address, quint16 port);
+    // GUI thread: ends the loop and waits for it.
+    void stop();
+
+    static const int datagramSize = 1500;
+    static const int burstLength = 10;
+    static const int burstBytes = datagramSize * burstLength;
+
+    // Milliseconds a burst may take at a rate, and the whole-millisecond
+    // pause (at least 1) that is slept after each burst.
+    static double millisecondsPerBurst(int bytesPerSecond);
+    static int pauseFor(int bytesPerSecond);
+
+protected:
+    void run() override;
+
+private:
+    QMutex mutex;
+    std::atomic<bool> running;
+    QHostAddress targetAddress;
+    QByteArray payload;
+    quint16 targetPort;
+    int pause;
+};
+
+#endif

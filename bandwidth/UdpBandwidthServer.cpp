@@ -1,0 +1,161 @@
+#include "UdpBandwidthServer.h"
+
+#include "LogToModule.h"
+#include "bandwidth/SendUdpThread.h"
+#include "reach/ServiceProtocol.h"
+
+#include <LogSystem.h>
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <limits>
+
+namespace {
+const QString logModule = QStringLiteral("UdpBandwidthServer");
+
+// The rate times a factor, truncated; a rate never passes the int range.
+int scaled(int rate, double factor)
+{
+    const double result = rate * factor;
+    if (result >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(result);
+}
+}
+
+UdpBandwidthServer::UdpBandwidthServer()
+    : busy(false),
+      commandConnection(nullptr),
+      sender(nullptr),
+      rate(initialRate)
+{
+    commandTimer.setInterval(commandTimeoutMs);
+    commandTimer.stop();
+    connect(&commandTimer, &QTimer::timeout, this, &UdpBandwidthServer::receiveCmdTimeout);
+}
+
+UdpBandwidthServer::~UdpBandwidthServer()
+{
+    // A sender thread must not outlive the object that can stop it.
+    if (sender) {
+        sender->stop();
+        delete sender;
+    }
+}
+
+bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
+{
+    const QHostAddress peer = connection->peerAddress();
+    if (peer.isNull()) {
+        logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("bandwidth request failed, can not detect address!"));
+        return false;
+    }
+    if (busy) {
+        logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("bandwidth request failed, last request not finished!"));
+        return false;
+    }
+
+    commandConnection = connection;
+    connection->setParent(this);
+    busy = true;
+    commandTimer.start();
+    logToModule(logModule, LogSystem::MajorMsg,
+                QStringLiteral("Start udp bandwidth test with ") + peer.toString()
+                    + QStringLiteral(" UDP port:") + QString::number(udpPort));
+
+    connect(connection, &QTcpSocket::readyRead, this, &UdpBandwidthServer::receiveCmd);
+    connect(connection, &QAbstractSocket::errorOccurred, this, &UdpBandwidthServer::cmdSocketError);
+
+    sender = new SendUdpThread;
+    rate = initialRate;
+    sender->setSpeed(rate);
+    sender->setTarget(peer, quint16(udpPort));
+    sender->start(QThread::InheritPriority);
+    return true;
+}
+
+UdpBandwidthServer::RateChange UdpBandwidthServer::rateChange(int rate, qint32 received)
+{
+    const qint64 current = rate;
+    RateChange change{rate, "speed no change"};
+    if (received > current * 90 / 100)
+        change = {scaled(rate, 1.2), "speed *1.2"};
+    else if (received < current / 2)
+        change = {scaled(rate, 0.5), "speed *0.5"};
+    else if (received < current * 70 / 100)
+        change = {scaled(rate, 0.7), "speed *0.7"};
+    if (change.rate < minimumRate)
+        change.rate = minimumRate;
+    return change;
+}
+
+void UdpBandwidthServer::receiveCmd()
+{
+    commandTimer.start();
+    auto *connection = qobject_cast<QTcpSocket *>(QObject::sender());
+    if (!connection)
+        return;
+
+    // One command per read; anything after it in the same read is dropped.
+    ServiceProtocol::Request command;
+    if (!ServiceProtocol::decode(connection->readAll(), &command)) {
+        logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("Parse command error!"));
+        return;
+    }
+
+    if (command.word == ServiceProtocol::currentUdpBandwidth) {
+        applyReport(command.argument);
+    } else if (command.word == ServiceProtocol::stopUdpBandwidthTest) {
+        logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("Receive stop sending bandwidth data"));
+        stopTest();
+    } else {
+        logToModule(logModule, LogSystem::MajorMsg,
+                    QStringLiteral("Receive unknown command:") + ServiceProtocol::printable(command.word));
+    }
+}
+
+void UdpBandwidthServer::applyReport(qint32 received)
+{
+    const RateChange change = rateChange(rate, received);
+    logToModule(logModule, LogSystem::MinorMsg, QString::fromLatin1(change.note));
+    rate = change.rate;
+    if (sender)
+        sender->setSpeed(rate);
+    logToModule(logModule, LogSystem::MinorMsg,
+                QStringLiteral("Receive client bandwidth:") + QString::number((received / 1024) * 8)
+                    + QStringLiteral("K bits/s\ncurrent send bandwidth:") + QString::number((rate / 1024) * 8)
+                    + QStringLiteral("K bits/s"));
+}
+
+void UdpBandwidthServer::receiveCmdTimeout()
+{
+    logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("receive TCP command timeout, stop send UDP data!"));
+    stopTest();
+}
+
+void UdpBandwidthServer::cmdSocketError(QAbstractSocket::SocketError error)
+{
+    logToModule(logModule, LogSystem::MajorMsg,
+                QStringLiteral("receive error from command socket:") + QString::number(int(error)));
+    stopTest();
+}
+
+void UdpBandwidthServer::stopTest()
+{
+    commandTimer.stop();
+    if (commandConnection) {
+        disconnect(commandConnection, &QTcpSocket::readyRead, this, &UdpBandwidthServer::receiveCmd);
+        disconnect(commandConnection, &QAbstractSocket::errorOccurred, this, &UdpBandwidthServer::cmdSocketError);
+        commandConnection->close();
+        commandConnection->deleteLater();
+        commandConnection = nullptr;
+    }
+    if (sender) {
+        sender->stop();
+        sender->deleteLater();
+        sender = nullptr;
+    }
+    busy = false;
+    emit eStopTest();
+}

@@ -1,0 +1,58 @@
+#ifndef UDPBANDWIDTHSERVER_H
+#define UDPBANDWIDTHSERVER_H
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
+class SendUdpThread;
+
+// Serves one UDP bandwidth test at a time on a connection handed over by
+// the TCP test service: streams datagrams to the client and adapts the rate
+// to the client's once-a-second reports until it says stop, closes the
+// connection or falls silent.
+class UdpBandwidthServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    UdpBandwidthServer();
+    // Stops a running sender thread; the connection goes with this object.
+    ~UdpBandwidthServer() override;
+
+    // Takes the connection over and starts sending to its peer at udpPort;
+    // false when refused (nothing taken over).
+    bool startTest(QTcpSocket *connection, int udpPort);
+
+    static const int initialRate = 262144;  // bytes per second
+    static const int minimumRate = 32768;
+    static const int commandTimeoutMs = 10000;
+
+    struct RateChange {
+        int rate;
+        const char *note;  // the log text naming the step taken
+    };
+    // The next target rate after a report of `received` bytes at `rate`.
+    static RateChange rateChange(int rate, qint32 received);
+
+signals:
+    void eStopTest();
+
+private slots:
+    void receiveCmd();
+    void receiveCmdTimeout();
+    void cmdSocketError(QAbstractSocket::SocketError error);
+
+private:
+    void applyReport(qint32 received);
+    void stopTest();
+
+    bool busy;
+    QTcpSocket *commandConnection;
+    SendUdpThread *sender;
+    int rate;
+    QTimer commandTimer;
+};
+
+#endif

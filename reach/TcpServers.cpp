@@ -1,0 +1,122 @@
+#include "TcpServers.h"
+
+#include "LogToModule.h"
+#include "reach/ServiceProtocol.h"
+
+#include <LogSystem.h>
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+const QString logModule = QStringLiteral("TcpServers");
+}
+
+TcpServers::TcpServers()
+    : bandwidthBlock(QByteArrayLiteral("Bandwidth Testing")),
+      completeMark(QByteArrayLiteral("Test complete")),
+      bytesToSend(0),
+      bytesSent(0),
+      bytesInFlight(0),
+      sending(false)
+{
+    bandwidthBlock.append('\0');
+    bandwidthBlock.append(blockSize - bandwidthBlock.size(), 'a');
+    completeMark.append('\0');
+
+    for (int i = 0; i < ServiceProtocol::ports.size(); ++i) {
+        auto *server = new QTcpServer(this);
+        connect(server, &QTcpServer::newConnection, this, &TcpServers::receiveConnection);
+        servers.append(server);
+    }
+    connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::emitStopSendingData);
+}
+
+TcpServers::~TcpServers()
+{
+    stopListen();
+}
+
+QList<int> TcpServers::startListen()
+{
+    QList<int> failed;
+    for (int i = 0; i < servers.size(); ++i) {
+        const int port = ServiceProtocol::ports.at(i);
+        if (!servers.at(i)->listen(QHostAddress::AnyIPv4, quint16(port))) {
+            failed.append(port);
+            logToModule(logModule, LogSystem::Critical, QStringLiteral("Can not listen port:") + QString::number(port));
+        }
+    }
+    return failed;
+}
+
+void TcpServers::stopListen()
+{
+    for (QTcpServer *server : std::as_const(servers))
+        server->close();
+}
+
+void TcpServers::receiveConnection()
+{
+    auto *server = qobject_cast<QTcpServer *>(sender());
+    if (!server)
+        return;
+    QTcpSocket *connection = server->nextPendingConnection();
+    if (!connection)
+        return;
+
+    connect(connection, &QTcpSocket::readyRead, this, &TcpServers::receiveClientReqst, Qt::DirectConnection);
+    // Without this every probe would keep a socket and a descriptor for the
+    // life of the process.
+    connect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
+
+    const QString ip = connection->peerAddress().toString();
+    if (connection->write(ServiceProtocol::greeting) < 0) {
+        logToModule(logModule, LogSystem::MajorMsg,
+                    QStringLiteral("response to ") + ip + QStringLiteral(" failed, e:") + connection->errorString());
+    } else {
+        logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("Receive request and response to ") + ip);
+    }
+}
+
+void TcpServers::receiveClientReqst()
+{
+    auto *connection = qobject_cast<QTcpSocket *>(sender());
+    if (!connection)
+        return;
+
+    ServiceProtocol::Request request;
+    if (!ServiceProtocol::decode(connection->readAll(), &request))
+        return;
+
+    if (request.word == ServiceProtocol::requestBandwidthTest) {
+        startBandwidthTest(connection, request.argument);
+    } else if (request.word == ServiceProtocol::startUdpBandwidthTest) {
+        handOverToUdpBandwidthServer(connection, request.argument);
+    } else {
+        logToModule(logModule, LogSystem::MajorMsg,
+                    QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));
+    }
+}
+
+void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPort)
+{
+    // Whatever follows on this connection is no longer the service's to read.
+    disconnect(connection, &QTcpSocket::readyRead, this, &TcpServers::receiveClientReqst);
+
+    const QString ip = connection->peerAddress().toString();
+    if (!udpBandwidthServer.startTest(connection, udpPort)) {
+        logToModule(logModule, LogSystem::MajorMsg,
+                    QStringLiteral("Start UDP bandwidth test with ") + ip + QStringLiteral(" failed, last test not finished!"));
+        return;
+    }
+    // The UDP bandwidth server owns and releases it from now on.
+    disconnect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
+    emit startSendingData(ip);
+}
+
+void TcpServers::emitStopSendingData()
+{
+    emit stopSendingData();
+}
