@@ -36,3 +36,17 @@ QString LogLine::format(LogSystem *logSystem, int module, int level, const QStri
         .arg(levelName(level), -levelNameWidth)
         .arg(time.toString(QStringLiteral("hh:mm:ss.zzz")), moduleName, text);
 }
+
+QByteArray LogLine::fileLine(LogSystem *logSystem, int module, int level, const QString &text)
+{
+    QByteArray line = format(logSystem, module, level, text).toLatin1();
+    line.append('\n');
+    return line;
+}
+
+QByteArray LogLine::header(const QDateTime &startedAt)
+{
+    const QByteArray rule(19, '-');
+    return rule + " Log file started at " + startedAt.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1()
+        + ' ' + rule + '\n';
+}

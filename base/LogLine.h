@@ -3,6 +3,8 @@
 
 #include "LogSystem.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 
@@ -15,6 +17,10 @@ public:
     static QString format(LogSystem *logSystem, int module, int level, const QString &text);
     static QString format(LogSystem *logSystem, int module, int level, const QString &text,
                           const QTime &time);
+    // The line as a log file holds it: 8-bit text ending in a line feed.
+    static QByteArray fileLine(LogSystem *logSystem, int module, int level, const QString &text);
+    // The line a log file starts with at each start.
+    static QByteArray header(const QDateTime &startedAt);
 };
 
 #endif
