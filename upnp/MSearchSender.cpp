@@ -1,0 +1,115 @@
+#include "MSearchSender.h"
+
+#include "LogToModule.h"
+#include "LocalNetwork.h"
+#include "upnp/SsdpProtocol.h"
+
+#include <LogSystem.h>
+
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+const QString logModule = QStringLiteral("MSearchSender");
+}
+
+MSearchSender::MSearchSender()
+    : testMode(false)
+    , searchTimer(new QTimer)
+    , remaining(0)
+{
+    searchTimer->setInterval(intervalMs);
+    searchTimer->stop();
+    connect(searchTimer, &QTimer::timeout, this, &MSearchSender::search);
+
+    const QList<QHostAddress> addresses = localIpv4Addresses();
+    for (const QHostAddress &address : addresses) {
+        auto *socket = new QUdpSocket;
+        connect(socket, &QUdpSocket::readyRead, this, &MSearchSender::recMSearchResult);
+        sockets.append(socket);
+        // Kept and used even then: its first send binds it to a port of
+        // the system's choice.
+        if (!SsdpProtocol::bindFreePort(socket, address, firstLocalPort)) {
+            logToModule(logModule, LogSystem::MajorMsg,
+                        QStringLiteral("bind M-Search socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
+        }
+    }
+}
+
+MSearchSender::~MSearchSender()
+{
+    for (QUdpSocket *socket : std::as_const(sockets)) {
+        socket->close();
+        delete socket;
+    }
+    delete searchTimer;
+}
+
+void MSearchSender::startSearch(int times)
+{
+    found.clear();
+    remaining = times;
+    searchTimer->start();
+}
+
+void MSearchSender::startTestSearch()
+{
+    testMode = true;
+    remaining = testSearchRequests;
+    search();
+    searchTimer->start();
+}
+
+void MSearchSender::search()
+{
+    const QByteArray request = SsdpProtocol::mSearchRequest();
+    for (QUdpSocket *socket : std::as_const(sockets))
+        socket->writeDatagram(request, SsdpProtocol::group, SsdpProtocol::port);
+
+    --remaining;
+    if (remaining > 0)
+        return;
+    // Answers to the last request that arrive later are still read; they
+    // only extend the found list.
+    searchTimer->stop();
+    if (testMode) {
+        testMode = false;
+        emit searchResult(false);
+    } else {
+        emit serverDetetect(found);
+    }
+}
+
+void MSearchSender::recMSearchResult()
+{
+    auto *socket = qobject_cast<QUdpSocket *>(sender());
+    if (!socket)
+        return;
+    // Every pending datagram is read, empty ones too: one left unread would
+    // silence the socket's readyRead() for good.
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (isMatchingAnswer(datagram.data()))
+            acceptAnswer(datagram.senderAddress());
+    }
+}
+
+bool MSearchSender::isMatchingAnswer(const QByteArray &datagram)
+{
+    const QByteArray text = SsdpProtocol::searchableText(datagram);
+    return text.contains("HTTP/1.1 200 OK") && text.contains(SsdpProtocol::deviceTypeName);
+}
+
+void MSearchSender::acceptAnswer(const QHostAddress &peer)
+{
+    if (testMode) {
+        testMode = false;
+        searchTimer->stop();
+        emit searchResult(true);
+    }
+    if (!found.contains(peer)) {
+        logToModule(logModule, LogSystem::MinorMsg, QStringLiteral("receive M-Search reply from:") + peer.toString());
+        found.append(peer);
+    }
+}

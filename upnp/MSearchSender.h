@@ -1,0 +1,50 @@
+#ifndef MSEARCHSENDER_H
+#define MSEARCHSENDER_H
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+class QTimer;
+class QUdpSocket;
+
+// Multicasts M-SEARCH requests for our device type from every own IPv4
+// address and collects the peers that answer with a 200 OK.
+// A test search (startTestSearch) ends with exactly one searchResult(); a
+// background search (startSearch) ends with serverDetetect() and the peers
+// found so far.
+class MSearchSender : public QObject
+{
+    Q_OBJECT
+
+public:
+    MSearchSender();
+    ~MSearchSender() override;
+
+    void startSearch(int times);
+    void startTestSearch();
+
+    static const int testSearchRequests = 30;
+    static const int intervalMs = 1000;
+    static const quint16 firstLocalPort = 21000;
+
+signals:
+    void searchResult(bool success);
+    void serverDetetect(QList<QHostAddress> addr);
+
+private slots:
+    void search();
+    void recMSearchResult();
+
+private:
+    static bool isMatchingAnswer(const QByteArray &datagram);
+    void acceptAnswer(const QHostAddress &peer);
+
+    bool testMode;
+    QList<QUdpSocket *> sockets;
+    QList<QHostAddress> found;
+    QTimer *searchTimer;
+    int remaining;
+};
+
+#endif

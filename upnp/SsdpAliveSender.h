@@ -1,0 +1,41 @@
+#ifndef SSDPALIVESENDER_H
+#define SSDPALIVESENDER_H
+
+#include <QList>
+#include <QObject>
+
+class QTimer;
+class QUdpSocket;
+
+// Multicasts NOTIFY bursts from every own IPv4 address: one message per
+// second, burstLength in all. A new request during a burst starts it over.
+// Lives in the GUI thread; the listener thread asks for bursts through the
+// queued eStartSendAlive().
+class SsdpAliveSender : public QObject
+{
+    Q_OBJECT
+
+public:
+    SsdpAliveSender();
+    ~SsdpAliveSender() override;
+
+    static const int burstLength = 30;
+    static const int intervalMs = 1000;
+    static const quint16 firstLocalPort = 22000;
+
+signals:
+    void eStartSendAlive();
+    void eStopSendAlive();
+
+private slots:
+    void _startSendAlive();
+    void _stopSendAlive();
+    void sendAlive();
+
+private:
+    QList<QUdpSocket *> sockets;
+    QTimer *aliveTimer;
+    int remaining;
+};
+
+#endif

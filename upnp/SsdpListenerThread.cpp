@@ -1,0 +1,175 @@
+#include "SsdpListenerThread.h"
+
+#include "LogToModule.h"
+#include "LocalNetwork.h"
+#include "upnp/SsdpAliveSender.h"
+#include "upnp/SsdpProtocol.h"
+
+#include <LogSystem.h>
+
+#include <QTimer>
+
+namespace {
+const QString logModule = QStringLiteral("SsdpListenerThread");
+
+void logAt(int level, const QString &text)
+{
+    logToModule(logModule, level, text);
+}
+
+void logError(int level, const QString &text, int code)
+{
+    logAt(level, text + QString::number(code));
+}
+}
+
+SsdpListenerThread::SsdpListenerThread()
+    : running(true)
+    , setupFailed(false)
+    , waiting(false)
+    , notifyTimer(new QTimer(this))
+    , aliveSender(nullptr)
+{
+    setObjectName(QStringLiteral("DorselDianosisTool::SsdpListenerThread"));
+    initSocket();
+    aliveSender = new SsdpAliveSender;
+    connect(notifyTimer, &QTimer::timeout, this, &SsdpListenerThread::timeout);
+    connect(this, &SsdpListenerThread::eStopTimer, this, &SsdpListenerThread::stopTimer, Qt::QueuedConnection);
+}
+
+SsdpListenerThread::~SsdpListenerThread()
+{
+    // Harmless after the owner's own stopListen(); spares a crash when it
+    // was forgotten.
+    stopListen();
+}
+
+void SsdpListenerThread::initSocket()
+{
+    if (!socket.startUp())
+        logError(LogSystem::MajorMsg, QStringLiteral("WSAStartup error:"), socket.errorCode());
+    if (!socket.open())
+        logError(LogSystem::MajorMsg, QStringLiteral("socket(PF_INET, SOCK_DGRAM, 0) error:"), socket.errorCode());
+    if (!socket.setReuseAddress())
+        logError(LogSystem::MajorMsg, QStringLiteral("setsockopt SOL_SOCKET SO_REUSEADDR error:"), socket.errorCode());
+    if (!socket.bindAny(SsdpProtocol::port)) {
+        logError(LogSystem::Critical, QStringLiteral("bind socket error:"), socket.errorCode());
+        setupFailed = true;
+        logAt(LogSystem::Critical, QStringLiteral("SSDP thread start fail"));
+        running = false;
+        return;
+    }
+    setupFailed = false;
+
+    // Join on every own address, so that the group's traffic arrives from
+    // every link this machine is on.
+    const QList<QHostAddress> addresses = localIpv4Addresses();
+    for (const QHostAddress &address : addresses) {
+        if (socket.joinGroup(SsdpProtocol::group, address))
+            joinedInterfaces.append(address);
+        else
+            logError(LogSystem::MajorMsg, QStringLiteral("setsockopt IP_ADD_MEMBERSHIP error:"), socket.errorCode());
+    }
+    logAt(LogSystem::MajorMsg, QStringLiteral("SSDP thread start success"));
+}
+
+void SsdpListenerThread::closeSocket()
+{
+    if (!socket.isOpen())
+        return;
+    for (const QHostAddress &address : std::as_const(joinedInterfaces)) {
+        if (!socket.leaveGroup(SsdpProtocol::group, address))
+            logError(LogSystem::MajorMsg, QStringLiteral("setsockopt IP_DROP_MEMBERSHIP error:"), socket.errorCode());
+    }
+    joinedInterfaces.clear();
+    socket.close();
+    socket.cleanUp();
+}
+
+void SsdpListenerThread::stopListen()
+{
+    // The loop ends before anything it uses goes away: closing the socket
+    // under a blocked receive does not wake it, and the loop may be about
+    // to ask the alive sender for a burst.
+    running = false;
+    socket.wake();
+    wait();
+
+    if (aliveSender) {
+        emit aliveSender->eStopSendAlive();
+        delete aliveSender;
+        aliveSender = nullptr;
+    }
+    closeSocket();
+}
+
+void SsdpListenerThread::startWaitNotify(int seconds)
+{
+    notifyTimer->setInterval(seconds * 1000);
+    waiting = true;
+    notifyTimer->start();
+}
+
+void SsdpListenerThread::timeout()
+{
+    notifyTimer->stop();
+    // A NOTIFY may have ended the wait a moment ago on the listener thread;
+    // each wait reports once.
+    if (waiting.exchange(false))
+        emit ssdpRecieveResult(false);
+}
+
+void SsdpListenerThread::stopTimer()
+{
+    notifyTimer->stop();
+}
+
+void SsdpListenerThread::run()
+{
+    const QStringList ownAddresses = localIpv4Strings();
+    char buffer[maxDatagramSize];
+
+    while (running && !setupFailed) {
+        QHostAddress source;
+        quint16 sourcePort = 0;
+        const qint64 size = socket.receive(buffer, maxDatagramSize, &source, &sourcePort);
+        if (size == SsdpSocket::woken)
+            break;
+        if (size < 0) {
+            if (running)
+                logError(LogSystem::MajorMsg, QStringLiteral("recvfrom() error:"), socket.errorCode());
+            continue;
+        }
+        handleDatagram(QByteArray::fromRawData(buffer, int(size)), source, sourcePort, ownAddresses);
+    }
+}
+
+void SsdpListenerThread::handleDatagram(const QByteArray &datagram, const QHostAddress &source,
+                                        quint16 sourcePort, const QStringList &ownAddresses)
+{
+    const QByteArray text = SsdpProtocol::searchableText(datagram);
+    if (!text.contains(SsdpProtocol::deviceTypeName))
+        return;
+    // This machine never answers its own M-SEARCH nor counts its own NOTIFY.
+    const QString sourceText = source.toString();
+    if (ownAddresses.contains(sourceText))
+        return;
+
+    if (text.contains("M-SEARCH")) {
+        answerMSearch(source, sourcePort);
+    } else if (text.contains("NOTIFY * HTTP") && waiting.exchange(false)) {
+        logAt(LogSystem::MajorMsg, QStringLiteral("receive notify:") + sourceText);
+        emit eStopTimer();
+        emit ssdpRecieveResult(true);
+    }
+}
+
+void SsdpListenerThread::answerMSearch(const QHostAddress &source, quint16 sourcePort)
+{
+    const QString sourceText = source.toString();
+    if (socket.sendTo(SsdpProtocol::okResponse(), source, sourcePort) < 0)
+        logAt(LogSystem::MajorMsg, QStringLiteral("response M-Search failed:") + sourceText);
+    else
+        logAt(LogSystem::MajorMsg, QStringLiteral("response M-Search success:") + sourceText);
+    emit aliveSender->eStartSendAlive();
+}

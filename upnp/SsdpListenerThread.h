@@ -1,0 +1,66 @@
+#ifndef SSDPLISTENERTHREAD_H
+#define SSDPLISTENERTHREAD_H
+
+#include "upnp/SsdpSocket.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+class QTimer;
+class SsdpAliveSender;
+
+// Listens on the SSDP group. As a responder it answers a peer's M-SEARCH for
+// our device type with a unicast 200 OK and has its SsdpAliveSender multicast
+// a NOTIFY burst; as half of the local check it reports whether a peer's
+// NOTIFY arrives while a wait is armed.
+//
+// The object lives in the constructing (GUI) thread, which owns the timer
+// and the alive sender; run() only reads the socket. The owner calls
+// start() after construction and stopListen() before deleting it.
+class SsdpListenerThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    SsdpListenerThread();
+    ~SsdpListenerThread() override;
+
+    void startWaitNotify(int seconds);
+    // Ends the receive loop, stops and deletes the alive sender, leaves the
+    // group and closes the socket. Returns once the thread has ended.
+    void stopListen();
+
+    static const int maxDatagramSize = 1500;
+
+signals:
+    void ssdpRecieveResult(bool success);
+    void eStopTimer();
+
+protected:
+    void run() override;
+
+private slots:
+    void timeout();
+    void stopTimer();
+
+private:
+    void initSocket();
+    void closeSocket();
+    void handleDatagram(const QByteArray &datagram, const QHostAddress &source, quint16 sourcePort,
+                        const QStringList &ownAddresses);
+    void answerMSearch(const QHostAddress &source, quint16 sourcePort);
+
+    std::atomic<bool> running;
+    std::atomic<bool> setupFailed;
+    SsdpSocket socket;
+    QList<QHostAddress> joinedInterfaces;
+    std::atomic<bool> waiting;
+    QTimer *notifyTimer;
+    SsdpAliveSender *aliveSender;
+};
+
+#endif
