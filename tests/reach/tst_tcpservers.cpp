@@ -1,0 +1,193 @@
+#include "ServiceTestClient.h"
+#include "harness/LogCapture.h"
+#include "reach/ServiceProtocol.h"
+#include "reach/TcpServers.h"
+
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QUdpSocket>
+
+// The TCP test service on loopback inside a private namespace: listening,
+// the greeting, request parsing and the hand-over to the UDP bandwidth
+// server.
+class TestTcpServers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void takenPortIsReportedAndOthersServe();
+    void greetingIsAllThatIsSent();
+    void messagesThatAreNotRequests_data();
+    void messagesThatAreNotRequests();
+    void handOverWithShortArgumentUsesPortZero();
+    void secondHandOverIsRefusedWhileBusy();
+
+private:
+    static QList<QString> serviceLines(const LogCapture &capture);
+};
+
+namespace {
+const quint16 firstPort = 8557;
+const QString localhost = QStringLiteral("127.0.0.1");
+const int quietMs = 500;
+
+}
+
+QList<QString> TestTcpServers::serviceLines(const LogCapture &capture)
+{
+    QList<QString> texts;
+    const auto lines = capture.lines(QStringLiteral("TcpServers"));
+    for (const auto &line : lines)
+        texts.append(line.text);
+    return texts;
+}
+
+void TestTcpServers::takenPortIsReportedAndOthersServe()
+{
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 9527));
+    LogCapture capture;
+    TcpServers service;
+    QCOMPARE(service.startListen(), QList<int>{9527});
+    QVERIFY(capture.contains(QStringLiteral("TcpServers"), 1, QStringLiteral("Can not listen port:9527")));
+    QCOMPARE(capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Can not listen")).size(), 1);
+
+    for (int port : {8557, 8558, 9528}) {
+        ServiceTestClient client;
+        QVERIFY2(client.open(quint16(port)), qPrintable(QString::number(port)));
+        QCOMPARE(client.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+    }
+}
+
+void TestTcpServers::greetingIsAllThatIsSent()
+{
+    LogCapture capture;
+    TcpServers service;
+    QVERIFY(service.startListen().isEmpty());
+    ServiceTestClient client;
+    QVERIFY(client.open(firstPort));
+    QCOMPARE(client.readAtLeast(ServiceProtocol::greeting.size()), QByteArray("Tesk reply"));
+    QCOMPARE(client.readFor(quietMs), QByteArray());
+    QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(capture.contains(QStringLiteral("TcpServers"), 4, QStringLiteral("Receive request and response to 127.0.0.1")));
+}
+
+void TestTcpServers::messagesThatAreNotRequests_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("logged");  // null: no line at all
+    QTest::newRow("no zero byte") << QByteArray("abc") << QString();
+    QTest::newRow("lower-case word") << ServiceProtocol::encode("request bandwidth test", 1)
+                                     << QStringLiteral("Receive un-handle command:request bandwidth test");
+    QTest::newRow("empty word") << ServiceProtocol::encode(QByteArray(), 1)
+                                << QStringLiteral("Receive un-handle command:");
+    QTest::newRow("control bytes escaped") << QByteArray("ab\ncd\r\x1b[0m\x7f\x85 x\0", 16)
+                                           << QStringLiteral("Receive un-handle command:ab\\x0acd\\x0d\\x1b[0m\\x7f\\x85 x");
+    QTest::newRow("printable ASCII kept, non-ASCII escaped")
+        << QByteArray("Gr\xfc\xdf" "e \\x41~\0", 13)
+        << QStringLiteral("Receive un-handle command:Gr\\xfc\\xdfe \\x41~");
+}
+
+// None of these is answered or ends the connection: a request that follows
+// is served as usual.
+void TestTcpServers::messagesThatAreNotRequests()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, logged);
+    TcpServers service;
+    QVERIFY(service.startListen().isEmpty());
+    ServiceTestClient client;
+    QVERIFY(client.open(firstPort));
+    QCOMPARE(client.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+
+    LogCapture capture;
+    QVERIFY(client.send(message));
+    QCOMPARE(client.readFor(quietMs), QByteArray());
+    const QList<QString> expected = logged.isNull() ? QList<QString>() : QList<QString>{logged};
+    QCOMPARE(serviceLines(capture), expected);
+    if (!logged.isNull())
+        QCOMPARE(capture.lines().last().level, 4);
+
+    QVERIFY(client.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, 1)));
+    const QByteArray exchange = ServiceTestClient::bandwidthExchange(1);
+    QCOMPARE(client.readAtLeast(exchange.size()), exchange);
+}
+
+void TestTcpServers::handOverWithShortArgumentUsesPortZero()
+{
+    LogCapture capture;
+    TcpServers service;
+    QVERIFY(service.startListen().isEmpty());
+    QSignalSpy started(&service, &TcpServers::startSendingData);
+    QSignalSpy stopped(&service, &TcpServers::stopSendingData);
+    ServiceTestClient client;
+    QVERIFY(client.open(firstPort));
+    QCOMPARE(client.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+
+    QVERIFY(client.send(ServiceProtocol::startUdpBandwidthTest + QByteArray("\0\x1f\x90", 3)));
+    QTRY_COMPARE(started.size(), 1);
+    QCOMPARE(started.first().first().toString(), localhost);
+    QVERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
+                             QStringLiteral("Start udp bandwidth test with 127.0.0.1 UDP port:0")));
+
+    // The service no longer reads this connection.
+    QVERIFY(client.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, 1)));
+    QCOMPARE(client.readFor(quietMs), QByteArray());
+    QVERIFY(capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
+    QVERIFY(capture.lines(QStringLiteral("UdpBandwidthServer"), QStringLiteral("Receive unknown command:Request"))
+                .size() == 1);
+
+    client.close();
+    QTRY_COMPARE(stopped.size(), 1);
+}
+
+void TestTcpServers::secondHandOverIsRefusedWhileBusy()
+{
+    LogCapture capture;
+    TcpServers service;
+    QVERIFY(service.startListen().isEmpty());
+    QSignalSpy started(&service, &TcpServers::startSendingData);
+    QSignalSpy stopped(&service, &TcpServers::stopSendingData);
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+
+    ServiceTestClient first;
+    QVERIFY(first.open(firstPort));
+    QCOMPARE(first.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+    QVERIFY(first.send(ServiceProtocol::encode(ServiceProtocol::startUdpBandwidthTest, receiver.localPort())));
+    QTRY_COMPARE(started.size(), 1);
+    QTRY_VERIFY(receiver.hasPendingDatagrams());
+
+    ServiceTestClient second;
+    QVERIFY(second.open(9528));
+    QCOMPARE(second.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+    QVERIFY(second.send(ServiceProtocol::encode(ServiceProtocol::startUdpBandwidthTest, 40000)));
+    QTRY_VERIFY(capture.contains(QStringLiteral("TcpServers"), 4,
+                                 QStringLiteral("Start UDP bandwidth test with 127.0.0.1 failed, last test not finished!")));
+    QVERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
+                             QStringLiteral("bandwidth request failed, last request not finished!")));
+    QCOMPARE(started.size(), 1);
+
+    // The refused connection is no longer parsed, but stays open.
+    QVERIFY(second.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, 1)));
+    QCOMPARE(second.readFor(quietMs), QByteArray());
+    QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
+
+    // The first test goes on and answers its own client.
+    while (receiver.hasPendingDatagrams())
+        receiver.receiveDatagram();
+    QTRY_VERIFY(receiver.hasPendingDatagrams());
+    QVERIFY(first.send(ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth, 240000)));
+    QTRY_VERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 6, QStringLiteral("speed *1.2")));
+    QCOMPARE(stopped.size(), 0);
+    QVERIFY(first.send(ServiceProtocol::encode(ServiceProtocol::stopUdpBandwidthTest, 0).left(24)));
+    QTRY_COMPARE(stopped.size(), 1);
+    QTRY_COMPARE(first.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
+}
+
+QTEST_GUILESS_MAIN(TestTcpServers)
+#include "tst_tcpservers.moc"

@@ -1,0 +1,79 @@
+#include "ServiceTestClient.h"
+#include "reach/ServiceProtocol.h"
+#include "reach/TcpServers.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include <sys/socket.h>
+
+// Connections whose peer has gone are released: a peer that connects
+// thousands of times without sending leaves the service's sockets and the
+// process's file descriptors where they were.
+class TestTcpServersRelease : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void closedConnectionsAreReleased_data();
+    void closedConnectionsAreReleased();
+};
+
+namespace {
+const int connectionCount = 2000;
+const int batchSize = 100;
+
+int openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+// Makes the following close() reset the connection instead of ending it.
+void resetOnClose(QTcpSocket &socket)
+{
+    const linger noLinger{1, 0};
+    ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+}
+}
+
+void TestTcpServersRelease::closedConnectionsAreReleased_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("peer closes") << false;
+    QTest::newRow("peer resets") << true;
+}
+
+void TestTcpServersRelease::closedConnectionsAreReleased()
+{
+    QFETCH(bool, reset);
+    TcpServers service;
+    QVERIFY(service.startListen().isEmpty());
+    const auto serviceSockets = [&service] { return service.findChildren<QTcpSocket *>().size(); };
+    const int descriptorsBefore = openDescriptors();
+    const int socketsBefore = serviceSockets();
+
+    for (int done = 0; done < connectionCount; done += batchSize) {
+        std::vector<std::unique_ptr<ServiceTestClient>> clients;
+        for (int i = 0; i < batchSize; ++i) {
+            clients.push_back(std::make_unique<ServiceTestClient>());
+            clients.back()->connectToHost(QHostAddress::LocalHost, ServiceProtocol::ports.at(i % 4));
+        }
+        for (auto &client : clients)
+            QCOMPARE(client->readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+        QCOMPARE(serviceSockets(), socketsBefore + batchSize);
+        for (auto &client : clients) {
+            if (reset)
+                resetOnClose(*client);
+            client->close();
+        }
+        clients.clear();
+        QTRY_COMPARE(serviceSockets(), socketsBefore);
+    }
+    QTRY_COMPARE(openDescriptors(), descriptorsBefore);
+}
+
+QTEST_GUILESS_MAIN(TestTcpServersRelease)
+#include "tst_tcpservers_release.moc"
