@@ -1,0 +1,96 @@
+#ifndef SSDPTESTKIT_H
+#define SSDPTESTKIT_H
+
+#include "harness/NetLab.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QUdpSocket>
+
+class MSearchSender;
+class SsdpListenerThread;
+
+// Shared pieces of the UPnP tests: the wire bytes as peers must see them,
+// recorders for datagrams and results, and one program-like instance.
+namespace SsdpTestKit {
+
+extern const QByteArray urn;
+extern const QByteArray notify;
+extern const QByteArray okResponse;
+extern const QByteArray mSearch;
+extern const QHostAddress group;
+const quint16 ssdpPort = 1900;
+
+// Milliseconds on one monotonic clock shared by every recorder.
+qint64 nowMs();
+
+// The interface of the calling thread's namespace that holds `address`
+// (its index, or 0).
+int interfaceIndexOf(const QHostAddress &address);
+int interfaceIndexOf(const QString &name);
+
+struct Received {
+    QByteArray data;
+    QHostAddress sender;
+    quint16 senderPort;
+    int interfaceIndex;
+    qint64 atMs;
+};
+
+// Records every datagram its socket receives. Open it inside a host.
+class DatagramRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    DatagramRecorder();
+
+    // The SSDP group on port 1900, joined on the interfaces of `addresses`.
+    bool listenOnGroup(const QList<QHostAddress> &addresses);
+    bool listenOn(const QHostAddress &address, quint16 port);
+    qint64 send(const QByteArray &data, const QHostAddress &to, quint16 port);
+
+    // Datagrams from `sender` (any when null) whose bytes start with `prefix`.
+    QList<Received> received(const QByteArray &prefix = QByteArray(),
+                             const QHostAddress &sender = QHostAddress()) const;
+
+    QUdpSocket socket;
+
+private:
+    void readAll();
+
+    QList<Received> datagrams;
+};
+
+// Records the bool results of one signal, queued onto the test's thread.
+class ResultRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<bool> results;
+    QList<qint64> atMs;
+
+public slots:
+    void record(bool result);
+};
+
+// The UPnP components of one running program on one host, wired the way the
+// window wires them.
+class UpnpInstance
+{
+public:
+    UpnpInstance(NetLab &lab, int host);
+    ~UpnpInstance();
+
+    SsdpListenerThread *listener;
+    MSearchSender *search;
+    ResultRecorder notifyResults;
+    ResultRecorder searchResults;
+};
+
+}
+
+#endif

@@ -1,0 +1,219 @@
+#include "SsdpTestKit.h"
+
+#include "harness/LogCapture.h"
+#include "upnp/SsdpListenerThread.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+using namespace SsdpTestKit;
+
+// The listener as responder and as NOTIFY waiter, one peer at a time. Host 1
+// runs the listener; host 0 is the peer.
+class TestSsdpListener : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void datagramsOnTheGroup_data();
+    void datagramsOnTheGroup();
+    void notifyWhileNotWaitingIsIgnored();
+    void unbindablePortEndsTheThread();
+    void stopListenReturnsPromptly_data();
+    void stopListenReturnsPromptly();
+};
+
+namespace {
+const QString module = QStringLiteral("SsdpListenerThread");
+const quint16 peerPort = 21500;
+const quint16 firstNotifyPort = 22000;
+}
+
+void TestSsdpListener::datagramsOnTheGroup_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("fromOwnAddress");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("endsWait");
+
+    QByteArray byebye = notify;
+    byebye.replace("ssdp:alive", "ssdp:byebye");
+    const QByteArray both = "M-SEARCH * HTTP/1.1\r\nNOTIFY * HTTP/1.1\r\nST: " + urn + "\r\n\r\n";
+    const QByteArray rootDevice = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+                                  "NT: upnp:rootdevice\r\nNTS: ssdp:alive\r\n\r\n";
+    const QByteArray searchAll = "M-SEARCH * HTTP/1.1\r\nHost: 239.255.255.250:1900\r\n"
+                                 "ST: ssdp:all\r\nMan: \"ssdp:discover\"\r\nMX: 3\r\n\r\n";
+    QByteArray searchAfterZero = mSearch;
+    searchAfterZero.insert(searchAfterZero.indexOf("ST: "), '\0');
+    QByteArray notifyAfterZero = notify;
+    notifyAfterZero.insert(notifyAfterZero.indexOf("NT: "), '\0');
+
+    QTest::newRow("M-SEARCH from a peer") << mSearch << false << true << false;
+    QTest::newRow("M-SEARCH from an own address") << mSearch << true << false << false;
+    QTest::newRow("M-SEARCH that also says NOTIFY * HTTP") << both << false << true << false;
+    QTest::newRow("NOTIFY from a peer") << notify << false << false << true;
+    QTest::newRow("NOTIFY with another NTS") << byebye << false << false << true;
+    QTest::newRow("NOTIFY from an own address") << notify << true << false << false;
+    QTest::newRow("other device's NOTIFY") << rootDevice << false << false << false;
+    QTest::newRow("search for all devices") << searchAll << false << false << false;
+    QTest::newRow("M-SEARCH, device type after a zero byte") << searchAfterZero << false << false << false;
+    QTest::newRow("NOTIFY, device type after a zero byte") << notifyAfterZero << false << false << false;
+}
+
+// Each datagram goes out twice, 200 ms apart, while a wait is armed: an
+// answered M-SEARCH is answered both times with the exact 200 OK and starts
+// a NOTIFY burst; a NOTIFY that ends the wait reports exactly once.
+void TestSsdpListener::datagramsOnTheGroup()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, fromOwnAddress);
+    QFETCH(bool, answered);
+    QFETCH(bool, endsWait);
+
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    const QHostAddress listenerAddress(lab.address(1));
+    const int senderHost = fromOwnAddress ? 1 : 0;
+    const QHostAddress senderAddress(lab.address(senderHost));
+
+    UpnpInstance instance(lab, 1);
+    QVERIFY(capture.contains(module, 4, QStringLiteral("SSDP thread start success")));
+    DatagramRecorder observer;
+    DatagramRecorder sender;
+    {
+        NetLab::Scope inside(lab, 0);
+        QVERIFY(observer.listenOnGroup({QHostAddress(lab.address(0))}));
+    }
+    {
+        NetLab::Scope inside(lab, senderHost);
+        QVERIFY(sender.listenOn(senderAddress, peerPort));
+    }
+
+    instance.listener->startWaitNotify(30);
+    QCOMPARE(sender.send(payload, group, ssdpPort), qint64(payload.size()));
+    QTest::qWait(200);
+    QCOMPARE(sender.send(payload, group, ssdpPort), qint64(payload.size()));
+    QTest::qWait(2300);
+
+    const QList<Received> answers = sender.received();
+    QList<Received> burst;
+    for (const Received &datagram : observer.received(notify, listenerAddress)) {
+        if (datagram.senderPort == firstNotifyPort)
+            burst.append(datagram);
+    }
+    const QString senderText = senderAddress.toString();
+    if (answered) {
+        QCOMPARE(answers.size(), 2);
+        for (const Received &answer : answers) {
+            QCOMPARE(answer.data, okResponse);
+            QCOMPARE(answer.sender, listenerAddress);
+            QCOMPARE(answer.senderPort, ssdpPort);
+        }
+        QCOMPARE(capture.lines(module, QStringLiteral("response M-Search success:") + senderText).size(), 2);
+        QVERIFY(!burst.isEmpty());
+        QCOMPARE(burst.first().data, notify);
+    } else {
+        QVERIFY(answers.isEmpty());
+        QVERIFY(capture.lines(module, QStringLiteral("response M-Search")).isEmpty());
+        QVERIFY(burst.isEmpty());
+    }
+
+    if (endsWait) {
+        QCOMPARE(instance.notifyResults.results, QList<bool>{true});
+        QVERIFY(capture.contains(module, 4, QStringLiteral("receive notify:") + senderText));
+        QCOMPARE(capture.lines(module, QStringLiteral("receive notify:")).size(), 1);
+    } else {
+        QVERIFY(instance.notifyResults.results.isEmpty());
+        QVERIFY(capture.lines(module, QStringLiteral("receive notify:")).isEmpty());
+    }
+}
+
+void TestSsdpListener::notifyWhileNotWaitingIsIgnored()
+{
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    UpnpInstance instance(lab, 1);
+    DatagramRecorder peer;
+    {
+        NetLab::Scope inside(lab, 0);
+        QVERIFY(peer.listenOn(QHostAddress(lab.address(0)), peerPort));
+    }
+
+    QCOMPARE(peer.send(notify, group, ssdpPort), qint64(notify.size()));
+    QTest::qWait(1000);
+    const qint64 armedAt = nowMs();
+    instance.listener->startWaitNotify(2);
+    QTest::qWait(3000);
+
+    QCOMPARE(instance.notifyResults.results, QList<bool>{false});
+    const qint64 after = instance.notifyResults.atMs.first() - armedAt;
+    QVERIFY2(after >= 1900 && after < 2600, qPrintable(QString::number(after)));
+    QVERIFY(capture.lines(module, QStringLiteral("receive notify:")).isEmpty());
+}
+
+void TestSsdpListener::unbindablePortEndsTheThread()
+{
+    NetLab lab(1);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    QUdpSocket holder;
+    {
+        NetLab::Scope inside(lab, 0);
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, ssdpPort, QUdpSocket::DontShareAddress));
+    }
+    UpnpInstance instance(lab, 0);
+
+    QVERIFY(instance.listener->wait(1000));
+    const auto bindErrors = capture.lines(module, QStringLiteral("bind socket error:"));
+    QCOMPARE(bindErrors.size(), 1);
+    QCOMPARE(bindErrors.first().level, 1);
+    QCOMPARE(bindErrors.first().text, QStringLiteral("bind socket error:%1").arg(EADDRINUSE));
+    QVERIFY(capture.contains(module, 1, QStringLiteral("SSDP thread start fail")));
+    QVERIFY(capture.lines(module, QStringLiteral("SSDP thread start success")).isEmpty());
+
+    // An armed wait still ends, with false.
+    instance.listener->startWaitNotify(1);
+    QTRY_COMPARE_WITH_TIMEOUT(instance.notifyResults.results, QList<bool>{false}, 3000);
+}
+
+void TestSsdpListener::stopListenReturnsPromptly_data()
+{
+    QTest::addColumn<bool>("traffic");
+    QTest::newRow("no datagram arrives") << false;
+    QTest::newRow("M-SEARCH every 10 ms") << true;
+}
+
+void TestSsdpListener::stopListenReturnsPromptly()
+{
+    QFETCH(bool, traffic);
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    UpnpInstance instance(lab, 1);
+    DatagramRecorder peer;
+    {
+        NetLab::Scope inside(lab, 0);
+        QVERIFY(peer.listenOn(QHostAddress(lab.address(0)), peerPort));
+    }
+    QTimer flood;
+    connect(&flood, &QTimer::timeout, this, [&] { peer.send(mSearch, group, ssdpPort); });
+    if (traffic)
+        flood.start(10);
+    QTest::qWait(1000);
+    QCOMPARE(!peer.received().isEmpty(), traffic);
+
+    QElapsedTimer stopping;
+    stopping.start();
+    instance.listener->stopListen();
+    const qint64 took = stopping.elapsed();
+    QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    QVERIFY(instance.listener->isFinished());
+    QVERIFY(capture.lines(module, QStringLiteral("recvfrom() error:")).isEmpty());
+    QVERIFY(capture.lines(module, QStringLiteral("setsockopt IP_DROP_MEMBERSHIP error:")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestSsdpListener)
+#include "tst_ssdplistener.moc"
