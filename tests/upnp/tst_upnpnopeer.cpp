@@ -1,0 +1,69 @@
+#include "SsdpTestKit.h"
+
+#include "harness/LogCapture.h"
+#include "upnp/MSearchSender.h"
+#include "upnp/SsdpListenerThread.h"
+
+#include <QTest>
+
+using namespace SsdpTestKit;
+
+// A check with no other instance on the network: 30 requests, then one
+// searchResult(false) about 29 s in and one ssdpRecieveResult(false) at
+// 30 s; the machine's own traffic counts for nothing. An answer that comes
+// after the verdict only extends the found list.
+class TestUpnpNoPeer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bothHalvesFailAfterTheirTime();
+};
+
+void TestUpnpNoPeer::bothHalvesFailAfterTheirTime()
+{
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    const QHostAddress tester(lab.address(0));
+    UpnpInstance instance(lab, 0);
+    DatagramRecorder observer;
+    {
+        NetLab::Scope inside(lab, 1);
+        QVERIFY(observer.listenOnGroup({QHostAddress(lab.address(1))}));
+    }
+
+    const qint64 started = nowMs();
+    instance.search->startTestSearch();
+    instance.listener->startWaitNotify(30);
+    QTRY_COMPARE_WITH_TIMEOUT(instance.notifyResults.results.size(), 1, 33000);
+    QTest::qWait(2000);
+
+    QCOMPARE(instance.searchResults.results, QList<bool>{false});
+    const qint64 searchEnded = instance.searchResults.atMs.first() - started;
+    QVERIFY2(searchEnded >= 28500 && searchEnded <= 30000, qPrintable(QString::number(searchEnded)));
+    QCOMPARE(instance.notifyResults.results, QList<bool>{false});
+    const qint64 waitEnded = instance.notifyResults.atMs.first() - started;
+    QVERIFY2(waitEnded >= 29500 && waitEnded <= 31000, qPrintable(QString::number(waitEnded)));
+
+    const QList<Received> requests = observer.received("M-SEARCH", tester);
+    QCOMPARE(requests.size(), 30);
+    for (const Received &request : requests) {
+        QCOMPARE(request.data, mSearch);
+        QCOMPARE(request.senderPort, quint16(21000));
+    }
+    QVERIFY(requests.first().atMs - started < 500);
+    QVERIFY(observer.received("NOTIFY", tester).isEmpty());
+    QVERIFY(capture.lines(QStringLiteral("SsdpListenerThread"), QStringLiteral("response M-Search")).isEmpty());
+
+    const QString late = QStringLiteral("receive M-Search reply from:") + lab.address(1);
+    observer.send(okResponse, tester, 21000);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("MSearchSender"), 6, late), 2000);
+    observer.send(okResponse, tester, 21000);
+    QTest::qWait(1000);
+    QCOMPARE(capture.lines(QStringLiteral("MSearchSender"), late).size(), 1);
+    QCOMPARE(instance.searchResults.results, QList<bool>{false});
+}
+
+QTEST_GUILESS_MAIN(TestUpnpNoPeer)
+#include "tst_upnpnopeer.moc"
