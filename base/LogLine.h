@@ -13,7 +13,7 @@
 class LogLine
 {
 public:
-    static QString levelName(int level);
+    // Stamped with the current local time.
     static QString format(LogSystem *logSystem, int module, int level, const QString &text);
     static QString format(LogSystem *logSystem, int module, int level, const QString &text,
                           const QTime &time);
@@ -21,6 +21,11 @@ public:
     static QByteArray fileLine(LogSystem *logSystem, int module, int level, const QString &text);
     // The line a log file starts with at each start.
     static QByteArray header(const QDateTime &startedAt);
+
+private:
+    static QString format(LogSystem *logSystem, int module, int level, const QString &text,
+                          QLatin1String time);
+    static QLatin1String currentTimeText();
 };
 
 #endif
