@@ -1,0 +1,201 @@
+#include "CommandConnection.h"
+#include "bandwidth/UdpBandwidthServer.h"
+#include "harness/LogCapture.h"
+#include "reach/ServiceProtocol.h"
+
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+#include <QtEndian>
+
+// The UDP bandwidth server on loopback: the datagrams it streams, the
+// commands it takes on the handed-over connection, and how a test ends.
+class TestUdpBandwidthServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void datagramsAreSequencedFromZero();
+    void commands_data();
+    void commands();
+    void clientClosingEndsTheTest();
+    void refusals();
+    void destroyingTheServerStopsSending();
+
+private:
+    bool startTest();
+    QList<QString> serverLines() const;
+    // Datagrams that arrive within `ms`.
+    QList<QNetworkDatagram> receiveFor(int ms);
+
+    LogCapture *capture = nullptr;
+    UdpBandwidthServer *server = nullptr;
+    QSignalSpy *stopped = nullptr;
+    CommandConnection *connection = nullptr;
+    QUdpSocket *receiver = nullptr;
+};
+
+namespace {
+const QString logModule = QStringLiteral("UdpBandwidthServer");
+const int datagramSize = 1500;
+const int quietMs = 300;
+}
+
+void TestUdpBandwidthServer::init()
+{
+    capture = new LogCapture;
+    server = new UdpBandwidthServer;
+    stopped = new QSignalSpy(server, &UdpBandwidthServer::eStopTest);
+    connection = new CommandConnection;
+    receiver = new QUdpSocket;
+    QVERIFY(connection->open());
+    QVERIFY(receiver->bind(QHostAddress::LocalHost, 0));
+}
+
+void TestUdpBandwidthServer::cleanup()
+{
+    delete stopped;
+    delete server;
+    delete receiver;
+    delete connection;
+    delete capture;
+}
+
+bool TestUdpBandwidthServer::startTest()
+{
+    return server->startTest(connection->accepted, receiver->localPort());
+}
+
+QList<QString> TestUdpBandwidthServer::serverLines() const
+{
+    QList<QString> texts;
+    const auto lines = capture->lines(logModule);
+    for (const auto &line : lines)
+        texts.append(line.text);
+    return texts;
+}
+
+QList<QNetworkDatagram> TestUdpBandwidthServer::receiveFor(int ms)
+{
+    QList<QNetworkDatagram> datagrams;
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QTest::qWait(5);
+        while (receiver->hasPendingDatagrams())
+            datagrams.append(receiver->receiveDatagram());
+    }
+    return datagrams;
+}
+
+void TestUdpBandwidthServer::datagramsAreSequencedFromZero()
+{
+    QVERIFY(startTest());
+    const QString start = QStringLiteral("Start udp bandwidth test with 127.0.0.1 UDP port:")
+                          + QString::number(receiver->localPort());
+    QVERIFY(capture->contains(logModule, 4, start));
+    QVERIFY(capture->contains(logModule, 6, QStringLiteral("current mill:58.8235")));
+
+    const QList<QNetworkDatagram> datagrams = receiveFor(1500);
+    QVERIFY2(datagrams.size() >= 30, qPrintable(QString::number(datagrams.size())));
+    const QByteArray filler(datagramSize - 5, 'a');
+    for (int i = 0; i < datagrams.size(); ++i) {
+        const QByteArray data = datagrams.at(i).data();
+        QCOMPARE(data.size(), datagramSize);
+        QCOMPARE(data.at(0), '\0');
+        QCOMPARE(qFromBigEndian<qint32>(data.constData() + 1), i);
+        QVERIFY(data.mid(5) == filler);
+        QCOMPARE(datagrams.at(i).senderAddress(), QHostAddress(QHostAddress::LocalHost));
+    }
+    QVERIFY(capture->lines(logModule, QStringLiteral("writeDatagram failed!")).isEmpty());
+
+    QVERIFY(connection->client.send(ServiceProtocol::stopUdpBandwidthTest + QByteArray(1, '\0')));
+    QTRY_COMPARE(stopped->size(), 1);
+    QVERIFY(capture->contains(logModule, 4, QStringLiteral("Receive stop sending bandwidth data")));
+    QTRY_COMPARE(connection->client.state(), QAbstractSocket::UnconnectedState);
+    receiveFor(quietMs);
+    QVERIFY(receiveFor(quietMs).isEmpty());
+}
+
+void TestUdpBandwidthServer::commands_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QStringList>("logged");
+    const QByteArray report = ServiceProtocol::currentUdpBandwidth;
+    const QStringList raised{QStringLiteral("speed *1.2"), QStringLiteral("current mill:50"),
+                             QStringLiteral("Receive client bandwidth:1872K bits/s\ncurrent send bandwidth:2456K bits/s")};
+    QTest::newRow("report above 90 %") << ServiceProtocol::encode(report, 240000) << raised;
+    QTest::newRow("two reports in one read")
+        << ServiceProtocol::encode(report, 240000) + ServiceProtocol::encode(report, 100000) << raised;
+    QTest::newRow("short report counts as 0")
+        << report + QByteArray("\0\x01\x02", 3)
+        << QStringList{QStringLiteral("speed *0.5"), QStringLiteral("current mill:125"),
+                       QStringLiteral("Receive client bandwidth:0K bits/s\ncurrent send bandwidth:1024K bits/s")};
+    QTest::newRow("no zero byte") << report << QStringList{QStringLiteral("Parse command error!")};
+    QTest::newRow("other case") << ServiceProtocol::encode("current UDP bandwidth", 240000)
+                                << QStringList{QStringLiteral("Receive unknown command:current UDP bandwidth")};
+    QTest::newRow("control bytes escaped")
+        << ServiceProtocol::stopUdpBandwidthTest + QByteArray("\n\0", 2)
+        << QStringList{QStringLiteral("Receive unknown command:Stop UDP bandwidth test\\x0a")};
+}
+
+// None of these ends the test; the stop command that follows does.
+void TestUdpBandwidthServer::commands()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QStringList, logged);
+    QVERIFY(startTest());
+    capture->clear();
+    QVERIFY(connection->client.send(message));
+    QTRY_COMPARE(serverLines(), logged);
+    QCOMPARE(receiveFor(quietMs).isEmpty(), false);
+    QCOMPARE(stopped->size(), 0);
+
+    QVERIFY(connection->client.send(ServiceProtocol::stopUdpBandwidthTest + QByteArray(1, '\0')));
+    QTRY_COMPARE(stopped->size(), 1);
+    QCOMPARE(serverLines().last(), QStringLiteral("Receive stop sending bandwidth data"));
+}
+
+void TestUdpBandwidthServer::clientClosingEndsTheTest()
+{
+    QVERIFY(startTest());
+    QVERIFY(!receiveFor(quietMs).isEmpty());
+    connection->client.close();
+    QTRY_COMPARE(stopped->size(), 1);
+    QVERIFY(capture->contains(logModule, 4, QStringLiteral("receive error from command socket:1")));
+    receiveFor(quietMs);
+    QVERIFY(receiveFor(quietMs).isEmpty());
+}
+
+void TestUdpBandwidthServer::refusals()
+{
+    QTcpSocket unconnected;
+    QVERIFY(!server->startTest(&unconnected, receiver->localPort()));
+    QVERIFY(capture->contains(logModule, 4, QStringLiteral("bandwidth request failed, can not detect address!")));
+
+    QVERIFY(startTest());
+    CommandConnection other;
+    QVERIFY(other.open());
+    QVERIFY(!server->startTest(other.accepted, 40000));
+    QVERIFY(capture->contains(logModule, 4, QStringLiteral("bandwidth request failed, last request not finished!")));
+    QCOMPARE(other.accepted->parent(), &other.listener);
+    QCOMPARE(stopped->size(), 0);
+    QVERIFY(!receiveFor(quietMs).isEmpty());
+}
+
+void TestUdpBandwidthServer::destroyingTheServerStopsSending()
+{
+    QVERIFY(startTest());
+    QVERIFY(!receiveFor(quietMs).isEmpty());
+    delete stopped;
+    stopped = nullptr;
+    delete server;
+    server = nullptr;
+    receiveFor(quietMs);
+    QVERIFY(receiveFor(quietMs).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestUdpBandwidthServer)
+#include "tst_udpbandwidthserver.moc"
