@@ -1,0 +1,141 @@
+#include "TcpClients.h"
+
+#include "LogToModule.h"
+#include "reach/ServiceProtocol.h"
+
+#include <LogSystem.h>
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+const QString logModule = QStringLiteral("TcpClients");
+
+void logMajor(const QString &text)
+{
+    logToModule(logModule, LogSystem::MajorMsg, text);
+}
+}
+
+TcpClients::TcpClients(QObject *parent)
+    : QObject(parent)
+    , bandwidthPort(-1)
+    , connectTimer(new QTimer(this))
+{
+    connectTimer->setSingleShot(true);
+    connectTimer->setInterval(connectTimeoutMs);
+    connect(connectTimer, &QTimer::timeout, this, &TcpClients::connectTimeout);
+}
+
+int TcpClients::startConnect(const QHostAddress &peer)
+{
+    if (!pendingPorts.isEmpty())
+        return -1;
+
+    bandwidthPort = -1;
+    pendingPorts = ServiceProtocol::ports;
+    successPorts.clear();
+    failedPorts.clear();
+
+    for (QTcpSocket *socket : std::as_const(sockets))
+        socket->deleteLater();
+    sockets.clear();
+
+    // Reading is queued so that it happens on a later pass of the event
+    // loop, after the notification that announced the data.
+    for (int i = 0; i < ServiceProtocol::ports.size(); ++i) {
+        auto *socket = new QTcpSocket;
+        connect(socket, &QTcpSocket::readyRead, this, &TcpClients::readReady, Qt::QueuedConnection);
+        connect(socket, &QTcpSocket::errorOccurred, this, &TcpClients::socketError, Qt::DirectConnection);
+        sockets.append(socket);
+    }
+    for (int i = 0; i < sockets.size(); ++i)
+        sockets.at(i)->connectToHost(peer, quint16(ServiceProtocol::ports.at(i)), QIODevice::ReadWrite);
+
+    connectTimer->start();
+    return 0;
+}
+
+int TcpClients::portOf(QTcpSocket *socket) const
+{
+    const int index = sockets.indexOf(socket);
+    return index < 0 ? -1 : ServiceProtocol::ports.at(index);
+}
+
+void TcpClients::readReady()
+{
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    if (!socket)
+        return;
+    const int port = portOf(socket);
+    if (!pendingPorts.contains(port))
+        return; // a port keeps its first outcome
+
+    const QByteArray data = socket->read(maxReadSize);
+    const int zero = data.indexOf('\0');
+    const QString text = QString::fromLatin1(zero < 0 ? data : data.left(zero));
+    socket->close();
+
+    if (text.contains(QString::fromLatin1(ServiceProtocol::greeting))) {
+        logMajor(QStringLiteral("Receive reply, port:%1").arg(port));
+        recordSuccess(port, true);
+    } else {
+        logMajor(QStringLiteral("Not Receive reply, port:%1").arg(port));
+        recordSuccess(port, false);
+    }
+}
+
+void TcpClients::socketError(QAbstractSocket::SocketError err)
+{
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    if (!socket)
+        return;
+    const QString errorText = socket->errorString();
+    socket->close();
+
+    const int port = portOf(socket);
+    if (port < 0) {
+        logMajor(QStringLiteral("Receive un-handle socket error, e:") + errorText);
+        return;
+    }
+    if (!pendingPorts.contains(port))
+        return; // a port keeps its first outcome
+    logMajor(QStringLiteral("Receive error, port:%1, e:%2").arg(port).arg(int(err)));
+    recordFailure(port);
+}
+
+void TcpClients::connectTimeout()
+{
+    const QList<int> timedOut = pendingPorts;
+    for (int port : timedOut) {
+        sockets.at(ServiceProtocol::ports.indexOf(port))->close();
+        logMajor(QStringLiteral("TCP connect timeout, port:%1").arg(port));
+        recordFailure(port);
+    }
+}
+
+void TcpClients::recordSuccess(int port, bool greeted)
+{
+    if (bandwidthPort < 0 && greeted)
+        bandwidthPort = port;
+    recordOutcome(port, successPorts);
+}
+
+void TcpClients::recordFailure(int port)
+{
+    recordOutcome(port, failedPorts);
+}
+
+void TcpClients::recordOutcome(int port, QList<int> &outcomeList)
+{
+    // Each port gets exactly one outcome per run, and the run ends with the
+    // last one.
+    if (!pendingPorts.removeOne(port))
+        return;
+    if (!outcomeList.contains(port))
+        outcomeList.append(port);
+    if (pendingPorts.isEmpty()) {
+        connectTimer->stop();
+        emit connectFinished(successPorts, failedPorts, bandwidthPort);
+    }
+}

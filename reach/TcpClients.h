@@ -1,0 +1,52 @@
+#ifndef TCPCLIENTS_H
+#define TCPCLIENTS_H
+
+#include <QAbstractSocket>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+class QTcpSocket;
+class QTimer;
+
+// Probes the four ports of a peer's TCP test service side by side. A port
+// that delivers any data is reachable; the first port whose data holds the
+// service's greeting becomes the bandwidth port. One connectFinished() ends
+// every run, at the latest after connectTimeoutMs.
+class TcpClients : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TcpClients(QObject *parent = nullptr);
+
+    // 0 when a run was started, -1 while the previous run is still in
+    // progress (which then goes on untouched).
+    int startConnect(const QHostAddress &peer);
+
+    static const int connectTimeoutMs = 30000;
+    static const int maxReadSize = 1024;
+
+signals:
+    void connectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
+
+private slots:
+    void readReady();
+    void socketError(QAbstractSocket::SocketError err);
+    void connectTimeout();
+
+private:
+    int portOf(QTcpSocket *socket) const;
+    void recordSuccess(int port, bool greeted);
+    void recordFailure(int port);
+    void recordOutcome(int port, QList<int> &outcomeList);
+
+    int bandwidthPort;
+    QList<int> pendingPorts;
+    QList<int> successPorts;
+    QList<int> failedPorts;
+    QList<QTcpSocket *> sockets;
+    QTimer *connectTimer;
+};
+
+#endif

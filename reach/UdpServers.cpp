@@ -1,0 +1,46 @@
+#include "UdpServers.h"
+
+#include "LogToModule.h"
+
+#include <LogSystem.h>
+
+#include <QHostAddress>
+#include <QUdpSocket>
+
+const QByteArray UdpServers::echoDatagram = QByteArrayLiteral("123");
+
+UdpServers::UdpServers(QObject *parent)
+    : QObject(parent)
+    , socket(new QUdpSocket)
+{
+    connect(socket, &QUdpSocket::readyRead, this, &UdpServers::readNewConnection);
+}
+
+UdpServers::~UdpServers()
+{
+    socket->deleteLater();
+}
+
+bool UdpServers::startListen()
+{
+    return socket->bind(QHostAddress::AnyIPv4, echoPort);
+}
+
+void UdpServers::stopListen()
+{
+    socket->close();
+}
+
+void UdpServers::readNewConnection()
+{
+    while (socket->hasPendingDatagrams()) {
+        QByteArray datagram(qMax<qint64>(socket->pendingDatagramSize(), 0), Qt::Uninitialized);
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        if (socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort) < 0)
+            break;
+        logToModule(QStringLiteral("UdpServers"), LogSystem::MajorMsg,
+                    QStringLiteral("receive data and send data to:") + sender.toString());
+        socket->writeDatagram(echoDatagram, sender, senderPort);
+    }
+}

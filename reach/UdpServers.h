@@ -1,0 +1,35 @@
+#ifndef UDPSERVERS_H
+#define UDPSERVERS_H
+
+#include <QByteArray>
+#include <QObject>
+
+class QUdpSocket;
+
+// The UDP echo service that a peer's UdpClients probes: every datagram
+// received on echoPort, whatever it holds, is answered with echoDatagram at
+// its source address and port.
+class UdpServers : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const quint16 echoPort = 6970;
+    // The probe datagram and the echo reply alike.
+    static const QByteArray echoDatagram;
+
+    explicit UdpServers(QObject *parent = nullptr);
+    ~UdpServers() override;
+
+    // True when the echo port could be bound on the IPv4 any-address.
+    bool startListen();
+    void stopListen();
+
+private slots:
+    void readNewConnection();
+
+private:
+    QUdpSocket *socket;
+};
+
+#endif
