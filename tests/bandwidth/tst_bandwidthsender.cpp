@@ -31,7 +31,6 @@ private slots:
     void repeatedRequestOnOneConnection();
 
 private:
-    bool openAndGreet(ServiceTestClient &client, quint16 port = 8557);
     static bool request(ServiceTestClient &client, qint32 bytes);
     int completeLines() const;
 
@@ -122,11 +121,6 @@ void TestBandwidthSender::cleanup()
     delete capture;
 }
 
-bool TestBandwidthSender::openAndGreet(ServiceTestClient &client, quint16 port)
-{
-    return client.open(port) && client.readAtLeast(ServiceProtocol::greeting.size()) == ServiceProtocol::greeting;
-}
-
 bool TestBandwidthSender::request(ServiceTestClient &client, qint32 bytes)
 {
     return client.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, bytes));
@@ -154,7 +148,7 @@ void TestBandwidthSender::exchange()
     QFETCH(qint32, requested);
     QFETCH(int, blocks);
     ServiceTestClient client;
-    QVERIFY(openAndGreet(client));
+    QVERIFY(client.openGreeted(8557));
     QVERIFY(request(client, requested));
 
     const QByteArray expected = ServiceTestClient::bandwidthExchange(blocks);
@@ -203,7 +197,7 @@ void TestBandwidthSender::servedRequestSize()
 void TestBandwidthSender::largestRequest()
 {
     ServiceTestClient client;
-    QVERIFY(openAndGreet(client));
+    QVERIFY(client.openGreeted(8557));
     QVERIFY(request(client, std::numeric_limits<qint32>::max()));
     QVERIFY(readWholeExchange(client, 32767));
     QCOMPARE(client.readFor(quietMs), QByteArray());
@@ -212,13 +206,13 @@ void TestBandwidthSender::largestRequest()
 void TestBandwidthSender::requestWhileBusyIsDropped()
 {
     ServiceTestClient first;
-    QVERIFY(openAndGreet(first));
+    QVERIFY(first.openGreeted(8557));
     first.setReadBufferSize(blockSize);
     QVERIFY(request(first, largeBlocks * blockSize));
     QTRY_COMPARE(started->size(), 1);
 
     ServiceTestClient second;
-    QVERIFY(openAndGreet(second, 9527));
+    QVERIFY(second.openGreeted(9527));
     QVERIFY(request(second, 1));
     QCOMPARE(second.readFor(quietMs), QByteArray());
     QVERIFY(capture->contains(QStringLiteral("BandwidthSender"), 4,
@@ -237,7 +231,7 @@ void TestBandwidthSender::requestWhileBusyIsDropped()
 void TestBandwidthSender::clientClosingMidTransferEndsTheTest()
 {
     ServiceTestClient leaving;
-    QVERIFY(openAndGreet(leaving));
+    QVERIFY(leaving.openGreeted(8557));
     leaving.setReadBufferSize(blockSize);
     QVERIFY(request(leaving, largeBlocks * blockSize));
     QTRY_COMPARE(started->size(), 1);
@@ -248,7 +242,7 @@ void TestBandwidthSender::clientClosingMidTransferEndsTheTest()
     QVERIFY(stopped->size() >= 1);
 
     ServiceTestClient next;
-    QVERIFY(openAndGreet(next, 8558));
+    QVERIFY(next.openGreeted(8558));
     QVERIFY(request(next, 65537));
     const QByteArray expected = ServiceTestClient::bandwidthExchange(2);
     QCOMPARE(next.readAtLeast(expected.size()), expected);
@@ -260,14 +254,14 @@ void TestBandwidthSender::clientClosingMidTransferEndsTheTest()
 void TestBandwidthSender::finishedClientClosingLeavesRunningTestAlone()
 {
     ServiceTestClient finished;
-    QVERIFY(openAndGreet(finished));
+    QVERIFY(finished.openGreeted(8557));
     QVERIFY(request(finished, 1));
     const QByteArray expected = ServiceTestClient::bandwidthExchange(1);
     QCOMPARE(finished.readAtLeast(expected.size()), expected);
     QCOMPARE(stopped->size(), 1);
 
     ServiceTestClient running;
-    QVERIFY(openAndGreet(running));
+    QVERIFY(running.openGreeted(8557));
     running.setReadBufferSize(blockSize);
     QVERIFY(request(running, largeBlocks * blockSize));
     QTRY_COMPARE(started->size(), 2);
@@ -285,7 +279,7 @@ void TestBandwidthSender::finishedClientClosingLeavesRunningTestAlone()
 void TestBandwidthSender::repeatedRequestOnOneConnection()
 {
     ServiceTestClient client;
-    QVERIFY(openAndGreet(client));
+    QVERIFY(client.openGreeted(8557));
     const QByteArray expected = ServiceTestClient::bandwidthExchange(3);
     for (int round = 1; round <= 2; ++round) {
         QVERIFY(request(client, 2 * blockSize + 1));

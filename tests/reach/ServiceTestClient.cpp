@@ -18,6 +18,11 @@ bool ServiceTestClient::open(quint16 port, const QHostAddress &host, int timeout
     return state() == ConnectedState;
 }
 
+bool ServiceTestClient::openGreeted(quint16 port, const QHostAddress &host)
+{
+    return open(port, host) && readAtLeast(ServiceProtocol::greeting.size()) == ServiceProtocol::greeting;
+}
+
 QByteArray ServiceTestClient::readAtLeast(qint64 size, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

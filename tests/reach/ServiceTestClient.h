@@ -16,6 +16,8 @@ public:
 
     // Connects and waits until the connection is up.
     bool open(quint16 port, const QHostAddress &host = QHostAddress::LocalHost, int timeoutMs = 5000);
+    // Connects and reads exactly the greeting.
+    bool openGreeted(quint16 port, const QHostAddress &host = QHostAddress::LocalHost);
     // Waits until at least `size` bytes are buffered, or the time is up;
     // returns everything buffered.
     QByteArray readAtLeast(qint64 size, int timeoutMs = 10000);

@@ -17,6 +17,8 @@ class TestTcpServers : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void takenPortIsReportedAndOthersServe();
     void greetingIsAllThatIsSent();
     void messagesThatAreNotRequests_data();
@@ -25,7 +27,12 @@ private slots:
     void secondHandOverIsRefusedWhileBusy();
 
 private:
-    static QList<QString> serviceLines(const LogCapture &capture);
+    QList<QString> serviceLines() const;
+
+    LogCapture *capture = nullptr;
+    TcpServers *service = nullptr;
+    QSignalSpy *started = nullptr;
+    QSignalSpy *stopped = nullptr;
 };
 
 namespace {
@@ -35,10 +42,26 @@ const int quietMs = 500;
 
 }
 
-QList<QString> TestTcpServers::serviceLines(const LogCapture &capture)
+void TestTcpServers::init()
+{
+    capture = new LogCapture;
+    service = new TcpServers;
+    started = new QSignalSpy(service, &TcpServers::startSendingData);
+    stopped = new QSignalSpy(service, &TcpServers::stopSendingData);
+}
+
+void TestTcpServers::cleanup()
+{
+    delete stopped;
+    delete started;
+    delete service;
+    delete capture;
+}
+
+QList<QString> TestTcpServers::serviceLines() const
 {
     QList<QString> texts;
-    const auto lines = capture.lines(QStringLiteral("TcpServers"));
+    const auto lines = capture->lines(QStringLiteral("TcpServers"));
     for (const auto &line : lines)
         texts.append(line.text);
     return texts;
@@ -48,30 +71,25 @@ void TestTcpServers::takenPortIsReportedAndOthersServe()
 {
     QTcpServer squatter;
     QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 9527));
-    LogCapture capture;
-    TcpServers service;
-    QCOMPARE(service.startListen(), QList<int>{9527});
-    QVERIFY(capture.contains(QStringLiteral("TcpServers"), 1, QStringLiteral("Can not listen port:9527")));
-    QCOMPARE(capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Can not listen")).size(), 1);
+    QCOMPARE(service->startListen(), QList<int>{9527});
+    QVERIFY(capture->contains(QStringLiteral("TcpServers"), 1, QStringLiteral("Can not listen port:9527")));
+    QCOMPARE(capture->lines(QStringLiteral("TcpServers"), QStringLiteral("Can not listen")).size(), 1);
 
     for (int port : {8557, 8558, 9528}) {
         ServiceTestClient client;
-        QVERIFY2(client.open(quint16(port)), qPrintable(QString::number(port)));
-        QCOMPARE(client.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+        QVERIFY2(client.openGreeted(quint16(port)), qPrintable(QString::number(port)));
     }
 }
 
 void TestTcpServers::greetingIsAllThatIsSent()
 {
-    LogCapture capture;
-    TcpServers service;
-    QVERIFY(service.startListen().isEmpty());
+    QVERIFY(service->startListen().isEmpty());
     ServiceTestClient client;
     QVERIFY(client.open(firstPort));
     QCOMPARE(client.readAtLeast(ServiceProtocol::greeting.size()), QByteArray("Tesk reply"));
     QCOMPARE(client.readFor(quietMs), QByteArray());
     QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
-    QVERIFY(capture.contains(QStringLiteral("TcpServers"), 4, QStringLiteral("Receive request and response to 127.0.0.1")));
+    QVERIFY(capture->contains(QStringLiteral("TcpServers"), 4, QStringLiteral("Receive request and response to 127.0.0.1")));
 }
 
 void TestTcpServers::messagesThatAreNotRequests_data()
@@ -96,19 +114,17 @@ void TestTcpServers::messagesThatAreNotRequests()
 {
     QFETCH(QByteArray, message);
     QFETCH(QString, logged);
-    TcpServers service;
-    QVERIFY(service.startListen().isEmpty());
+    QVERIFY(service->startListen().isEmpty());
     ServiceTestClient client;
-    QVERIFY(client.open(firstPort));
-    QCOMPARE(client.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+    QVERIFY(client.openGreeted(firstPort));
 
-    LogCapture capture;
+    capture->clear();
     QVERIFY(client.send(message));
     QCOMPARE(client.readFor(quietMs), QByteArray());
     const QList<QString> expected = logged.isNull() ? QList<QString>() : QList<QString>{logged};
-    QCOMPARE(serviceLines(capture), expected);
+    QCOMPARE(serviceLines(), expected);
     if (!logged.isNull())
-        QCOMPARE(capture.lines().last().level, 4);
+        QCOMPARE(capture->lines().last().level, 4);
 
     QVERIFY(client.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, 1)));
     const QByteArray exchange = ServiceTestClient::bandwidthExchange(1);
@@ -117,74 +133,63 @@ void TestTcpServers::messagesThatAreNotRequests()
 
 void TestTcpServers::handOverWithShortArgumentUsesPortZero()
 {
-    LogCapture capture;
-    TcpServers service;
-    QVERIFY(service.startListen().isEmpty());
-    QSignalSpy started(&service, &TcpServers::startSendingData);
-    QSignalSpy stopped(&service, &TcpServers::stopSendingData);
+    QVERIFY(service->startListen().isEmpty());
     ServiceTestClient client;
-    QVERIFY(client.open(firstPort));
-    QCOMPARE(client.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+    QVERIFY(client.openGreeted(firstPort));
 
     QVERIFY(client.send(ServiceProtocol::startUdpBandwidthTest + QByteArray("\0\x1f\x90", 3)));
-    QTRY_COMPARE(started.size(), 1);
-    QCOMPARE(started.first().first().toString(), localhost);
-    QVERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
+    QTRY_COMPARE(started->size(), 1);
+    QCOMPARE(started->first().first().toString(), localhost);
+    QVERIFY(capture->contains(QStringLiteral("UdpBandwidthServer"), 4,
                              QStringLiteral("Start udp bandwidth test with 127.0.0.1 UDP port:0")));
 
     // The service no longer reads this connection.
     QVERIFY(client.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, 1)));
     QCOMPARE(client.readFor(quietMs), QByteArray());
-    QVERIFY(capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
-    QVERIFY(capture.lines(QStringLiteral("UdpBandwidthServer"), QStringLiteral("Receive unknown command:Request"))
+    QVERIFY(capture->lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
+    QVERIFY(capture->lines(QStringLiteral("UdpBandwidthServer"), QStringLiteral("Receive unknown command:Request"))
                 .size() == 1);
 
     client.close();
-    QTRY_COMPARE(stopped.size(), 1);
+    QTRY_COMPARE(stopped->size(), 1);
 }
 
 void TestTcpServers::secondHandOverIsRefusedWhileBusy()
 {
-    LogCapture capture;
-    TcpServers service;
-    QVERIFY(service.startListen().isEmpty());
-    QSignalSpy started(&service, &TcpServers::startSendingData);
-    QSignalSpy stopped(&service, &TcpServers::stopSendingData);
+    QVERIFY(service->startListen().isEmpty());
     QUdpSocket receiver;
     QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
 
     ServiceTestClient first;
-    QVERIFY(first.open(firstPort));
-    QCOMPARE(first.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+    QVERIFY(first.openGreeted(firstPort));
     QVERIFY(first.send(ServiceProtocol::encode(ServiceProtocol::startUdpBandwidthTest, receiver.localPort())));
-    QTRY_COMPARE(started.size(), 1);
+    QTRY_COMPARE(started->size(), 1);
     QTRY_VERIFY(receiver.hasPendingDatagrams());
 
     ServiceTestClient second;
-    QVERIFY(second.open(9528));
-    QCOMPARE(second.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+    QVERIFY(second.openGreeted(9528));
     QVERIFY(second.send(ServiceProtocol::encode(ServiceProtocol::startUdpBandwidthTest, 40000)));
-    QTRY_VERIFY(capture.contains(QStringLiteral("TcpServers"), 4,
+    QTRY_VERIFY(capture->contains(QStringLiteral("TcpServers"), 4,
                                  QStringLiteral("Start UDP bandwidth test with 127.0.0.1 failed, last test not finished!")));
-    QVERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
+    QVERIFY(capture->contains(QStringLiteral("UdpBandwidthServer"), 4,
                              QStringLiteral("bandwidth request failed, last request not finished!")));
-    QCOMPARE(started.size(), 1);
+    QCOMPARE(started->size(), 1);
 
     // The refused connection is no longer parsed, but stays open.
     QVERIFY(second.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, 1)));
     QCOMPARE(second.readFor(quietMs), QByteArray());
     QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
-    QVERIFY(capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
+    QVERIFY(capture->lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
 
     // The first test goes on and answers its own client.
     while (receiver.hasPendingDatagrams())
         receiver.receiveDatagram();
     QTRY_VERIFY(receiver.hasPendingDatagrams());
     QVERIFY(first.send(ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth, 240000)));
-    QTRY_VERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 6, QStringLiteral("speed *1.2")));
-    QCOMPARE(stopped.size(), 0);
+    QTRY_VERIFY(capture->contains(QStringLiteral("UdpBandwidthServer"), 6, QStringLiteral("speed *1.2")));
+    QCOMPARE(stopped->size(), 0);
     QVERIFY(first.send(ServiceProtocol::encode(ServiceProtocol::stopUdpBandwidthTest, 0).left(24)));
-    QTRY_COMPARE(stopped.size(), 1);
+    QTRY_COMPARE(stopped->size(), 1);
     QTRY_COMPARE(first.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
 }
