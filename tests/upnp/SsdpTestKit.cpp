@@ -78,6 +78,18 @@ bool DatagramRecorder::listenOn(const QHostAddress &address, quint16 port)
     return socket.bind(address, port);
 }
 
+bool DatagramRecorder::listenOnGroup(NetLab &lab, int host)
+{
+    NetLab::Scope inside(lab, host);
+    return listenOnGroup({QHostAddress(lab.address(host))});
+}
+
+bool DatagramRecorder::listenOn(NetLab &lab, int host, quint16 port)
+{
+    NetLab::Scope inside(lab, host);
+    return listenOn(QHostAddress(lab.address(host)), port);
+}
+
 qint64 DatagramRecorder::send(const QByteArray &data, const QHostAddress &to, quint16 port)
 {
     return socket.writeDatagram(data, to, port);

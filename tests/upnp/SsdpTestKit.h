@@ -50,6 +50,9 @@ public:
     // The SSDP group on port 1900, joined on the interfaces of `addresses`.
     bool listenOnGroup(const QList<QHostAddress> &addresses);
     bool listenOn(const QHostAddress &address, quint16 port);
+    // The same inside host `host`, on its link-0 address.
+    bool listenOnGroup(NetLab &lab, int host);
+    bool listenOn(NetLab &lab, int host, quint16 port);
     qint64 send(const QByteArray &data, const QHostAddress &to, quint16 port);
 
     // Datagrams from `sender` (any when null) whose bytes start with `prefix`.

@@ -44,10 +44,7 @@ void TestMSearchSender::backgroundSearchReportsAfterOneSecond()
         NetLab::Scope inside(lab, 0);
         search = new MSearchSender;
     }
-    {
-        NetLab::Scope inside(lab, 1);
-        QVERIFY(observer.listenOnGroup({QHostAddress(lab.address(1))}));
-    }
+    QVERIFY(observer.listenOnGroup(lab, 1));
     QSignalSpy detected(search, &MSearchSender::serverDetetect);
 
     const qint64 started = nowMs();
@@ -98,10 +95,7 @@ void TestMSearchSender::answers()
     const QHostAddress searcher(lab.address(0));
     UpnpInstance instance(lab, 0);
     DatagramRecorder peer;
-    {
-        NetLab::Scope inside(lab, 1);
-        QVERIFY(peer.listenOnGroup({QHostAddress(lab.address(1))}));
-    }
+    QVERIFY(peer.listenOnGroup(lab, 1));
 
     instance.search->startTestSearch();
     QTest::qWait(300);
@@ -140,14 +134,8 @@ void TestMSearchSender::peersFoundInOrderOfArrival()
         NetLab::Scope inside(lab, 0);
         search = new MSearchSender;
     }
-    {
-        NetLab::Scope inside(lab, 2);
-        QVERIFY(first.listenOn(QHostAddress(lab.address(2)), ssdpPort));
-    }
-    {
-        NetLab::Scope inside(lab, 1);
-        QVERIFY(second.listenOn(QHostAddress(lab.address(1)), ssdpPort));
-    }
+    QVERIFY(first.listenOn(lab, 2, ssdpPort));
+    QVERIFY(second.listenOn(lab, 1, ssdpPort));
     QSignalSpy detected(search, &MSearchSender::serverDetetect);
 
     search->startSearch(3);

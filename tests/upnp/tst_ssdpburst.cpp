@@ -26,11 +26,8 @@ void TestSsdpBurst::burstLastsUntil30sAfterTheLastAnswer()
     UpnpInstance instance(lab, 1);
     DatagramRecorder observer;
     DatagramRecorder peer;
-    {
-        NetLab::Scope inside(lab, 0);
-        QVERIFY(observer.listenOnGroup({QHostAddress(lab.address(0))}));
-        QVERIFY(peer.listenOn(QHostAddress(lab.address(0)), 21500));
-    }
+    QVERIFY(observer.listenOnGroup(lab, 0));
+    QVERIFY(peer.listenOn(lab, 0, 21500));
 
     for (int request = 0; request < 3; ++request) {
         if (request > 0)

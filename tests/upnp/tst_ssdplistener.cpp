@@ -82,14 +82,8 @@ void TestSsdpListener::datagramsOnTheGroup()
     QVERIFY(capture.contains(module, 4, QStringLiteral("SSDP thread start success")));
     DatagramRecorder observer;
     DatagramRecorder sender;
-    {
-        NetLab::Scope inside(lab, 0);
-        QVERIFY(observer.listenOnGroup({QHostAddress(lab.address(0))}));
-    }
-    {
-        NetLab::Scope inside(lab, senderHost);
-        QVERIFY(sender.listenOn(senderAddress, peerPort));
-    }
+    QVERIFY(observer.listenOnGroup(lab, 0));
+    QVERIFY(sender.listenOn(lab, senderHost, peerPort));
 
     instance.listener->startWaitNotify(30);
     QCOMPARE(sender.send(payload, group, ssdpPort), qint64(payload.size()));
@@ -137,10 +131,7 @@ void TestSsdpListener::notifyWhileNotWaitingIsIgnored()
     LogCapture capture;
     UpnpInstance instance(lab, 1);
     DatagramRecorder peer;
-    {
-        NetLab::Scope inside(lab, 0);
-        QVERIFY(peer.listenOn(QHostAddress(lab.address(0)), peerPort));
-    }
+    QVERIFY(peer.listenOn(lab, 0, peerPort));
 
     QCOMPARE(peer.send(notify, group, ssdpPort), qint64(notify.size()));
     QTest::qWait(1000);
@@ -194,10 +185,7 @@ void TestSsdpListener::stopListenReturnsPromptly()
     LogCapture capture;
     UpnpInstance instance(lab, 1);
     DatagramRecorder peer;
-    {
-        NetLab::Scope inside(lab, 0);
-        QVERIFY(peer.listenOn(QHostAddress(lab.address(0)), peerPort));
-    }
+    QVERIFY(peer.listenOn(lab, 0, peerPort));
     QTimer flood;
     connect(&flood, &QTimer::timeout, this, [&] { peer.send(mSearch, group, ssdpPort); });
     if (traffic)

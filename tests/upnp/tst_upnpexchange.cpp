@@ -97,10 +97,7 @@ void TestUpnpExchange::exchangeIsWellFormedSsdp()
     // Capturing has begun once a probe on the link shows up.
     const QByteArray probe = "capture probe";
     DatagramRecorder prober;
-    {
-        NetLab::Scope inside(lab, 0);
-        QVERIFY(prober.listenOn(QHostAddress(lab.address(0)), 21900));
-    }
+    QVERIFY(prober.listenOn(lab, 0, 21900));
     QTRY_VERIFY2_WITH_TIMEOUT((prober.send(probe, group, ssdpPort), capture.sawPayload(probe)),
                               capture.errors().constData(), 20000);
 

@@ -58,8 +58,7 @@ void TestUpnpIsolation::verdictsWithMulticastDropped()
         QVERIFY2(r.lab.run(c.droppingHost, dropIncomingMulticast, &output) == 0, output.constData());
         r.tester = std::make_unique<UpnpInstance>(r.lab, 0);
         r.peer = std::make_unique<UpnpInstance>(r.lab, 1);
-        NetLab::Scope inside(r.lab, 2);
-        QVERIFY(r.observer.listenOnGroup({QHostAddress(r.lab.address(2))}));
+        QVERIFY(r.observer.listenOnGroup(r.lab, 2));
     }
     for (auto &r : running) {
         r->tester->search->startTestSearch();

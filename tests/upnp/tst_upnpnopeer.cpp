@@ -28,10 +28,7 @@ void TestUpnpNoPeer::bothHalvesFailAfterTheirTime()
     const QHostAddress tester(lab.address(0));
     UpnpInstance instance(lab, 0);
     DatagramRecorder observer;
-    {
-        NetLab::Scope inside(lab, 1);
-        QVERIFY(observer.listenOnGroup({QHostAddress(lab.address(1))}));
-    }
+    QVERIFY(observer.listenOnGroup(lab, 1));
 
     const qint64 started = nowMs();
     instance.search->startTestSearch();
