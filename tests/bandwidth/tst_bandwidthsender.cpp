@@ -1,15 +1,14 @@
 #include "../reach/ServiceTestClient.h"
-#include "harness/LogCapture.h"
+#include "../reach/ServiceUnderTest.h"
 #include "reach/ServiceProtocol.h"
-#include "reach/TcpServers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 // The TCP bandwidth exchange served by TcpServers, byte for byte, with one
 // test at a time.
@@ -32,12 +31,15 @@ private slots:
 
 private:
     static bool request(ServiceTestClient &client, qint32 bytes);
+    // Requests `bytes` and receives exactly the exchange of `blocks` blocks.
+    static bool served(ServiceTestClient &client, qint32 bytes, int blocks);
+    // Starts a test larger than the socket buffers and reads it slowly, so
+    // that it keeps running.
+    static bool startHeldTest(ServiceTestClient &client);
+    bool senderLogged(const QString &text) const;
     int completeLines() const;
 
-    LogCapture *capture = nullptr;
-    TcpServers *service = nullptr;
-    QSignalSpy *started = nullptr;
-    QSignalSpy *stopped = nullptr;
+    std::unique_ptr<ServiceUnderTest> fixture;
 };
 
 namespace {
@@ -106,19 +108,13 @@ bool readWholeExchange(ServiceTestClient &client, int blocks)
 
 void TestBandwidthSender::init()
 {
-    capture = new LogCapture;
-    service = new TcpServers;
-    started = new QSignalSpy(service, &TcpServers::startSendingData);
-    stopped = new QSignalSpy(service, &TcpServers::stopSendingData);
-    QVERIFY(service->startListen().isEmpty());
+    fixture = std::make_unique<ServiceUnderTest>();
+    QVERIFY(fixture->service.startListen().isEmpty());
 }
 
 void TestBandwidthSender::cleanup()
 {
-    delete stopped;
-    delete started;
-    delete service;
-    delete capture;
+    fixture.reset();
 }
 
 bool TestBandwidthSender::request(ServiceTestClient &client, qint32 bytes)
@@ -126,9 +122,28 @@ bool TestBandwidthSender::request(ServiceTestClient &client, qint32 bytes)
     return client.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, bytes));
 }
 
+bool TestBandwidthSender::served(ServiceTestClient &client, qint32 bytes, int blocks)
+{
+    const QByteArray expected = ServiceTestClient::bandwidthExchange(blocks);
+    return request(client, bytes) && client.readAtLeast(expected.size()) == expected;
+}
+
+bool TestBandwidthSender::startHeldTest(ServiceTestClient &client)
+{
+    if (!client.openGreeted(8557))
+        return false;
+    client.setReadBufferSize(blockSize);
+    return request(client, largeBlocks * blockSize);
+}
+
+bool TestBandwidthSender::senderLogged(const QString &text) const
+{
+    return fixture->capture.contains(QStringLiteral("BandwidthSender"), 4, text);
+}
+
 int TestBandwidthSender::completeLines() const
 {
-    return capture->lines(QStringLiteral("BandwidthSender"), QStringLiteral("Send bandwidth to:")).size();
+    return fixture->capture.lines(QStringLiteral("BandwidthSender"), QStringLiteral("Send bandwidth to:")).size();
 }
 
 void TestBandwidthSender::exchange_data()
@@ -154,22 +169,22 @@ void TestBandwidthSender::exchange()
     const QByteArray expected = ServiceTestClient::bandwidthExchange(blocks);
     QCOMPARE(client.readAtLeast(expected.size()), expected);
     QCOMPARE(client.readFor(quietMs), QByteArray());
-    QCOMPARE(started->size(), 1);
-    QCOMPARE(started->first().first().toString(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(stopped->size(), 1);
+    QCOMPARE(fixture->started.size(), 1);
+    QCOMPARE(fixture->started.first().first().toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(fixture->stopped.size(), 1);
 
-    QVERIFY(capture->contains(QStringLiteral("TcpServers"), 4,
-                              QStringLiteral("Receive bandwidth test request from:127.0.0.1, request size:")
-                                  + QString::number(requested)));
-    QVERIFY(capture->contains(QStringLiteral("BandwidthSender"), 4, QStringLiteral("Send bandwidth to:127.0.0.1 complete")));
+    QVERIFY(fixture->capture.contains(QStringLiteral("TcpServers"), 4,
+                                      QStringLiteral("Receive bandwidth test request from:127.0.0.1, request size:")
+                                          + QString::number(requested)));
+    QVERIFY(senderLogged(QStringLiteral("Send bandwidth to:127.0.0.1 complete")));
     QCOMPARE(completeLines(), 1);
     // Closing after the test still reaches the sender's slots: the remote
     // close is reported as an error (1), then as the disconnection.
     client.close();
-    QTRY_VERIFY(capture->contains(QStringLiteral("BandwidthSender"), 4,
-                                  QStringLiteral("client socket disconnected from:127.0.0.1")));
-    QCOMPARE(capture->lines(QStringLiteral("BandwidthSender"), QStringLiteral("Send bandwidth error, error NO:1, err:")).size(), 1);
-    QCOMPARE(stopped->size(), 3);
+    QTRY_VERIFY(senderLogged(QStringLiteral("client socket disconnected from:127.0.0.1")));
+    const QString remoteClosed = QStringLiteral("Send bandwidth error, error NO:1, err:");
+    QCOMPARE(fixture->capture.lines(QStringLiteral("BandwidthSender"), remoteClosed).size(), 1);
+    QCOMPARE(fixture->stopped.size(), 3);
 }
 
 void TestBandwidthSender::servedRequestSize_data()
@@ -206,47 +221,37 @@ void TestBandwidthSender::largestRequest()
 void TestBandwidthSender::requestWhileBusyIsDropped()
 {
     ServiceTestClient first;
-    QVERIFY(first.openGreeted(8557));
-    first.setReadBufferSize(blockSize);
-    QVERIFY(request(first, largeBlocks * blockSize));
-    QTRY_COMPARE(started->size(), 1);
+    QVERIFY(startHeldTest(first));
+    QTRY_COMPARE(fixture->started.size(), 1);
 
     ServiceTestClient second;
     QVERIFY(second.openGreeted(9527));
     QVERIFY(request(second, 1));
     QCOMPARE(second.readFor(quietMs), QByteArray());
-    QVERIFY(capture->contains(QStringLiteral("BandwidthSender"), 4,
-                              QStringLiteral("Suspended request from:127.0.0.1 while testing")));
+    QVERIFY(senderLogged(QStringLiteral("Suspended request from:127.0.0.1 while testing")));
 
     first.setReadBufferSize(0);
     QVERIFY(readWholeExchange(first, largeBlocks));
-    QCOMPARE(stopped->size(), 1);
+    QCOMPARE(fixture->stopped.size(), 1);
 
     // The dropped request's connection is still served afterwards.
-    QVERIFY(request(second, 1));
-    const QByteArray expected = ServiceTestClient::bandwidthExchange(1);
-    QCOMPARE(second.readAtLeast(expected.size()), expected);
+    QVERIFY(served(second, 1, 1));
 }
 
 void TestBandwidthSender::clientClosingMidTransferEndsTheTest()
 {
     ServiceTestClient leaving;
-    QVERIFY(leaving.openGreeted(8557));
-    leaving.setReadBufferSize(blockSize);
-    QVERIFY(request(leaving, largeBlocks * blockSize));
-    QTRY_COMPARE(started->size(), 1);
+    QVERIFY(startHeldTest(leaving));
+    QTRY_COMPARE(fixture->started.size(), 1);
     QVERIFY(!leaving.readAtLeast(blockSize).isEmpty());
     leaving.close();
-    QTRY_VERIFY(capture->contains(QStringLiteral("BandwidthSender"), 4,
-                                  QStringLiteral("client socket disconnected from:127.0.0.1")));
-    QVERIFY(stopped->size() >= 1);
+    QTRY_VERIFY(senderLogged(QStringLiteral("client socket disconnected from:127.0.0.1")));
+    QVERIFY(fixture->stopped.size() >= 1);
 
     ServiceTestClient next;
     QVERIFY(next.openGreeted(8558));
-    QVERIFY(request(next, 65537));
-    const QByteArray expected = ServiceTestClient::bandwidthExchange(2);
-    QCOMPARE(next.readAtLeast(expected.size()), expected);
-    QCOMPARE(started->size(), 2);
+    QVERIFY(served(next, 65537, 2));
+    QCOMPARE(fixture->started.size(), 2);
 }
 
 // A connection stays connected to the sender after its test; its closing
@@ -255,25 +260,20 @@ void TestBandwidthSender::finishedClientClosingLeavesRunningTestAlone()
 {
     ServiceTestClient finished;
     QVERIFY(finished.openGreeted(8557));
-    QVERIFY(request(finished, 1));
-    const QByteArray expected = ServiceTestClient::bandwidthExchange(1);
-    QCOMPARE(finished.readAtLeast(expected.size()), expected);
-    QCOMPARE(stopped->size(), 1);
+    QVERIFY(served(finished, 1, 1));
+    QCOMPARE(fixture->stopped.size(), 1);
 
     ServiceTestClient running;
-    QVERIFY(running.openGreeted(8557));
-    running.setReadBufferSize(blockSize);
-    QVERIFY(request(running, largeBlocks * blockSize));
-    QTRY_COMPARE(started->size(), 2);
+    QVERIFY(startHeldTest(running));
+    QTRY_COMPARE(fixture->started.size(), 2);
 
     finished.close();
-    QTRY_VERIFY(capture->contains(QStringLiteral("BandwidthSender"), 4,
-                                  QStringLiteral("client socket disconnected from:127.0.0.1")));
-    QCOMPARE(stopped->size(), 1);
+    QTRY_VERIFY(senderLogged(QStringLiteral("client socket disconnected from:127.0.0.1")));
+    QCOMPARE(fixture->stopped.size(), 1);
 
     running.setReadBufferSize(0);
     QVERIFY(readWholeExchange(running, largeBlocks));
-    QCOMPARE(stopped->size(), 2);
+    QCOMPARE(fixture->stopped.size(), 2);
 }
 
 void TestBandwidthSender::repeatedRequestOnOneConnection()
@@ -285,7 +285,7 @@ void TestBandwidthSender::repeatedRequestOnOneConnection()
         QVERIFY(request(client, 2 * blockSize + 1));
         QCOMPARE(client.readAtLeast(expected.size()), expected);
         QCOMPARE(client.readFor(quietMs), QByteArray());
-        QCOMPARE(stopped->size(), round);
+        QCOMPARE(fixture->stopped.size(), round);
         QCOMPARE(completeLines(), round);
     }
 }

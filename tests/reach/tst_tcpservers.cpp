@@ -1,13 +1,13 @@
 #include "ServiceTestClient.h"
-#include "harness/LogCapture.h"
+#include "ServiceUnderTest.h"
 #include "reach/ServiceProtocol.h"
-#include "reach/TcpServers.h"
 
 #include <QNetworkDatagram>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
+
+#include <memory>
 
 // The TCP test service on loopback inside a private namespace: listening,
 // the greeting, request parsing and the hand-over to the UDP bandwidth
@@ -29,10 +29,7 @@ private slots:
 private:
     QList<QString> serviceLines() const;
 
-    LogCapture *capture = nullptr;
-    TcpServers *service = nullptr;
-    QSignalSpy *started = nullptr;
-    QSignalSpy *stopped = nullptr;
+    std::unique_ptr<ServiceUnderTest> fixture;
 };
 
 namespace {
@@ -44,24 +41,18 @@ const int quietMs = 500;
 
 void TestTcpServers::init()
 {
-    capture = new LogCapture;
-    service = new TcpServers;
-    started = new QSignalSpy(service, &TcpServers::startSendingData);
-    stopped = new QSignalSpy(service, &TcpServers::stopSendingData);
+    fixture = std::make_unique<ServiceUnderTest>();
 }
 
 void TestTcpServers::cleanup()
 {
-    delete stopped;
-    delete started;
-    delete service;
-    delete capture;
+    fixture.reset();
 }
 
 QList<QString> TestTcpServers::serviceLines() const
 {
     QList<QString> texts;
-    const auto lines = capture->lines(QStringLiteral("TcpServers"));
+    const auto lines = fixture->capture.lines(QStringLiteral("TcpServers"));
     for (const auto &line : lines)
         texts.append(line.text);
     return texts;
@@ -71,9 +62,9 @@ void TestTcpServers::takenPortIsReportedAndOthersServe()
 {
     QTcpServer squatter;
     QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 9527));
-    QCOMPARE(service->startListen(), QList<int>{9527});
-    QVERIFY(capture->contains(QStringLiteral("TcpServers"), 1, QStringLiteral("Can not listen port:9527")));
-    QCOMPARE(capture->lines(QStringLiteral("TcpServers"), QStringLiteral("Can not listen")).size(), 1);
+    QCOMPARE(fixture->service.startListen(), QList<int>{9527});
+    QVERIFY(fixture->capture.contains(QStringLiteral("TcpServers"), 1, QStringLiteral("Can not listen port:9527")));
+    QCOMPARE(fixture->capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Can not listen")).size(), 1);
 
     for (int port : {8557, 8558, 9528}) {
         ServiceTestClient client;
@@ -83,13 +74,14 @@ void TestTcpServers::takenPortIsReportedAndOthersServe()
 
 void TestTcpServers::greetingIsAllThatIsSent()
 {
-    QVERIFY(service->startListen().isEmpty());
+    QVERIFY(fixture->service.startListen().isEmpty());
     ServiceTestClient client;
     QVERIFY(client.open(firstPort));
     QCOMPARE(client.readAtLeast(ServiceProtocol::greeting.size()), QByteArray("Tesk reply"));
     QCOMPARE(client.readFor(quietMs), QByteArray());
     QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
-    QVERIFY(capture->contains(QStringLiteral("TcpServers"), 4, QStringLiteral("Receive request and response to 127.0.0.1")));
+    QVERIFY(fixture->capture.contains(QStringLiteral("TcpServers"), 4,
+                                      QStringLiteral("Receive request and response to 127.0.0.1")));
 }
 
 void TestTcpServers::messagesThatAreNotRequests_data()
@@ -114,17 +106,17 @@ void TestTcpServers::messagesThatAreNotRequests()
 {
     QFETCH(QByteArray, message);
     QFETCH(QString, logged);
-    QVERIFY(service->startListen().isEmpty());
+    QVERIFY(fixture->service.startListen().isEmpty());
     ServiceTestClient client;
     QVERIFY(client.openGreeted(firstPort));
 
-    capture->clear();
+    fixture->capture.clear();
     QVERIFY(client.send(message));
     QCOMPARE(client.readFor(quietMs), QByteArray());
     const QList<QString> expected = logged.isNull() ? QList<QString>() : QList<QString>{logged};
     QCOMPARE(serviceLines(), expected);
     if (!logged.isNull())
-        QCOMPARE(capture->lines().last().level, 4);
+        QCOMPARE(fixture->capture.lines().last().level, 4);
 
     QVERIFY(client.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, 1)));
     const QByteArray exchange = ServiceTestClient::bandwidthExchange(1);
@@ -133,63 +125,63 @@ void TestTcpServers::messagesThatAreNotRequests()
 
 void TestTcpServers::handOverWithShortArgumentUsesPortZero()
 {
-    QVERIFY(service->startListen().isEmpty());
+    QVERIFY(fixture->service.startListen().isEmpty());
     ServiceTestClient client;
     QVERIFY(client.openGreeted(firstPort));
 
     QVERIFY(client.send(ServiceProtocol::startUdpBandwidthTest + QByteArray("\0\x1f\x90", 3)));
-    QTRY_COMPARE(started->size(), 1);
-    QCOMPARE(started->first().first().toString(), localhost);
-    QVERIFY(capture->contains(QStringLiteral("UdpBandwidthServer"), 4,
-                             QStringLiteral("Start udp bandwidth test with 127.0.0.1 UDP port:0")));
+    QTRY_COMPARE(fixture->started.size(), 1);
+    QCOMPARE(fixture->started.first().first().toString(), localhost);
+    QVERIFY(fixture->capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
+                                      QStringLiteral("Start udp bandwidth test with 127.0.0.1 UDP port:0")));
 
     // The service no longer reads this connection.
     QVERIFY(client.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, 1)));
     QCOMPARE(client.readFor(quietMs), QByteArray());
-    QVERIFY(capture->lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
-    QVERIFY(capture->lines(QStringLiteral("UdpBandwidthServer"), QStringLiteral("Receive unknown command:Request"))
+    QVERIFY(fixture->capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
+    QVERIFY(fixture->capture.lines(QStringLiteral("UdpBandwidthServer"), QStringLiteral("Receive unknown command:Request"))
                 .size() == 1);
 
     client.close();
-    QTRY_COMPARE(stopped->size(), 1);
+    QTRY_COMPARE(fixture->stopped.size(), 1);
 }
 
 void TestTcpServers::secondHandOverIsRefusedWhileBusy()
 {
-    QVERIFY(service->startListen().isEmpty());
+    QVERIFY(fixture->service.startListen().isEmpty());
     QUdpSocket receiver;
     QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
 
     ServiceTestClient first;
     QVERIFY(first.openGreeted(firstPort));
     QVERIFY(first.send(ServiceProtocol::encode(ServiceProtocol::startUdpBandwidthTest, receiver.localPort())));
-    QTRY_COMPARE(started->size(), 1);
+    QTRY_COMPARE(fixture->started.size(), 1);
     QTRY_VERIFY(receiver.hasPendingDatagrams());
 
     ServiceTestClient second;
     QVERIFY(second.openGreeted(9528));
     QVERIFY(second.send(ServiceProtocol::encode(ServiceProtocol::startUdpBandwidthTest, 40000)));
-    QTRY_VERIFY(capture->contains(QStringLiteral("TcpServers"), 4,
-                                 QStringLiteral("Start UDP bandwidth test with 127.0.0.1 failed, last test not finished!")));
-    QVERIFY(capture->contains(QStringLiteral("UdpBandwidthServer"), 4,
-                             QStringLiteral("bandwidth request failed, last request not finished!")));
-    QCOMPARE(started->size(), 1);
+    QTRY_VERIFY(fixture->capture.contains(QStringLiteral("TcpServers"), 4,
+                                          QStringLiteral("Start UDP bandwidth test with 127.0.0.1 failed, last test not finished!")));
+    QVERIFY(fixture->capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
+                                      QStringLiteral("bandwidth request failed, last request not finished!")));
+    QCOMPARE(fixture->started.size(), 1);
 
     // The refused connection is no longer parsed, but stays open.
     QVERIFY(second.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, 1)));
     QCOMPARE(second.readFor(quietMs), QByteArray());
     QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
-    QVERIFY(capture->lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
+    QVERIFY(fixture->capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
 
     // The first test goes on and answers its own client.
     while (receiver.hasPendingDatagrams())
         receiver.receiveDatagram();
     QTRY_VERIFY(receiver.hasPendingDatagrams());
     QVERIFY(first.send(ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth, 240000)));
-    QTRY_VERIFY(capture->contains(QStringLiteral("UdpBandwidthServer"), 6, QStringLiteral("speed *1.2")));
-    QCOMPARE(stopped->size(), 0);
+    QTRY_VERIFY(fixture->capture.contains(QStringLiteral("UdpBandwidthServer"), 6, QStringLiteral("speed *1.2")));
+    QCOMPARE(fixture->stopped.size(), 0);
     QVERIFY(first.send(ServiceProtocol::encode(ServiceProtocol::stopUdpBandwidthTest, 0).left(24)));
-    QTRY_COMPARE(stopped->size(), 1);
+    QTRY_COMPARE(fixture->stopped.size(), 1);
     QTRY_COMPARE(first.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
 }
