@@ -1,8 +1,6 @@
 #include "LogDiagnoseEntity.h"
 #include "SysLogger.h"
 
-#include <QMutexLocker>
-#include <QRecursiveMutex>
 
 #include <algorithm>
 
@@ -10,7 +8,7 @@ namespace {
 // Process-wide: one holder of control and the log system's state as it was
 // when control was granted. Recursive so that an operation may be re-entered
 // on the same thread while it logs.
-QRecursiveMutex diagnoseMutex;
+std::recursive_mutex diagnoseMutex;
 const LogDiagnoseEntity *controlHolder = nullptr;
 SysLogger *savedLogger = nullptr;
 int savedLogLevel = LogSystem::MajorWarning;
@@ -30,7 +28,7 @@ void announce(const char *text)
 template <typename Change>
 int asHolder(const LogDiagnoseEntity *caller, Change change)
 {
-    QMutexLocker diagnose(&diagnoseMutex);
+    std::lock_guard<std::recursive_mutex> diagnose(diagnoseMutex);
     if (controlHolder != caller)
         return refused;
     change();
@@ -47,7 +45,7 @@ LogDiagnoseEntity::~LogDiagnoseEntity()
 
 int LogDiagnoseEntity::requestLogControl()
 {
-    QMutexLocker diagnose(&diagnoseMutex);
+    std::lock_guard<std::recursive_mutex> diagnose(diagnoseMutex);
     if (controlHolder == this)
         return granted;
     if (controlHolder)
@@ -56,7 +54,7 @@ int LogDiagnoseEntity::requestLogControl()
     controlHolder = this;
     LogSystem *system = logSystem();
     {
-        QMutexLocker state(&system->stateMutex);
+        std::lock_guard<std::mutex> state(system->stateMutex);
         savedLogger = system->logger;
         savedLogLevel = system->logLevel;
         std::copy(std::begin(system->moduleMask), std::end(system->moduleMask), savedModuleMask);
@@ -67,7 +65,7 @@ int LogDiagnoseEntity::requestLogControl()
 
 void LogDiagnoseEntity::releaseLogControl()
 {
-    QMutexLocker diagnose(&diagnoseMutex);
+    std::lock_guard<std::recursive_mutex> diagnose(diagnoseMutex);
     if (controlHolder != this)
         return;
 
@@ -75,8 +73,8 @@ void LogDiagnoseEntity::releaseLogControl()
     {
         // Under the output lock, so no message is on its way to the logger
         // being replaced.
-        QMutexLocker output(&system->outputMutex);
-        QMutexLocker state(&system->stateMutex);
+        std::lock_guard<std::recursive_mutex> output(system->outputMutex);
+        std::lock_guard<std::mutex> state(system->stateMutex);
         system->logger = savedLogger;
         system->logLevel = savedLogLevel;
         std::copy(std::begin(savedModuleMask), std::end(savedModuleMask), system->moduleMask);
@@ -109,7 +107,7 @@ int LogDiagnoseEntity::setLogLevel(LogSystem::LogLevel level)
 int LogDiagnoseEntity::getLogLevel()
 {
     LogSystem *system = logSystem();
-    QMutexLocker state(&system->stateMutex);
+    std::lock_guard<std::mutex> state(system->stateMutex);
     return system->logLevel;
 }
 
@@ -127,7 +125,7 @@ int LogDiagnoseEntity::setLogModuleMask(const unsigned int *mask)
 {
     return asHolder(this, [mask] {
         LogSystem *system = logSystem();
-        QMutexLocker state(&system->stateMutex);
+        std::lock_guard<std::mutex> state(system->stateMutex);
         std::copy(mask, mask + LogSystem::maskWords, system->moduleMask);
     });
 }
@@ -135,7 +133,7 @@ int LogDiagnoseEntity::setLogModuleMask(const unsigned int *mask)
 void LogDiagnoseEntity::getLogModuleMask(unsigned int *mask)
 {
     LogSystem *system = logSystem();
-    QMutexLocker state(&system->stateMutex);
+    std::lock_guard<std::mutex> state(system->stateMutex);
     for (int word = 0; word < LogSystem::maskWords; ++word)
         mask[word] = system->moduleMask[word];
 }

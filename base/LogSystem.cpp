@@ -1,7 +1,6 @@
 #include "LogSystem.h"
 #include "SysLogger.h"
 
-#include <QMutexLocker>
 
 namespace {
 const std::uint32_t allBits = 0xffffffffu;
@@ -33,7 +32,7 @@ LogSystem *LogSystem::getSysLogSystem()
 
 int LogSystem::registerLoggedModule(QString name)
 {
-    QMutexLocker state(&stateMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     const int existing = moduleNames.indexOf(name);
     if (existing >= 0)
         return existing;
@@ -50,8 +49,8 @@ int LogSystem::registerLoggedModule(QString name)
     const int id = ++lastModuleId;
     state.unlock();
 
-    QMutexLocker output(&outputMutex);
-    QMutexLocker relock(&stateMutex);
+    std::lock_guard<std::recursive_mutex> output(outputMutex);
+    std::unique_lock<std::mutex> relock(stateMutex);
     SysLogger *current = logger;
     relock.unlock();
     if (current)
@@ -61,7 +60,7 @@ int LogSystem::registerLoggedModule(QString name)
 
 QStringList LogSystem::getRegisteredModules()
 {
-    QMutexLocker state(&stateMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     return moduleNames;
 }
 
@@ -69,7 +68,7 @@ void LogSystem::enableModuleLog(int id)
 {
     if (!validModuleId(id))
         return;
-    QMutexLocker state(&stateMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     moduleMask[id >> 5] |= (1u << (id & 31));
 }
 
@@ -77,20 +76,20 @@ void LogSystem::disableModuleLog(int id)
 {
     if (!validModuleId(id))
         return;
-    QMutexLocker state(&stateMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     moduleMask[id >> 5] &= ~(1u << (id & 31));
 }
 
 void LogSystem::enableAllLog()
 {
-    QMutexLocker state(&stateMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     for (std::uint32_t &word : moduleMask)
         word = allBits;
 }
 
 void LogSystem::disableAllLog()
 {
-    QMutexLocker state(&stateMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     for (std::uint32_t &word : moduleMask)
         word = 0;
 }
@@ -99,7 +98,7 @@ void LogSystem::setLogLevel(LogLevel level)
 {
     if (!validLevel(level))
         return;
-    QMutexLocker state(&stateMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     logLevel = level;
 }
 
@@ -107,8 +106,8 @@ void LogSystem::setLogger(SysLogger *newLogger)
 {
     // Replacing under the output lock means no message that has already
     // passed the filter can still be on its way to the old logger.
-    QMutexLocker output(&outputMutex);
-    QMutexLocker state(&stateMutex);
+    std::lock_guard<std::recursive_mutex> output(outputMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     if (started || newLogger == logger)
         return;
     logger = newLogger;
@@ -119,15 +118,15 @@ void LogSystem::setLogger(SysLogger *newLogger)
 
 void LogSystem::replaceLogger(SysLogger *newLogger)
 {
-    QMutexLocker output(&outputMutex);
-    QMutexLocker state(&stateMutex);
+    std::lock_guard<std::recursive_mutex> output(outputMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     logger = newLogger;
 }
 
 void LogSystem::startLog()
 {
-    QMutexLocker output(&outputMutex);
-    QMutexLocker state(&stateMutex);
+    std::lock_guard<std::recursive_mutex> output(outputMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     if (started || !logger)
         return;
     started = true;
@@ -138,8 +137,8 @@ void LogSystem::startLog()
 
 void LogSystem::stopLog()
 {
-    QMutexLocker output(&outputMutex);
-    QMutexLocker state(&stateMutex);
+    std::lock_guard<std::recursive_mutex> output(outputMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     if (!started)
         return;
     started = false;
@@ -183,16 +182,16 @@ void LogSystem::dispatch(int module, LogLevel level, const QString &text)
 
 bool LogSystem::accepts(int module, int level)
 {
-    QMutexLocker state(&stateMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     return passes(module, level);
 }
 
 void LogSystem::deliver(int module, LogLevel level, const QString &text)
 {
-    QMutexLocker output(&outputMutex);
+    std::lock_guard<std::recursive_mutex> output(outputMutex);
     if (inLoggerCall)
         return; // the logger logged from inside its own log()
-    QMutexLocker state(&stateMutex);
+    std::unique_lock<std::mutex> state(stateMutex);
     // Read again: the logger may have been stopped or replaced meanwhile.
     SysLogger *current = started ? logger : nullptr;
     state.unlock();

@@ -3,13 +3,12 @@
 
 #include "teskbase_export.h"
 
-#include <QMutex>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
 
 #include <cstdarg>
 #include <cstdint>
+#include <mutex>
 
 class SysLogger;
 
@@ -67,8 +66,9 @@ private:
     void deliver(int module, LogLevel level, const QString &text);
     void replaceLogger(SysLogger *logger);
 
-    QMutex stateMutex;
-    QRecursiveMutex outputMutex;
+    // Standard mutexes, so that ThreadSanitizer sees the ordering they give.
+    std::mutex stateMutex;
+    std::recursive_mutex outputMutex;
     QStringList moduleNames;
     int lastModuleId;
     SysLogger *logger;
