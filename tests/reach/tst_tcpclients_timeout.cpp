@@ -59,7 +59,8 @@ void TestTcpClientsTimeout::silentPortsTimeOut()
     const int limitMs = TcpClients::connectTimeoutMs;
     QVERIFY(finished.wait(limitMs));
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(elapsed >= limitMs - 100 && elapsed < limitMs + secondStartAfterMs / 2,
+    // The time-out timer is coarse: it may round to a whole second.
+    QVERIFY2(elapsed > limitMs - 1000 && elapsed < limitMs + secondStartAfterMs / 2,
              qPrintable(QString::number(elapsed)));
     QTest::qWait(1500);
     QCOMPARE(finished.count(), 1);
