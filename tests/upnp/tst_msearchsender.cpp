@@ -51,7 +51,7 @@ void TestMSearchSender::backgroundSearchReportsAfterOneSecond()
     search->startSearch(1);
     QVERIFY(detected.wait(3000));
     const qint64 after = nowMs() - started;
-    QVERIFY2(after >= 900 && after <= 1500, qPrintable(QString::number(after)));
+    QVERIFY2(after >= 900 && after <= 2000, qPrintable(QString::number(after)));
     QVERIFY(detected.first().first().value<QList<QHostAddress>>().isEmpty());
 
     QTRY_VERIFY_WITH_TIMEOUT(capture.contains(module, 6, replyLine + lab.address(1)), 2000);

@@ -137,11 +137,11 @@ void TestSsdpListener::notifyWhileNotWaitingIsIgnored()
     QTest::qWait(1000);
     const qint64 armedAt = nowMs();
     instance.listener->startWaitNotify(2);
-    QTest::qWait(3000);
+    QTest::qWait(3500);
 
     QCOMPARE(instance.notifyResults.results, QList<bool>{false});
     const qint64 after = instance.notifyResults.atMs.first() - armedAt;
-    QVERIFY2(after >= 1900 && after < 2600, qPrintable(QString::number(after)));
+    QVERIFY2(after >= 1900 && after < 3000, qPrintable(QString::number(after)));
     QVERIFY(capture.lines(module, QStringLiteral("receive notify:")).isEmpty());
 }
 

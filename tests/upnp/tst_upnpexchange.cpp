@@ -56,8 +56,12 @@ public:
 
     ~Capture() override
     {
-        process.kill();
-        process.waitForFinished();
+        // tshark stops its capture child on the way out.
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished();
+        }
     }
 
     bool start()

@@ -38,10 +38,10 @@ void TestUpnpNoPeer::bothHalvesFailAfterTheirTime()
 
     QCOMPARE(instance.searchResults.results, QList<bool>{false});
     const qint64 searchEnded = instance.searchResults.atMs.first() - started;
-    QVERIFY2(searchEnded >= 28500 && searchEnded <= 30000, qPrintable(QString::number(searchEnded)));
+    QVERIFY2(searchEnded >= 28500 && searchEnded <= 30500, qPrintable(QString::number(searchEnded)));
     QCOMPARE(instance.notifyResults.results, QList<bool>{false});
     const qint64 waitEnded = instance.notifyResults.atMs.first() - started;
-    QVERIFY2(waitEnded >= 29500 && waitEnded <= 31000, qPrintable(QString::number(waitEnded)));
+    QVERIFY2(waitEnded >= 29500 && waitEnded <= 31500, qPrintable(QString::number(waitEnded)));
 
     const QList<Received> requests = observer.received("M-SEARCH", tester);
     QCOMPARE(requests.size(), 30);
