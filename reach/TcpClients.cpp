@@ -27,6 +27,11 @@ TcpClients::TcpClients(QObject *parent)
     connect(connectTimer, &QTimer::timeout, this, &TcpClients::connectTimeout);
 }
 
+TcpClients::~TcpClients()
+{
+    qDeleteAll(sockets);
+}
+
 int TcpClients::startConnect(const QHostAddress &peer)
 {
     if (!pendingPorts.isEmpty())
@@ -49,10 +54,11 @@ int TcpClients::startConnect(const QHostAddress &peer)
         connect(socket, &QTcpSocket::errorOccurred, this, &TcpClients::socketError, Qt::DirectConnection);
         sockets.append(socket);
     }
+    // Started first: a connection can fail while it is being opened, and
+    // the last outcome stops the timer.
+    connectTimer->start();
     for (int i = 0; i < sockets.size(); ++i)
         sockets.at(i)->connectToHost(peer, quint16(ServiceProtocol::ports.at(i)), QIODevice::ReadWrite);
-
-    connectTimer->start();
     return 0;
 }
 

@@ -19,6 +19,7 @@ class TcpClients : public QObject
 
 public:
     explicit TcpClients(QObject *parent = nullptr);
+    ~TcpClients() override;
 
     // 0 when a run was started, -1 while the previous run is still in
     // progress (which then goes on untouched).

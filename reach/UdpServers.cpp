@@ -31,6 +31,15 @@ void UdpServers::stopListen()
     socket->close();
 }
 
+// Probes come from ephemeral ports. A datagram from another echo service
+// (this one's port on another machine, or a well-known service port such as
+// echo or chargen) would be answered by that service again, and the two
+// would bounce datagrams forever; such datagrams are dropped unanswered.
+bool UdpServers::mightEchoBack(quint16 senderPort)
+{
+    return senderPort == echoPort || senderPort < firstUnprivilegedPort;
+}
+
 void UdpServers::readNewConnection()
 {
     while (socket->hasPendingDatagrams()) {
@@ -39,6 +48,8 @@ void UdpServers::readNewConnection()
         quint16 senderPort = 0;
         if (socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort) < 0)
             break;
+        if (mightEchoBack(senderPort))
+            continue;
         logToModule(QStringLiteral("UdpServers"), LogSystem::MajorMsg,
                     QStringLiteral("receive data and send data to:") + sender.toString());
         socket->writeDatagram(echoDatagram, sender, senderPort);

@@ -8,7 +8,8 @@ class QUdpSocket;
 
 // The UDP echo service that a peer's UdpClients probes: every datagram
 // received on echoPort, whatever it holds, is answered with echoDatagram at
-// its source address and port.
+// its source address and port, unless it comes from a port that could
+// answer back.
 class UdpServers : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,9 @@ private slots:
     void readNewConnection();
 
 private:
+    static const quint16 firstUnprivilegedPort = 1024;
+    static bool mightEchoBack(quint16 senderPort);
+
     QUdpSocket *socket;
 };
 

@@ -24,6 +24,8 @@ class TestUdpServers : public QObject
 private slots:
     void answersAtSourcePort_data();
     void answersAtSourcePort();
+    void loopProneSourcesGetNoAnswer_data();
+    void loopProneSourcesGetNoAnswer();
     void answersSocat_data();
     void answersSocat();
     void portTakenByAnotherProgram();
@@ -76,6 +78,37 @@ void TestUdpServers::answersAtSourcePort()
         QCOMPARE(line.level, int(LogSystem::MajorMsg));
         QCOMPARE(line.text, QStringLiteral("receive data and send data to:") + lab.address(client));
     }
+}
+
+void TestUdpServers::loopProneSourcesGetNoAnswer_data()
+{
+    QTest::addColumn<int>("sourcePort");
+    QTest::newRow("another echo service") << int(UdpServers::echoPort);
+    QTest::newRow("echo (7)") << 7;
+    QTest::newRow("chargen (19)") << 19;
+    QTest::newRow("last privileged port") << 1023;
+}
+
+// Answering another echoing service would make the two bounce datagrams
+// between them for ever.
+void TestUdpServers::loopProneSourcesGetNoAnswer()
+{
+    QFETCH(int, sourcePort);
+
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    UdpServers service;
+    QVERIFY(startEchoService(lab, serviceHost, service));
+    QUdpSocket sender;
+    {
+        NetLab::Scope in(lab, client);
+        QVERIFY(sender.bind(QHostAddress(lab.address(client)), quint16(sourcePort)));
+    }
+    QSignalSpy readyRead(&sender, &QUdpSocket::readyRead);
+    QCOMPARE(sender.writeDatagram("123", QHostAddress(lab.address(serviceHost)), UdpServers::echoPort), qint64(3));
+    QVERIFY(!readyRead.wait(1500));
+    QCOMPARE(capture.lines("UdpServers").size(), 0);
 }
 
 void TestUdpServers::answersSocat_data()
