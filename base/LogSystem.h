@@ -56,6 +56,16 @@ public:
     void log(int module, LogLevel level, QString format, ...);
     void log(int module, LogLevel level, QString format, va_list args);
 
+    // Calls with arguments come here first: on its own, a literal 0 as the
+    // first argument would convert to a null va_list and select the form
+    // above. A va_list argument still selects that form.
+    template <typename First, typename... Rest>
+    void log(int module, LogLevel level, QString format, First first, Rest... rest)
+    {
+        void (LogSystem::*printfForm)(int, LogLevel, QString, ...) = &LogSystem::log;
+        (this->*printfForm)(module, level, format, first, rest...);
+    }
+
 private:
     friend class LogDiagnoseEntity;
 
