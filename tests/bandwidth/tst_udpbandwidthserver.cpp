@@ -53,6 +53,8 @@ void TestUdpBandwidthServer::init()
     receiver = new QUdpSocket;
     QVERIFY(connection->open());
     QVERIFY(receiver->bind(QHostAddress::LocalHost, 0));
+    // Room for a few seconds of datagrams, so a busy machine drops none.
+    receiver->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
 }
 
 void TestUdpBandwidthServer::cleanup()
