@@ -1,6 +1,7 @@
 #include "EchoPeers.h"
 #include "harness/LogCapture.h"
 #include "harness/NetLab.h"
+#include "LocalNetwork.h"
 #include "reach/UdpClients.h"
 #include "reach/UdpServers.h"
 
@@ -9,14 +10,16 @@
 #include <QSignalSpy>
 #include <QTest>
 
-// A peer whose firewall drops UDP: a prober with two addresses sends one
-// probe per address and second, 20 from each, and gives up after 20 s.
+// Runs that end without an echo: a peer whose firewall drops UDP (a prober
+// with two addresses sends one probe per address and second, 20 from each,
+// and gives up after 20 s), and a prober without an address of its own.
 class TestUdpClientsDrop : public QObject
 {
     Q_OBJECT
 
 private slots:
     void peerDroppingUdpFailsAfterTwentyTicks();
+    void noOwnAddressFailsAfterTwentyTicks();
 };
 
 void TestUdpClientsDrop::peerDroppingUdpFailsAfterTwentyTicks()
@@ -70,6 +73,22 @@ void TestUdpClientsDrop::peerDroppingUdpFailsAfterTwentyTicks()
         QVERIFY2(match.hasMatch(), output.constData());
         QCOMPARE(match.captured(1).toInt(), UdpClients::probeTicks);
     }
+}
+
+// Under netns-run only loopback is up: no probe socket at all, and the run
+// still ends after 20 ticks.
+void TestUdpClientsDrop::noOwnAddressFailsAfterTwentyTicks()
+{
+    QVERIFY2(localIpv4Addresses().isEmpty(), "needs a namespace with loopback only");
+    LogCapture capture;
+    UdpClients probe;
+    QSignalSpy finished(&probe, &UdpClients::connectFinished);
+    probe.startConnect(QHostAddress(QStringLiteral("192.0.2.2")));
+    QVERIFY(finished.wait(UdpClients::probeTicks * UdpClients::probeIntervalMs + 5000));
+    QCOMPARE(finished.first().at(1).value<QList<int>>(), QList<int>{UdpServers::echoPort});
+    const auto lines = capture.lines("UdpClients");
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().text, QStringLiteral("Receive failed"));
 }
 
 QTEST_GUILESS_MAIN(TestUdpClientsDrop)
