@@ -170,7 +170,9 @@ void LogSystem::log(int module, LogLevel level, QString format, va_list args)
     if (!accepts(module, level))
         return;
     // Formatting runs outside every lock so that threads format in parallel.
-    const QByteArray cformat = format.toLatin1();
+    // vasprintf reads its format as UTF-8; any other 8-bit form would turn
+    // characters beyond ASCII into replacement characters.
+    const QByteArray cformat = format.toUtf8();
     deliver(module, level, QString::vasprintf(cformat.constData(), args));
 }
 

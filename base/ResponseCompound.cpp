@@ -1,8 +1,7 @@
 #include "ResponseCompound.h"
 
 ResponseCompound::ResponseCompound(ResponseCompoundSpec spec)
-    : mainType(Compound)
-    , spec(spec)
+    : spec(spec)
 {
     for (int i = 0; i < spec.count(); ++i) {
         switch (spec.getMainType(i)) {

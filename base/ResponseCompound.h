@@ -30,7 +30,6 @@ public:
     void setStringResponse(int index, QString text);
 
 private:
-    std::int32_t mainType;
     ResponseCompoundSpec spec;
     QList<Response> responses;
 };

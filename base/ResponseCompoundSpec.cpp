@@ -1,9 +1,6 @@
 #include "ResponseCompoundSpec.h"
 
-ResponseCompoundSpec::ResponseCompoundSpec()
-    : mainType(Compound)
-{
-}
+ResponseCompoundSpec::ResponseCompoundSpec() = default;
 
 void ResponseCompoundSpec::addYesNoSpec(ResponseYNSpec::SubType subType)
 {

@@ -30,7 +30,6 @@ public:
     ResponseStringSpec getStringResponseSpec(int index) const;
 
 private:
-    std::int32_t mainType;
     QList<ResponseSpec> specs;
 };
 

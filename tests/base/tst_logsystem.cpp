@@ -259,9 +259,10 @@ void TestLogSystem::printfExpansion()
     s.system.log(s.module, LogSystem::Fatal, QStringLiteral("a=%d b=%x c=%s d=%.2f"), -7, 255u, "text", 1.5);
     // A literal 0 first must not be taken for a va_list.
     s.system.log(s.module, LogSystem::Fatal, QStringLiteral("zero %d %c %.1f"), 0, 'z', 2.5f);
+    s.system.log(s.module, LogSystem::Fatal, QStringLiteral("caf\u00e9 %s"), "\u4e2d");
     QCOMPARE(s.logger.texts(), QStringList({QStringLiteral("100%"), QStringLiteral("port 9527"),
                                             QStringLiteral("a=-7 b=ff c=text d=1.50"),
-                                            QStringLiteral("zero 0 z 2.5")}));
+                                            QStringLiteral("zero 0 z 2.5"), QStringLiteral("caf\u00e9 \u4e2d")}));
 }
 
 void TestLogSystem::loggerLoggingFromInsideLogIsDropped()

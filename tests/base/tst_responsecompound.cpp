@@ -182,7 +182,8 @@ void TestResponseCompound::copiesAreIndependent()
     QCOMPARE(copy.getYesNoResponse(0).value, 2);
 
     first = copy;
-    first = first;
+    const ResponseCompound &same = first;
+    first = same;
     QCOMPARE(first.getStringResponse(1).text, QStringLiteral("only in the copy"));
 }
 
@@ -198,7 +199,8 @@ void TestResponseCompound::singleValuesCopyDeeply()
     Response assigned;
     assigned = held;
     held = Response(ResponseYN{YesNo, 1});
-    held = held;
+    const Response &same = held;
+    held = same;
     QCOMPARE(held.getYesNo().value, 1);
     QCOMPARE(copy.getCompound().getMultiSelectResponse(3).value, 0xf0u);
     QCOMPARE(assigned.getCompound().getMultiSelectResponse(3).value, 0xf0u);
