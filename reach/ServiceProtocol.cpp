@@ -46,9 +46,8 @@ QString ServiceProtocol::printable(const QByteArray &text)
     result.reserve(text.size());
     for (const char c : text) {
         const uchar byte = uchar(c);
-        // Controls, DEL and every non-ASCII byte: the log system formats
-        // its messages as UTF-8, where a lone Latin-1 byte would be lost.
-        if (byte < 0x20 || byte >= 0x7f)
+        // C0 controls, DEL and the Latin-1 C1 controls.
+        if (byte < 0x20 || (byte >= 0x7f && byte < 0xa0))
             result += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
         else
             result += QChar(byte);

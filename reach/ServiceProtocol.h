@@ -34,9 +34,9 @@ public:
     // The four bytes of a signed 32-bit big-endian integer.
     static QByteArray bigEndian(qint32 value);
 
-    // Peer text made safe for a log line: control and non-ASCII bytes
-    // become \xNN, so a peer cannot break or forge lines; printable ASCII
-    // stays as received.
+    // Peer text (Latin-1) made safe for a log line: control bytes become
+    // \xNN, so a peer cannot break or forge lines; printable text stays as
+    // received.
     static QString printable(const QByteArray &text);
 };
 

@@ -95,9 +95,9 @@ void TestTcpServers::messagesThatAreNotRequests_data()
                                 << QStringLiteral("Receive un-handle command:");
     QTest::newRow("control bytes escaped") << QByteArray("ab\ncd\r\x1b[0m\x7f\x85 x\0", 16)
                                            << QStringLiteral("Receive un-handle command:ab\\x0acd\\x0d\\x1b[0m\\x7f\\x85 x");
-    QTest::newRow("printable ASCII kept, non-ASCII escaped")
-        << QByteArray("Gr\xfc\xdf" "e \\x41~\0", 13)
-        << QStringLiteral("Receive un-handle command:Gr\\xfc\\xdfe \\x41~");
+    QTest::newRow("printable Latin-1 kept, C1 control escaped")
+        << QByteArray("Gr\xfc\xdf" "e \\x41~\x9b\0", 14)
+        << QStringLiteral("Receive un-handle command:Gr\u00fc\u00dfe \\x41~\\x9b");
 }
 
 // None of these is answered or ends the connection: a request that follows
