@@ -38,7 +38,7 @@ QStringList texts(const QList<QHostAddress> &addresses)
 void TestLocalNetwork::noAddressBesideLoopback()
 {
     // The namespace of the test itself: loopback only.
-    QVERIFY2(!NetLab::inInitialNamespace(), "runs only in a private network namespace");
+    QVERIFY2(NetLab::inPrivateNamespace(), "runs only in a private network namespace");
     QVERIFY(localIpv4Strings().isEmpty());
     QVERIFY(localIpv4Addresses().isEmpty());
 }

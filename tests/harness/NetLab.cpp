@@ -50,19 +50,22 @@ bool NetLab::fail(const QString &message)
     return false;
 }
 
-bool NetLab::inInitialNamespace()
+bool NetLab::inPrivateNamespace()
 {
-    struct stat own, init;
-    if (::stat("/proc/thread-self/ns/net", &own) != 0 || ::stat("/proc/1/ns/net", &init) != 0)
+    // The machine's own namespace cannot always be read (/proc/1 may be
+    // closed to us), so the positive mark from netns-run is what counts.
+    const QByteArray mark = qgetenv("DORSEL_NETNS");
+    struct stat own;
+    if (mark.isEmpty() || ::stat("/proc/thread-self/ns/net", &own) != 0)
         return false;
-    return own.st_ino == init.st_ino && own.st_dev == init.st_dev;
+    return QByteArray::number(qulonglong(own.st_ino)) == mark;
 }
 
 bool NetLab::setUp(int hostCount)
 {
     if (links < 1 || links > maxLinks)
         return fail(QStringLiteral("1 to %1 links").arg(maxLinks));
-    if (inInitialNamespace())
+    if (!inPrivateNamespace())
         return fail(QStringLiteral("refusing to build a lab in the machine's own network namespace; run the test through tests/harness/netns-run"));
     outerFd = openOwnNamespace();
     if (outerFd < 0)

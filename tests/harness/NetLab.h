@@ -53,8 +53,9 @@ public:
     // (a capture on bridgeName(link) sees the whole link).
     int runOutside(const QString &command, QByteArray *output = nullptr, int timeoutMs = 30000);
 
-    // True when the calling thread is in the machine's initial namespace.
-    static bool inInitialNamespace();
+    // True only when the calling thread is in the private namespace that
+    // netns-run created for this test.
+    static bool inPrivateNamespace();
 
     // Keeps the calling thread in a host for one scope.
     class Scope

@@ -12,14 +12,14 @@ class TestNetLab : public QObject
     Q_OBJECT
 
 private slots:
-    void outsideInitialNamespace();
+    void insidePrivateNamespace();
     void unicastAndMulticast_data();
     void unicastAndMulticast();
 };
 
-void TestNetLab::outsideInitialNamespace()
+void TestNetLab::insidePrivateNamespace()
 {
-    QVERIFY2(!NetLab::inInitialNamespace(), "network tests must run under netns-run");
+    QVERIFY2(NetLab::inPrivateNamespace(), "network tests must run under netns-run");
 }
 
 void TestNetLab::unicastAndMulticast_data()
