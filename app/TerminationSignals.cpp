@@ -40,8 +40,13 @@ TerminationSignals::TerminationSignals(QObject *parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < handledCount; ++i)
-        ::sigaction(handledSignals[i], &action, &previousActions[i]);
+    for (int i = 0; i < handledCount; ++i) {
+        ::sigaction(handledSignals[i], nullptr, &previousActions[i]);
+        // A signal the program was started with ignored (nohup, a background
+        // job of a script) is not meant to end it.
+        if (previousActions[i].sa_handler != SIG_IGN)
+            ::sigaction(handledSignals[i], &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals()

@@ -1,12 +1,14 @@
 #include "DorselDiagnosisTool.h"
 #include "LogToModule.h"
 #include "RunProgram.h"
+#include "TerminationSignals.h"
 
 #include <LogSystem.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +29,8 @@ private slots:
     void initTestCase();
     void endsOnSignal_data();
     void endsOnSignal();
+    void ignoredSignalStaysIgnored_data();
+    void ignoredSignalStaysIgnored();
     void purgesOldLogsAtStart();
 
 private:
@@ -153,6 +157,36 @@ void TestStartup::endsOnSignal()
     struct sigaction after = {};
     ::sigaction(signalNumber, nullptr, &after);
     QVERIFY(after.sa_handler == before.sa_handler);
+}
+
+void TestStartup::ignoredSignalStaysIgnored_data()
+{
+    endsOnSignal_data();
+}
+
+// A signal the program was started with ignored (nohup, a background job of
+// a script) must not end it.
+void TestStartup::ignoredSignalStaysIgnored()
+{
+    QFETCH(int, signalNumber);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before = {};
+    QCOMPARE(::sigaction(signalNumber, &ignore, &before), 0);
+    const auto restore = qScopeGuard([&] { ::sigaction(signalNumber, &before, nullptr); });
+
+    int received = 0;
+    {
+        TerminationSignals endRequests;
+        connect(&endRequests, &TerminationSignals::received, [&received] { ++received; });
+        ::kill(::getpid(), signalNumber);
+        QTest::qWait(300);
+
+        struct sigaction during = {};
+        ::sigaction(signalNumber, nullptr, &during);
+        QVERIFY(during.sa_handler == SIG_IGN);
+    }
+    QCOMPARE(received, 0);
 }
 
 void TestStartup::purgesOldLogsAtStart()
