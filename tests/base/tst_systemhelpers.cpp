@@ -81,10 +81,14 @@ void TestSystemHelpers::freeSpaceOfFolder()
     const qint64 reported = TeskSystem::freeSpace(dir.path());
     const qint64 available = QStorageInfo(dir.path()).bytesAvailable();
     QVERIFY2(reported > 0, qPrintable(QString::number(reported)));
-    // Other processes write meanwhile; the two reads agree within 64 MiB.
-    QVERIFY2(qAbs(reported - available) < 64 * 1024 * 1024,
+    // Other processes write meanwhile; reads of one file system agree within
+    // 64 MiB.
+    const qint64 margin = 64 * 1024 * 1024;
+    QVERIFY2(qAbs(reported - available) < margin,
              qPrintable(QStringLiteral("%1 vs %2").arg(reported).arg(available)));
-    QCOMPARE(TeskSystem::freeSpace(dir.path() + QStringLiteral("/")), reported);
+    const qint64 withSlash = TeskSystem::freeSpace(dir.path() + QStringLiteral("/"));
+    QVERIFY2(qAbs(withSlash - reported) < margin,
+             qPrintable(QStringLiteral("%1 vs %2").arg(withSlash).arg(reported)));
 }
 
 void TestSystemHelpers::freeSpaceOfNoFolder_data()
