@@ -109,6 +109,10 @@ void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPor
     if (!udpBandwidthServer.startTest(connection, udpPort)) {
         logToModule(logModule, LogSystem::MajorMsg,
                     QStringLiteral("Start UDP bandwidth test with ") + ip + QStringLiteral(" failed, last test not finished!"));
+        // Never parsed again, but drained: unread data would pile up in the
+        // socket's buffer for as long as the peer goes on sending.
+        connect(connection, &QTcpSocket::readyRead, connection,
+                [connection] { connection->skip(connection->bytesAvailable()); });
         return;
     }
     // The UDP bandwidth server owns and releases it from now on.

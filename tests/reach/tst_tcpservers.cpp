@@ -172,6 +172,16 @@ void TestTcpServers::secondHandOverIsRefusedWhileBusy()
     QCOMPARE(second.readFor(quietMs), QByteArray());
     QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
     QVERIFY(fixture->capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
+    // Nor is what it goes on sending kept in the service.
+    QVERIFY(second.send(QByteArray(4 << 20, 'x')));
+    const auto keptBytes = [this] {
+        qint64 kept = 0;
+        const auto sockets = fixture->service.findChildren<QTcpSocket *>();
+        for (const QTcpSocket *socket : sockets)
+            kept += socket->bytesAvailable();
+        return kept;
+    };
+    QTRY_COMPARE(keptBytes(), 0);
 
     // The first test goes on and answers its own client.
     while (receiver.hasPendingDatagrams())
