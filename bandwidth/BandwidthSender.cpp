@@ -35,7 +35,10 @@ qint32 TcpServers::servedRequestSize(qint32 requested)
 void TcpServers::startBandwidthTest(QTcpSocket *connection, qint32 requested)
 {
     const QString ip = peerText(connection);
-    if (sending) {
+    // A tested connection can be deleted without its disconnection reaching
+    // bandwidthSocketClosed() (the UDP bandwidth server releases one it took
+    // over while a block still waits on it); its test ended with it.
+    if (sending && bandwidthConnection) {
         logMajor(QStringLiteral("Suspended request from:") + ip + QStringLiteral(" while testing"));
         return;
     }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <cstring>
 #include <limits>
@@ -28,6 +29,7 @@ private slots:
     void clientClosingMidTransferEndsTheTest();
     void finishedClientClosingLeavesRunningTestAlone();
     void repeatedRequestOnOneConnection();
+    void testedConnectionHandedOverAndReleased();
 
 private:
     static bool request(ServiceTestClient &client, qint32 bytes);
@@ -288,6 +290,31 @@ void TestBandwidthSender::repeatedRequestOnOneConnection()
         QCOMPARE(fixture->stopped.size(), round);
         QCOMPARE(completeLines(), round);
     }
+}
+
+// A connection under test that is then handed over to the UDP bandwidth
+// server is released by that server while a block still waits on it, and
+// goes without its disconnection reaching the sender; the sender must not
+// stay busy with a connection that is gone.
+void TestBandwidthSender::testedConnectionHandedOverAndReleased()
+{
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+    ServiceTestClient client;
+    QVERIFY(startHeldTest(client));
+    QTRY_COMPARE(fixture->started.size(), 1);
+    QTest::qWait(1000);  // until the socket buffers are full and a block waits
+    QVERIFY(client.send(ServiceProtocol::encode(ServiceProtocol::startUdpBandwidthTest, receiver.localPort())));
+    QTRY_COMPARE(fixture->started.size(), 2);
+    QVERIFY(client.send(ServiceProtocol::stopUdpBandwidthTest + QByteArray(1, '\0')));
+    QTRY_VERIFY(fixture->capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
+                                          QStringLiteral("Receive stop sending bandwidth data")));
+    QTest::qWait(quietMs);
+
+    ServiceTestClient next;
+    QVERIFY(next.openGreeted(8558));
+    QVERIFY(served(next, 1, 1));
+    QVERIFY(fixture->capture.lines(QStringLiteral("BandwidthSender"), QStringLiteral("Suspended")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBandwidthSender)
