@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 const QString logModule = QStringLiteral("TcpServers");
@@ -28,6 +29,10 @@ TcpServers::TcpServers()
     for (int i = 0; i < ServiceProtocol::ports.size(); ++i) {
         auto *server = new QTcpServer(this);
         connect(server, &QTcpServer::newConnection, this, &TcpServers::receiveConnection);
+        // A failed accept (no descriptor left) pauses the server for good;
+        // it tries again a little later, when connections may have gone.
+        connect(server, &QTcpServer::acceptError, server,
+                [server] { QTimer::singleShot(acceptRetryMs, server, &QTcpServer::resumeAccepting); });
         servers.append(server);
     }
     connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::emitStopSendingData);

@@ -30,6 +30,9 @@ public:
     QList<int> startListen();
     void stopListen();
 
+    // Pause before a server whose accept failed accepts again.
+    static const int acceptRetryMs = 1000;
+
     static const int blockSize = 65536;
     // 32,767 blocks: the largest request whose byte count fits in 32 bits.
     static const qint32 maxRequestSize = 2147418112;

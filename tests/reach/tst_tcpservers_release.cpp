@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 // Connections whose peer has gone are released: a peer that connects
 // thousands of times without sending leaves the service's sockets and the
@@ -20,6 +22,7 @@ class TestTcpServersRelease : public QObject
 private slots:
     void closedConnectionsAreReleased_data();
     void closedConnectionsAreReleased();
+    void acceptingResumesAfterDescriptorShortage();
 };
 
 namespace {
@@ -73,6 +76,44 @@ void TestTcpServersRelease::closedConnectionsAreReleased()
         QTRY_COMPARE(serviceSockets(), socketsBefore);
     }
     QTRY_COMPARE(openDescriptors(), descriptorsBefore);
+}
+
+// A peer holding many connections can use up the process's descriptors;
+// a connection that arrives meanwhile cannot be accepted. Once descriptors
+// are free again the service accepts and greets it, and later ones.
+void TestTcpServersRelease::acceptingResumesAfterDescriptorShortage()
+{
+    TcpServers service;
+    QVERIFY(service.startListen().isEmpty());
+
+    rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 0;
+    const QStringList open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &fd : open)
+        highest = qMax(highest, fd.toInt());
+    rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(highest + 64);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> fillers;
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+        fillers.push_back(fd);
+    QVERIFY(!fillers.empty());
+    ::close(fillers.back());
+    fillers.pop_back();
+
+    // The client takes the last descriptor; the service has none to accept it.
+    ServiceTestClient waiting;
+    waiting.connectToHost(QHostAddress::LocalHost, ServiceProtocol::ports.first());
+    QTRY_COMPARE(waiting.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(waiting.readFor(500), QByteArray());
+
+    for (int fd : fillers)
+        ::close(fd);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QCOMPARE(waiting.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
+    ServiceTestClient later;
+    QVERIFY(later.openGreeted(ServiceProtocol::ports.first()));
 }
 
 QTEST_GUILESS_MAIN(TestTcpServersRelease)
