@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // The records of the response model: what kind of answer a question expects
-// (specification records) and the answers themselves. Every record starts
+// (the question records) and the answers themselves. Every record starts
 // with its main type.
 
 enum ResponseMainType : std::int32_t {

@@ -6,7 +6,7 @@
 
 class ResponseCompoundSpec;
 
-// One specification record of any main type, owned and copied deeply.
+// One question record of any main type, owned and copied deeply.
 // A default-constructed ResponseSpec holds the main-type-only record None.
 class TESKBASE_EXPORT ResponseSpec
 {
