@@ -1,7 +1,6 @@
 #include "LogDiagnoseEntity.h"
 #include "SysLogger.h"
 
-
 #include <algorithm>
 
 namespace {
@@ -134,8 +133,7 @@ void LogDiagnoseEntity::getLogModuleMask(unsigned int *mask)
 {
     LogSystem *system = logSystem();
     std::lock_guard<std::mutex> state(system->stateMutex);
-    for (int word = 0; word < LogSystem::maskWords; ++word)
-        mask[word] = system->moduleMask[word];
+    std::copy(std::begin(system->moduleMask), std::end(system->moduleMask), mask);
 }
 
 QStringList LogDiagnoseEntity::getRegisteredModules()

@@ -30,13 +30,6 @@ QString LogLine::format(LogSystem *logSystem, int module, int level, const QStri
 }
 
 QString LogLine::format(LogSystem *logSystem, int module, int level, const QString &text,
-                        const QTime &time)
-{
-    const QByteArray timeText = time.toString(QStringLiteral("hh:mm:ss.zzz")).toLatin1();
-    return format(logSystem, module, level, text, QLatin1String(timeText));
-}
-
-QString LogLine::format(LogSystem *logSystem, int module, int level, const QString &text,
                         QLatin1String time)
 {
     QString moduleName;

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <QTime>
 
 // The one log line format every logger prints:
 // "<level padded to 13> <hh:mm:ss.zzz> <module> : <text>" (no line end).
@@ -15,8 +14,6 @@ class LogLine
 public:
     // Stamped with the current local time.
     static QString format(LogSystem *logSystem, int module, int level, const QString &text);
-    static QString format(LogSystem *logSystem, int module, int level, const QString &text,
-                          const QTime &time);
     // The line as a log file holds it: 8-bit text ending in a line feed.
     static QByteArray fileLine(LogSystem *logSystem, int module, int level, const QString &text);
     // The line a log file starts with at each start.

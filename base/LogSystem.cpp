@@ -1,7 +1,6 @@
 #include "LogSystem.h"
 #include "SysLogger.h"
 
-
 namespace {
 const std::uint32_t allBits = 0xffffffffu;
 
