@@ -35,7 +35,7 @@ TcpServers::TcpServers()
                 [server] { QTimer::singleShot(acceptRetryMs, server, &QTcpServer::resumeAccepting); });
         servers.append(server);
     }
-    connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::emitStopSendingData);
+    connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::stopSendingData);
 }
 
 TcpServers::~TcpServers()
@@ -123,9 +123,4 @@ void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPor
     // The UDP bandwidth server owns and releases it from now on.
     disconnect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
     emit startSendingData(ip);
-}
-
-void TcpServers::emitStopSendingData()
-{
-    emit stopSendingData();
 }

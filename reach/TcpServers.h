@@ -52,7 +52,6 @@ private slots:
     void byteSend(qint64 bytes);
     void sendBandwidthSocketError(QAbstractSocket::SocketError error);
     void bandwidthSocketClosed();
-    void emitStopSendingData();
 
 private:
     void handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPort);
