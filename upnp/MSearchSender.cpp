@@ -1,7 +1,6 @@
 #include "MSearchSender.h"
 
 #include "LogToModule.h"
-#include "LocalNetwork.h"
 #include "upnp/SsdpProtocol.h"
 
 #include <LogSystem.h>
@@ -20,29 +19,22 @@ MSearchSender::MSearchSender()
     , remaining(0)
 {
     searchTimer->setInterval(intervalMs);
-    searchTimer->stop();
     connect(searchTimer, &QTimer::timeout, this, &MSearchSender::search);
 
-    const QList<QHostAddress> addresses = localIpv4Addresses();
-    for (const QHostAddress &address : addresses) {
-        auto *socket = new QUdpSocket;
+    sockets = SsdpProtocol::openSenderSockets(firstLocalPort, [](QUdpSocket *socket, const QHostAddress &address) {
+        logToModule(logModule, LogSystem::MajorMsg,
+                    QStringLiteral("bind M-Search socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
+        // Kept and used even then: its first send binds it to a port of the
+        // system's choice.
+        return true;
+    });
+    for (QUdpSocket *socket : std::as_const(sockets))
         connect(socket, &QUdpSocket::readyRead, this, &MSearchSender::recMSearchResult);
-        sockets.append(socket);
-        // Kept and used even then: its first send binds it to a port of
-        // the system's choice.
-        if (!SsdpProtocol::bindFreePort(socket, address, firstLocalPort)) {
-            logToModule(logModule, LogSystem::MajorMsg,
-                        QStringLiteral("bind M-Search socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
-        }
-    }
 }
 
 MSearchSender::~MSearchSender()
 {
-    for (QUdpSocket *socket : std::as_const(sockets)) {
-        socket->close();
-        delete socket;
-    }
+    qDeleteAll(sockets);
     delete searchTimer;
 }
 
@@ -63,9 +55,7 @@ void MSearchSender::startTestSearch()
 
 void MSearchSender::search()
 {
-    const QByteArray request = SsdpProtocol::mSearchRequest();
-    for (QUdpSocket *socket : std::as_const(sockets))
-        socket->writeDatagram(request, SsdpProtocol::group, SsdpProtocol::port);
+    SsdpProtocol::multicast(sockets, SsdpProtocol::mSearchRequest());
 
     --remaining;
     if (remaining > 0)

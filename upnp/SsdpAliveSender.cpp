@@ -1,7 +1,6 @@
 #include "SsdpAliveSender.h"
 
 #include "LogToModule.h"
-#include "LocalNetwork.h"
 #include "upnp/SsdpProtocol.h"
 
 #include <LogSystem.h>
@@ -21,17 +20,11 @@ SsdpAliveSender::SsdpAliveSender()
     aliveTimer->setInterval(intervalMs);
     connect(aliveTimer, &QTimer::timeout, this, &SsdpAliveSender::sendAlive);
 
-    const QList<QHostAddress> addresses = localIpv4Addresses();
-    for (const QHostAddress &address : addresses) {
-        auto *socket = new QUdpSocket;
-        sockets.append(socket);
-        if (!SsdpProtocol::bindFreePort(socket, address, firstLocalPort)) {
-            logToModule(logModule, LogSystem::MajorMsg,
-                        QStringLiteral("bind Alive socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
-            sockets.removeOne(socket);
-            delete socket;
-        }
-    }
+    sockets = SsdpProtocol::openSenderSockets(firstLocalPort, [](QUdpSocket *socket, const QHostAddress &address) {
+        logToModule(logModule, LogSystem::MajorMsg,
+                    QStringLiteral("bind Alive socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
+        return false;
+    });
 
     connect(this, &SsdpAliveSender::eStartSendAlive, this, &SsdpAliveSender::_startSendAlive, Qt::QueuedConnection);
     connect(this, &SsdpAliveSender::eStopSendAlive, this, &SsdpAliveSender::_stopSendAlive, Qt::QueuedConnection);
@@ -39,10 +32,7 @@ SsdpAliveSender::SsdpAliveSender()
 
 SsdpAliveSender::~SsdpAliveSender()
 {
-    for (QUdpSocket *socket : std::as_const(sockets)) {
-        socket->close();
-        delete socket;
-    }
+    qDeleteAll(sockets);
     delete aliveTimer;
 }
 
@@ -60,9 +50,7 @@ void SsdpAliveSender::_stopSendAlive()
 
 void SsdpAliveSender::sendAlive()
 {
-    const QByteArray notify = SsdpProtocol::notifyMessage();
-    for (QUdpSocket *socket : std::as_const(sockets))
-        socket->writeDatagram(notify, SsdpProtocol::group, SsdpProtocol::port);
+    SsdpProtocol::multicast(sockets, SsdpProtocol::notifyMessage());
     --remaining;
     if (remaining <= 0)
         aliveTimer->stop();

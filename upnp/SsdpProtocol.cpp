@@ -1,5 +1,7 @@
 #include "SsdpProtocol.h"
 
+#include "LocalNetwork.h"
+
 #include <QUdpSocket>
 
 namespace {
@@ -62,4 +64,24 @@ bool SsdpProtocol::bindFreePort(QUdpSocket *socket, const QHostAddress &address,
             return true;
     }
     return false;
+}
+
+QList<QUdpSocket *> SsdpProtocol::openSenderSockets(quint16 firstPort, const BindFailed &bindFailed)
+{
+    QList<QUdpSocket *> sockets;
+    const QList<QHostAddress> addresses = localIpv4Addresses();
+    for (const QHostAddress &address : addresses) {
+        auto *socket = new QUdpSocket;
+        if (bindFreePort(socket, address, firstPort) || bindFailed(socket, address))
+            sockets.append(socket);
+        else
+            delete socket;
+    }
+    return sockets;
+}
+
+void SsdpProtocol::multicast(const QList<QUdpSocket *> &sockets, const QByteArray &message)
+{
+    for (QUdpSocket *socket : sockets)
+        socket->writeDatagram(message, group, port);
 }

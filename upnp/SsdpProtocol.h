@@ -3,6 +3,9 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
+
+#include <functional>
 
 class QUdpSocket;
 
@@ -27,11 +30,20 @@ public:
     // zero byte, or all of them.
     static QByteArray searchableText(const QByteArray &datagram);
 
-    // Binds `socket` to (address, firstPort + i) for i = 0 .. portAttempts - 1,
-    // stopping at the first port that is free. The port is taken exclusively,
-    // so that two senders on one machine never share one and the unicast
-    // answers reach the socket that asked.
+    // One socket per own IPv4 address, in address order, each bound to
+    // (address, firstPort + i) for the first i in 0 .. portAttempts - 1 whose
+    // port is free. The port is taken exclusively, so that two senders on one
+    // machine never share one and the unicast answers reach the socket that
+    // asked. `bindFailed` is told of every socket that got no port and says
+    // whether to keep it. The caller owns the sockets.
     static const int portAttempts = 21;
+    using BindFailed = std::function<bool(QUdpSocket *socket, const QHostAddress &address)>;
+    static QList<QUdpSocket *> openSenderSockets(quint16 firstPort, const BindFailed &bindFailed);
+
+    // Sends `message` to the group from every socket.
+    static void multicast(const QList<QUdpSocket *> &sockets, const QByteArray &message);
+
+private:
     static bool bindFreePort(QUdpSocket *socket, const QHostAddress &address, quint16 firstPort);
 };
 
