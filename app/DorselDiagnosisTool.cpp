@@ -2,7 +2,6 @@
 
 #include "LocalNetwork.h"
 
-#include <QHostAddress>
 #include <QSet>
 
 namespace {
@@ -20,14 +19,10 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
     showWifiInformation();
     ui.txVersion->setText(QStringLiteral("V%1").arg(QLatin1String(versionText)));
 
-    QStringList shown;
-    const auto addresses = localIpv4Addresses();
-    for (const QHostAddress &address : addresses)
-        shown.append(address.toString());
-    ui.txCurIp->setText(shown.join(QLatin1Char('\n')));
+    localAddresses = localIpv4Strings();
+    showAddresses();
 
     ui.txRemoteIp->setInputMask(QStringLiteral("000.000.000.000"));
-    localAddresses = localIpv4Strings();
 
     networkTimer.setInterval(networkCheckIntervalMs);
     connect(&networkTimer, &QTimer::timeout, this, &DorselDiagnosisTool::networkChanged);
@@ -71,6 +66,11 @@ void DorselDiagnosisTool::resizeEvent(QResizeEvent *)
     centreProgress();
 }
 
+void DorselDiagnosisTool::showAddresses()
+{
+    ui.txCurIp->setText(localAddresses.join(QLatin1Char('\n')));
+}
+
 void DorselDiagnosisTool::showWifiInformation()
 {
     const QString ssid = currentWifiSsid();
@@ -93,6 +93,6 @@ void DorselDiagnosisTool::networkChanged()
     if (!addressesDiffer(localAddresses, current))
         return;
     localAddresses = current;
-    ui.txCurIp->setText(localAddresses.join(QLatin1Char('\n')));
+    showAddresses();
     showWifiInformation();
 }

@@ -36,6 +36,7 @@ protected:
 private:
     void showProgress(bool show, const QString &text);
     void centreProgress();
+    void showAddresses();
     void showWifiInformation();
 
     Ui::DorselDiagnosisTool ui;
