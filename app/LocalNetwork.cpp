@@ -4,21 +4,17 @@
 
 #include <QNetworkInterface>
 
-namespace {
-const int maxSsidLength = 32;
-}
-
 QString currentWifiSsid()
 {
-    char ssid[maxSsidLength];
+    char ssid[maxSsidBytes];
     int length = -1;
     int other = -1;
     if (getCurConnectedWifi(ssid, &length, &other) < 0)
         return QString();
     if (length < 0)
         length = 0;
-    if (length > maxSsidLength)
-        length = maxSsidLength;
+    if (length > maxSsidBytes)
+        length = maxSsidBytes;
     return QString::fromLocal8Bit(ssid, length);
 }
 

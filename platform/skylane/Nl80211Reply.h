@@ -1,10 +1,9 @@
 #ifndef NL80211REPLY_H
 #define NL80211REPLY_H
 
-struct nl_msg;
+#include "Skylane.h"
 
-// Longest SSID 802.11 allows, in bytes.
-const int maxSsidBytes = 32;
+struct nl_msg;
 
 // Reads one nl80211 interface description (a reply to
 // NL80211_CMD_GET_INTERFACE). When it describes a station interface that is
