@@ -126,7 +126,7 @@ void SsdpListenerThread::stopTimer()
 
 void SsdpListenerThread::run()
 {
-    const QStringList ownAddresses = localIpv4Strings();
+    const QList<QHostAddress> ownAddresses = localIpv4Addresses();
     char buffer[maxDatagramSize];
 
     while (running && !setupFailed) {
@@ -145,20 +145,19 @@ void SsdpListenerThread::run()
 }
 
 void SsdpListenerThread::handleDatagram(const QByteArray &datagram, const QHostAddress &source,
-                                        quint16 sourcePort, const QStringList &ownAddresses)
+                                        quint16 sourcePort, const QList<QHostAddress> &ownAddresses)
 {
     const QByteArray text = SsdpProtocol::searchableText(datagram);
     if (!text.contains(SsdpProtocol::deviceTypeName))
         return;
     // This machine never answers its own M-SEARCH nor counts its own NOTIFY.
-    const QString sourceText = source.toString();
-    if (ownAddresses.contains(sourceText))
+    if (ownAddresses.contains(source))
         return;
 
     if (text.contains("M-SEARCH")) {
         answerMSearch(source, sourcePort);
     } else if (text.contains("NOTIFY * HTTP") && waiting.exchange(false)) {
-        logAt(LogSystem::MajorMsg, QStringLiteral("receive notify:") + sourceText);
+        logAt(LogSystem::MajorMsg, QStringLiteral("receive notify:") + source.toString());
         emit eStopTimer();
         emit ssdpRecieveResult(true);
     }

@@ -5,7 +5,6 @@
 
 #include <QHostAddress>
 #include <QList>
-#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -51,7 +50,7 @@ private:
     void initSocket();
     void closeSocket();
     void handleDatagram(const QByteArray &datagram, const QHostAddress &source, quint16 sourcePort,
-                        const QStringList &ownAddresses);
+                        const QList<QHostAddress> &ownAddresses);
     void answerMSearch(const QHostAddress &source, quint16 sourcePort);
 
     std::atomic<bool> running;
