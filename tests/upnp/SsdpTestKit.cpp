@@ -29,6 +29,8 @@ const QByteArray mSearch = "M-SEARCH * HTTP/1.1\r\n"
                            "MX: 3\r\n"
                            "\r\n";
 const QHostAddress group(QStringLiteral("239.255.255.250"));
+const QString listenerModule = QStringLiteral("SsdpListenerThread");
+const QString searchModule = QStringLiteral("MSearchSender");
 
 qint64 nowMs()
 {

@@ -22,6 +22,15 @@ extern const QByteArray okResponse;
 extern const QByteArray mSearch;
 extern const QHostAddress group;
 const quint16 ssdpPort = 1900;
+// The first ports of the searcher's and of the NOTIFY sender's sockets, and
+// the port scripted peers send from.
+const quint16 searchPort = 21000;
+const quint16 notifyPort = 22000;
+const quint16 peerPort = 21500;
+
+// The log modules of the listener (with its NOTIFY sender) and the searcher.
+extern const QString listenerModule;
+extern const QString searchModule;
 
 // Milliseconds on one monotonic clock shared by every recorder.
 qint64 nowMs();

@@ -24,9 +24,7 @@ private slots:
 };
 
 namespace {
-const QString module = QStringLiteral("MSearchSender");
 const QString replyLine = QStringLiteral("receive M-Search reply from:");
-const quint16 searchPort = 21000;
 }
 
 // One request 1 s after the call, and the report right after it: a real
@@ -54,7 +52,7 @@ void TestMSearchSender::backgroundSearchReportsAfterOneSecond()
     QVERIFY2(after >= 900 && after <= 2000, qPrintable(QString::number(after)));
     QVERIFY(detected.first().first().value<QList<QHostAddress>>().isEmpty());
 
-    QTRY_VERIFY_WITH_TIMEOUT(capture.contains(module, 6, replyLine + lab.address(1)), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.contains(searchModule, 6, replyLine + lab.address(1)), 2000);
     QTest::qWait(1000);
     QCOMPARE(detected.size(), 1);
     const QList<Received> requests = observer.received("M-SEARCH", searcher);
@@ -110,12 +108,12 @@ void TestMSearchSender::answers()
     if (matching) {
         QCOMPARE(instance.searchResults.results, QList<bool>{true});
         QCOMPARE(requests, 1);
-        QCOMPARE(capture.lines(module, replyLine).size(), 1);
-        QVERIFY(capture.contains(module, 6, replyLine + lab.address(1)));
+        QCOMPARE(capture.lines(searchModule, replyLine).size(), 1);
+        QVERIFY(capture.contains(searchModule, 6, replyLine + lab.address(1)));
     } else {
         QVERIFY(instance.searchResults.results.isEmpty());
         QVERIFY(requests >= 3);
-        QVERIFY(capture.lines(module, replyLine).isEmpty());
+        QVERIFY(capture.lines(searchModule, replyLine).isEmpty());
     }
 }
 
@@ -148,7 +146,7 @@ void TestMSearchSender::peersFoundInOrderOfArrival()
     QVERIFY(detected.wait(5000));
     const QList<QHostAddress> expected{QHostAddress(lab.address(2)), QHostAddress(lab.address(1))};
     QCOMPARE(detected.first().first().value<QList<QHostAddress>>(), expected);
-    const auto lines = capture.lines(module, replyLine);
+    const auto lines = capture.lines(searchModule, replyLine);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).text, replyLine + lab.address(2));
     QCOMPARE(lines.at(1).text, replyLine + lab.address(1));

@@ -27,7 +27,7 @@ void TestSsdpBurst::burstLastsUntil30sAfterTheLastAnswer()
     DatagramRecorder observer;
     DatagramRecorder peer;
     QVERIFY(observer.listenOnGroup(lab, 0));
-    QVERIFY(peer.listenOn(lab, 0, 21500));
+    QVERIFY(peer.listenOn(lab, 0, peerPort));
 
     for (int request = 0; request < 3; ++request) {
         if (request > 0)
@@ -42,13 +42,13 @@ void TestSsdpBurst::burstLastsUntil30sAfterTheLastAnswer()
         QCOMPARE(answer.data, okResponse);
         QCOMPARE(answer.sender, responder);
     }
-    QCOMPARE(capture.lines(QStringLiteral("SsdpListenerThread"), QStringLiteral("response M-Search success:")).size(), 3);
+    QCOMPARE(capture.lines(listenerModule, QStringLiteral("response M-Search success:")).size(), 3);
 
     const QList<Received> notifies = observer.received("NOTIFY", responder);
     QVERIFY2(notifies.size() >= 46 && notifies.size() <= 52, qPrintable(QString::number(notifies.size())));
     for (const Received &message : notifies) {
         QCOMPARE(message.data, notify);
-        QCOMPARE(message.senderPort, quint16(22000));
+        QCOMPARE(message.senderPort, notifyPort);
     }
     const qint64 first = notifies.first().atMs - answers.first().atMs;
     QVERIFY2(first >= 800 && first <= 1500, qPrintable(QString::number(first)));

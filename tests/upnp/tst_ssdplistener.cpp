@@ -24,12 +24,6 @@ private slots:
     void stopListenReturnsPromptly();
 };
 
-namespace {
-const QString module = QStringLiteral("SsdpListenerThread");
-const quint16 peerPort = 21500;
-const quint16 firstNotifyPort = 22000;
-}
-
 void TestSsdpListener::datagramsOnTheGroup_data()
 {
     QTest::addColumn<QByteArray>("payload");
@@ -79,7 +73,7 @@ void TestSsdpListener::datagramsOnTheGroup()
     const QHostAddress senderAddress(lab.address(senderHost));
 
     UpnpInstance instance(lab, 1);
-    QVERIFY(capture.contains(module, 4, QStringLiteral("SSDP thread start success")));
+    QVERIFY(capture.contains(listenerModule, 4, QStringLiteral("SSDP thread start success")));
     DatagramRecorder observer;
     DatagramRecorder sender;
     QVERIFY(observer.listenOnGroup(lab, 0));
@@ -94,7 +88,7 @@ void TestSsdpListener::datagramsOnTheGroup()
     const QList<Received> answers = sender.received();
     QList<Received> burst;
     for (const Received &datagram : observer.received(notify, listenerAddress)) {
-        if (datagram.senderPort == firstNotifyPort)
+        if (datagram.senderPort == notifyPort)
             burst.append(datagram);
     }
     const QString senderText = senderAddress.toString();
@@ -105,22 +99,22 @@ void TestSsdpListener::datagramsOnTheGroup()
             QCOMPARE(answer.sender, listenerAddress);
             QCOMPARE(answer.senderPort, ssdpPort);
         }
-        QCOMPARE(capture.lines(module, QStringLiteral("response M-Search success:") + senderText).size(), 2);
+        QCOMPARE(capture.lines(listenerModule, QStringLiteral("response M-Search success:") + senderText).size(), 2);
         QVERIFY(!burst.isEmpty());
         QCOMPARE(burst.first().data, notify);
     } else {
         QVERIFY(answers.isEmpty());
-        QVERIFY(capture.lines(module, QStringLiteral("response M-Search")).isEmpty());
+        QVERIFY(capture.lines(listenerModule, QStringLiteral("response M-Search")).isEmpty());
         QVERIFY(burst.isEmpty());
     }
 
     if (endsWait) {
         QCOMPARE(instance.notifyResults.results, QList<bool>{true});
-        QVERIFY(capture.contains(module, 4, QStringLiteral("receive notify:") + senderText));
-        QCOMPARE(capture.lines(module, QStringLiteral("receive notify:")).size(), 1);
+        QVERIFY(capture.contains(listenerModule, 4, QStringLiteral("receive notify:") + senderText));
+        QCOMPARE(capture.lines(listenerModule, QStringLiteral("receive notify:")).size(), 1);
     } else {
         QVERIFY(instance.notifyResults.results.isEmpty());
-        QVERIFY(capture.lines(module, QStringLiteral("receive notify:")).isEmpty());
+        QVERIFY(capture.lines(listenerModule, QStringLiteral("receive notify:")).isEmpty());
     }
 }
 
@@ -142,7 +136,7 @@ void TestSsdpListener::notifyWhileNotWaitingIsIgnored()
     QCOMPARE(instance.notifyResults.results, QList<bool>{false});
     const qint64 after = instance.notifyResults.atMs.first() - armedAt;
     QVERIFY2(after >= 1900 && after < 3000, qPrintable(QString::number(after)));
-    QVERIFY(capture.lines(module, QStringLiteral("receive notify:")).isEmpty());
+    QVERIFY(capture.lines(listenerModule, QStringLiteral("receive notify:")).isEmpty());
 }
 
 void TestSsdpListener::unbindablePortEndsTheThread()
@@ -158,12 +152,12 @@ void TestSsdpListener::unbindablePortEndsTheThread()
     UpnpInstance instance(lab, 0);
 
     QVERIFY(instance.listener->wait(1000));
-    const auto bindErrors = capture.lines(module, QStringLiteral("bind socket error:"));
+    const auto bindErrors = capture.lines(listenerModule, QStringLiteral("bind socket error:"));
     QCOMPARE(bindErrors.size(), 1);
     QCOMPARE(bindErrors.first().level, 1);
     QCOMPARE(bindErrors.first().text, QStringLiteral("bind socket error:%1").arg(EADDRINUSE));
-    QVERIFY(capture.contains(module, 1, QStringLiteral("SSDP thread start fail")));
-    QVERIFY(capture.lines(module, QStringLiteral("SSDP thread start success")).isEmpty());
+    QVERIFY(capture.contains(listenerModule, 1, QStringLiteral("SSDP thread start fail")));
+    QVERIFY(capture.lines(listenerModule, QStringLiteral("SSDP thread start success")).isEmpty());
 
     // An armed wait still ends, with false.
     instance.listener->startWaitNotify(1);
@@ -199,8 +193,8 @@ void TestSsdpListener::stopListenReturnsPromptly()
     const qint64 took = stopping.elapsed();
     QVERIFY2(took < 1000, qPrintable(QString::number(took)));
     QVERIFY(instance.listener->isFinished());
-    QVERIFY(capture.lines(module, QStringLiteral("recvfrom() error:")).isEmpty());
-    QVERIFY(capture.lines(module, QStringLiteral("setsockopt IP_DROP_MEMBERSHIP error:")).isEmpty());
+    QVERIFY(capture.lines(listenerModule, QStringLiteral("recvfrom() error:")).isEmpty());
+    QVERIFY(capture.lines(listenerModule, QStringLiteral("setsockopt IP_DROP_MEMBERSHIP error:")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSsdpListener)

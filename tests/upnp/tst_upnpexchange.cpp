@@ -186,7 +186,7 @@ void TestUpnpExchange::hostOnTwoLinksUsesBoth()
         QVERIFY(!notifies.isEmpty());
         for (const Received &datagram : requests + notifies)
             QCOMPARE(datagram.interfaceIndex, peerInterfaces.at(link));
-        QVERIFY(capture.contains(QStringLiteral("SsdpListenerThread"), 4,
+        QVERIFY(capture.contains(listenerModule, 4,
                                  QStringLiteral("response M-Search success:") + lab.address(1, link)));
     }
 }

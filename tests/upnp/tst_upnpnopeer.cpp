@@ -47,18 +47,18 @@ void TestUpnpNoPeer::bothHalvesFailAfterTheirTime()
     QCOMPARE(requests.size(), 30);
     for (const Received &request : requests) {
         QCOMPARE(request.data, mSearch);
-        QCOMPARE(request.senderPort, quint16(21000));
+        QCOMPARE(request.senderPort, searchPort);
     }
     QVERIFY(requests.first().atMs - started < 500);
     QVERIFY(observer.received("NOTIFY", tester).isEmpty());
-    QVERIFY(capture.lines(QStringLiteral("SsdpListenerThread"), QStringLiteral("response M-Search")).isEmpty());
+    QVERIFY(capture.lines(listenerModule, QStringLiteral("response M-Search")).isEmpty());
 
     const QString late = QStringLiteral("receive M-Search reply from:") + lab.address(1);
-    observer.send(okResponse, tester, 21000);
-    QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("MSearchSender"), 6, late), 2000);
-    observer.send(okResponse, tester, 21000);
+    observer.send(okResponse, tester, searchPort);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.contains(searchModule, 6, late), 2000);
+    observer.send(okResponse, tester, searchPort);
     QTest::qWait(1000);
-    QCOMPARE(capture.lines(QStringLiteral("MSearchSender"), late).size(), 1);
+    QCOMPARE(capture.lines(searchModule, late).size(), 1);
     QCOMPARE(instance.searchResults.results, QList<bool>{false});
 }
 
