@@ -25,13 +25,11 @@ int scaled(int rate, double factor)
 }
 
 UdpBandwidthServer::UdpBandwidthServer()
-    : busy(false),
-      commandConnection(nullptr),
+    : commandConnection(nullptr),
       sender(nullptr),
       rate(initialRate)
 {
     commandTimer.setInterval(commandTimeoutMs);
-    commandTimer.stop();
     connect(&commandTimer, &QTimer::timeout, this, &UdpBandwidthServer::receiveCmdTimeout);
 }
 
@@ -51,14 +49,13 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
         logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("bandwidth request failed, can not detect address!"));
         return false;
     }
-    if (busy) {
+    if (commandConnection) {
         logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("bandwidth request failed, last request not finished!"));
         return false;
     }
 
     commandConnection = connection;
     connection->setParent(this);
-    busy = true;
     commandTimer.start();
     logToModule(logModule, LogSystem::MajorMsg,
                 QStringLiteral("Start udp bandwidth test with ") + peer.toString()
@@ -156,6 +153,5 @@ void UdpBandwidthServer::stopTest()
         sender->deleteLater();
         sender = nullptr;
     }
-    busy = false;
     emit eStopTest();
 }

@@ -48,7 +48,7 @@ private:
     void applyReport(qint32 received);
     void stopTest();
 
-    bool busy;
+    // Set while a test runs.
     QTcpSocket *commandConnection;
     SendUdpThread *sender;
     int rate;
