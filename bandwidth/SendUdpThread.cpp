@@ -4,7 +4,6 @@
 
 #include <LogSystem.h>
 
-#include <QMutexLocker>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -38,11 +37,7 @@ int SendUdpThread::pauseFor(int bytesPerSecond)
 
 void SendUdpThread::setSpeed(int bytesPerSecond)
 {
-    const int newPause = pauseFor(bytesPerSecond);
-    {
-        QMutexLocker locker(&mutex);
-        pause = newPause;
-    }
+    pause = pauseFor(bytesPerSecond);
     logToModule(logModule, LogSystem::MinorMsg,
                 QStringLiteral("current mill:") + QString::number(millisecondsPerBurst(bytesPerSecond), 'g', 6));
 }
@@ -72,11 +67,6 @@ void SendUdpThread::run()
             else
                 ++sequence;
         }
-        int sleepMs;
-        {
-            QMutexLocker locker(&mutex);
-            sleepMs = pause;
-        }
-        msleep(sleepMs);
+        msleep(pause);
     }
 }

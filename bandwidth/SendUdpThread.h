@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QHostAddress>
-#include <QMutex>
 #include <QThread>
 
 #include <atomic>
@@ -37,12 +36,11 @@ protected:
     void run() override;
 
 private:
-    QMutex mutex;
     std::atomic<bool> running;
     QHostAddress targetAddress;
     QByteArray payload;
     quint16 targetPort;
-    int pause;
+    std::atomic<int> pause;
 };
 
 #endif
