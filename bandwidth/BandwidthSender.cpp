@@ -107,7 +107,7 @@ void TcpServers::byteSend(qint64 bytes)
     if (bytesToSend <= 0) {
         sending = false;
         connection->flush();
-        connection->write(completeMark + ServiceProtocol::bigEndian(bytesSent));
+        connection->write(ServiceProtocol::encode(ServiceProtocol::testComplete, bytesSent));
         emit stopSendingData();
         return;
     }

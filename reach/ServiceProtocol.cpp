@@ -8,6 +8,8 @@ const QByteArray ServiceProtocol::requestBandwidthTest = QByteArrayLiteral("Requ
 const QByteArray ServiceProtocol::startUdpBandwidthTest = QByteArrayLiteral("Start UDP bandwidth test");
 const QByteArray ServiceProtocol::currentUdpBandwidth = QByteArrayLiteral("Current UDP bandwidth");
 const QByteArray ServiceProtocol::stopUdpBandwidthTest = QByteArrayLiteral("Stop UDP bandwidth test");
+const QByteArray ServiceProtocol::bandwidthTesting = QByteArrayLiteral("Bandwidth Testing");
+const QByteArray ServiceProtocol::testComplete = QByteArrayLiteral("Test complete");
 
 namespace {
 const int argumentSize = 4;
@@ -31,6 +33,12 @@ bool ServiceProtocol::decode(const QByteArray &data, Request *request)
     if (data.size() - zero - 1 >= argumentSize)
         request->argument = qFromBigEndian<qint32>(data.constData() + zero + 1);
     return true;
+}
+
+bool ServiceProtocol::holdsGreeting(const QByteArray &data)
+{
+    const int zero = data.indexOf('\0');
+    return (zero < 0 ? data : data.left(zero)).contains(greeting);
 }
 
 QByteArray ServiceProtocol::bigEndian(qint32 value)

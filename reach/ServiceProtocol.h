@@ -18,6 +18,10 @@ public:
     // Commands on a handed-over UDP bandwidth test connection.
     static const QByteArray currentUdpBandwidth;   // "Current UDP bandwidth"
     static const QByteArray stopUdpBandwidthTest;  // "Stop UDP bandwidth test"
+    // TCP bandwidth test: the word heading every block, and the record that
+    // ends the test with the byte count sent.
+    static const QByteArray bandwidthTesting;      // "Bandwidth Testing"
+    static const QByteArray testComplete;          // "Test complete"
 
     struct Request {
         QByteArray word;
@@ -30,6 +34,10 @@ public:
     // Parses one read. False when it holds no 0x00 byte. The argument comes
     // from the (at most) four bytes after the 0x00; fewer than four give 0.
     static bool decode(const QByteArray &data, Request *request);
+
+    // True when the text before the first 0x00 (all of it without one)
+    // contains the greeting.
+    static bool holdsGreeting(const QByteArray &data);
 
     // The four bytes of a signed 32-bit big-endian integer.
     static QByteArray bigEndian(qint32 value);

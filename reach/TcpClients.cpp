@@ -78,11 +78,9 @@ void TcpClients::readReady()
         return; // a port keeps its first outcome
 
     const QByteArray data = socket->read(maxReadSize);
-    const int zero = data.indexOf('\0');
-    const QString text = QString::fromLatin1(zero < 0 ? data : data.left(zero));
     socket->close();
 
-    if (text.contains(QString::fromLatin1(ServiceProtocol::greeting))) {
+    if (ServiceProtocol::holdsGreeting(data)) {
         logMajor(QStringLiteral("Receive reply, port:%1").arg(port));
         recordSuccess(port, true);
     } else {

@@ -15,8 +15,7 @@ const QString logModule = QStringLiteral("TcpServers");
 }
 
 TcpServers::TcpServers()
-    : bandwidthBlock(QByteArrayLiteral("Bandwidth Testing")),
-      completeMark(QByteArrayLiteral("Test complete")),
+    : bandwidthBlock(ServiceProtocol::bandwidthTesting),
       bytesToSend(0),
       bytesSent(0),
       bytesInFlight(0),
@@ -24,7 +23,6 @@ TcpServers::TcpServers()
 {
     bandwidthBlock.append('\0');
     bandwidthBlock.append(blockSize - bandwidthBlock.size(), 'a');
-    completeMark.append('\0');
 
     for (int i = 0; i < ServiceProtocol::ports.size(); ++i) {
         auto *server = new QTcpServer(this);

@@ -65,7 +65,6 @@ private:
 
     // TCP bandwidth sender state: one test at a time.
     QByteArray bandwidthBlock;
-    QByteArray completeMark;
     qint32 bytesToSend;
     qint32 bytesSent;
     qint32 bytesInFlight;
