@@ -21,7 +21,6 @@ UdpClients::UdpClients(QObject *parent)
     : QObject(parent)
     , resendTimer(new QTimer(this))
     , triesLeft(0)
-    , waiting(false)
 {
     resendTimer->setInterval(probeIntervalMs);
     connect(resendTimer, &QTimer::timeout, this, &UdpClients::timeOut);
@@ -43,7 +42,6 @@ void UdpClients::startConnect(const QHostAddress &peerAddress)
         bindToAddress(socket, address);
     }
 
-    waiting = true;
     peer = peerAddress;
     sendProbes();
     triesLeft = probeTicks;
@@ -74,7 +72,6 @@ void UdpClients::timeOut()
     }
     // The sockets stay open until the next run; whatever still arrives on
     // them is never read.
-    waiting = false;
     logMajor(QStringLiteral("Receive failed"));
     resendTimer->stop();
     emit connectFinished(QList<int>(), QList<int>{UdpServers::echoPort});
@@ -82,14 +79,14 @@ void UdpClients::timeOut()
 
 void UdpClients::dataRead()
 {
-    if (!waiting)
+    // The run is over once its timer has stopped.
+    if (!resendTimer->isActive())
         return;
     auto *socket = qobject_cast<QUdpSocket *>(sender());
     if (!socket || !isEcho(socket))
         return;
 
     resendTimer->stop();
-    waiting = false;
     logMajor(QStringLiteral("Receive reply, port:%1").arg(UdpServers::echoPort));
     releaseSockets();
     emit connectFinished(QList<int>{UdpServers::echoPort}, QList<int>());

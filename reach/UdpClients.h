@@ -43,7 +43,6 @@ private:
     QList<QUdpSocket *> sockets;
     QTimer *resendTimer;
     int triesLeft;
-    bool waiting;
     QHostAddress peer;
 };
 
