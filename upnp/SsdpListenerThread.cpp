@@ -25,7 +25,6 @@ void logError(int level, const QString &text, int code)
 
 SsdpListenerThread::SsdpListenerThread()
     : running(true)
-    , setupFailed(false)
     , waiting(false)
     , notifyTimer(new QTimer(this))
     , aliveSender(nullptr)
@@ -54,12 +53,11 @@ void SsdpListenerThread::initSocket()
         logError(LogSystem::MajorMsg, QStringLiteral("setsockopt SOL_SOCKET SO_REUSEADDR error:"), socket.errorCode());
     if (!socket.bindAny(SsdpProtocol::port)) {
         logError(LogSystem::Critical, QStringLiteral("bind socket error:"), socket.errorCode());
-        setupFailed = true;
         logAt(LogSystem::Critical, QStringLiteral("SSDP thread start fail"));
+        // The receive loop never starts.
         running = false;
         return;
     }
-    setupFailed = false;
 
     // Join on every own address, so that the group's traffic arrives from
     // every link this machine is on.
@@ -129,7 +127,7 @@ void SsdpListenerThread::run()
     const QList<QHostAddress> ownAddresses = localIpv4Addresses();
     char buffer[maxDatagramSize];
 
-    while (running && !setupFailed) {
+    while (running) {
         QHostAddress source;
         quint16 sourcePort = 0;
         const qint64 size = socket.receive(buffer, maxDatagramSize, &source, &sourcePort);

@@ -54,7 +54,6 @@ private:
     void answerMSearch(const QHostAddress &source, quint16 sourcePort);
 
     std::atomic<bool> running;
-    std::atomic<bool> setupFailed;
     SsdpSocket socket;
     QList<QHostAddress> joinedInterfaces;
     std::atomic<bool> waiting;
