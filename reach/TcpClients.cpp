@@ -136,8 +136,7 @@ void TcpClients::recordOutcome(int port, QList<int> &outcomeList)
     // last one.
     if (!pendingPorts.removeOne(port))
         return;
-    if (!outcomeList.contains(port))
-        outcomeList.append(port);
+    outcomeList.append(port);
     if (pendingPorts.isEmpty()) {
         connectTimer->stop();
         emit connectFinished(successPorts, failedPorts, bandwidthPort);
