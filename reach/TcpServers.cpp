@@ -33,7 +33,7 @@ TcpServers::TcpServers()
                 [server] { QTimer::singleShot(acceptRetryMs, server, &QTcpServer::resumeAccepting); });
         servers.append(server);
     }
-    connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::stopSendingData);
+    connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::emitStopSendingData);
 }
 
 TcpServers::~TcpServers()
@@ -121,4 +121,9 @@ void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPor
     // The UDP bandwidth server owns and releases it from now on.
     disconnect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
     emit startSendingData(ip);
+}
+
+void TcpServers::emitStopSendingData()
+{
+    emit stopSendingData();
 }

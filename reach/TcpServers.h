@@ -52,6 +52,7 @@ private slots:
     void byteSend(qint64 bytes);
     void sendBandwidthSocketError(QAbstractSocket::SocketError error);
     void bandwidthSocketClosed();
+    void emitStopSendingData();
 
 private:
     void handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPort);
