@@ -1,6 +1,6 @@
 #include "DorselDiagnosisTool.h"
 
-#include "LocalNetwork.h"
+#include "common/LocalNetwork.h"
 
 #include <QSet>
 

@@ -5,22 +5,13 @@
 
 #include "reach/TcpServers.h"
 
-#include "LogToModule.h"
+#include "common/ModuleLog.h"
 #include "reach/ServiceProtocol.h"
-
-#include <LogSystem.h>
 
 #include <QHostAddress>
 #include <QTcpSocket>
 
 namespace {
-const QString logModule = QStringLiteral("BandwidthSender");
-
-void logMajor(const QString &text)
-{
-    logToModule(logModule, LogSystem::MajorMsg, text);
-}
-
 QString peerText(const QTcpSocket *connection)
 {
     return connection->peerAddress().toString();
@@ -39,16 +30,15 @@ void TcpServers::startBandwidthTest(QTcpSocket *connection, qint32 requested)
     // bandwidthSocketClosed() (the UDP bandwidth server releases one it took
     // over while a block still waits on it); its test ended with it.
     if (sending && bandwidthConnection) {
-        logMajor(QStringLiteral("Suspended request from:") + ip + QStringLiteral(" while testing"));
+        ModuleLogs::bandwidthSender.major(QStringLiteral("Suspended request from:") + ip + QStringLiteral(" while testing"));
         return;
     }
     sending = true;
     bytesToSend = servedRequestSize(requested);
     bytesSent = 0;
     bandwidthConnection = connection;
-    logToModule(QStringLiteral("TcpServers"), LogSystem::MajorMsg,
-                QStringLiteral("Receive bandwidth test request from:") + ip
-                    + QStringLiteral(", request size:") + QString::number(requested));
+    ModuleLogs::tcpServers.major(QStringLiteral("Receive bandwidth test request from:") + ip
+                                     + QStringLiteral(", request size:") + QString::number(requested));
 
     // Unique: a connection asking again after a finished test keeps one
     // connection per notification, so no write is counted twice.
@@ -68,8 +58,8 @@ void TcpServers::startBandwidthTest(QTcpSocket *connection, qint32 requested)
 bool TcpServers::writeBlock(QTcpSocket *connection)
 {
     if (connection->write(bandwidthBlock) < 0) {
-        logMajor(QStringLiteral("Send data to ") + peerText(connection) + QStringLiteral("failed, e:")
-                 + connection->errorString());
+        ModuleLogs::bandwidthSender.major(QStringLiteral("Send data to ") + peerText(connection) + QStringLiteral("failed, e:")
+                                              + connection->errorString());
         return false;
     }
     bytesSent += blockSize;
@@ -96,7 +86,7 @@ void TcpServers::byteSend(qint64 bytes)
     if (!connection)
         return;
     if (!sending || isOtherThanTested(connection)) {
-        logMajor(QStringLiteral("Send bandwidth to:") + peerText(connection) + QStringLiteral(" complete"));
+        ModuleLogs::bandwidthSender.major(QStringLiteral("Send bandwidth to:") + peerText(connection) + QStringLiteral(" complete"));
         return;
     }
 
@@ -122,8 +112,8 @@ void TcpServers::sendBandwidthSocketError(QAbstractSocket::SocketError error)
     auto *connection = qobject_cast<QTcpSocket *>(sender());
     if (!connection)
         return;
-    logMajor(QStringLiteral("Send bandwidth error, error NO:") + QString::number(int(error))
-             + QStringLiteral(", err:") + connection->errorString());
+    ModuleLogs::bandwidthSender.major(QStringLiteral("Send bandwidth error, error NO:") + QString::number(int(error))
+                                          + QStringLiteral(", err:") + connection->errorString());
     if (!isOtherThanTested(connection))
         endBandwidthTest();
 }
@@ -133,7 +123,7 @@ void TcpServers::bandwidthSocketClosed()
     auto *connection = qobject_cast<QTcpSocket *>(sender());
     if (!connection)
         return;
-    logMajor(QStringLiteral("client socket disconnected from:") + peerText(connection));
+    ModuleLogs::bandwidthSender.major(QStringLiteral("client socket disconnected from:") + peerText(connection));
     if (!isOtherThanTested(connection))
         endBandwidthTest();
 }

@@ -1,14 +1,11 @@
 #include "SendUdpThread.h"
 
-#include "LogToModule.h"
-
-#include <LogSystem.h>
+#include "common/ModuleLog.h"
 
 #include <QUdpSocket>
 #include <QtEndian>
 
 namespace {
-const QString logModule = QStringLiteral("UdpBandwidthServer");
 const char filler = 'a';
 const int sequenceOffset = 1;
 }
@@ -38,8 +35,7 @@ int SendUdpThread::pauseFor(int bytesPerSecond)
 void SendUdpThread::setSpeed(int bytesPerSecond)
 {
     pause = pauseFor(bytesPerSecond);
-    logToModule(logModule, LogSystem::MinorMsg,
-                QStringLiteral("current mill:") + QString::number(millisecondsPerBurst(bytesPerSecond), 'g', 6));
+    ModuleLogs::udpBandwidthServer.minor(QStringLiteral("current mill:") + QString::number(millisecondsPerBurst(bytesPerSecond), 'g', 6));
 }
 
 void SendUdpThread::setTarget(const QHostAddress &address, quint16 port)
@@ -63,7 +59,7 @@ void SendUdpThread::run()
         for (int i = 0; i < burstLength; ++i) {
             qToBigEndian(sequence, sequenceBytes);
             if (socket.writeDatagram(payload, targetAddress, targetPort) < 0)
-                logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("writeDatagram failed!"));
+                ModuleLogs::udpBandwidthServer.major(QStringLiteral("writeDatagram failed!"));
             else
                 ++sequence;
         }

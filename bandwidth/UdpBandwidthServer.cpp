@@ -1,10 +1,8 @@
 #include "UdpBandwidthServer.h"
 
-#include "LogToModule.h"
+#include "common/ModuleLog.h"
 #include "bandwidth/SendUdpThread.h"
 #include "reach/ServiceProtocol.h"
-
-#include <LogSystem.h>
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -12,8 +10,6 @@
 #include <limits>
 
 namespace {
-const QString logModule = QStringLiteral("UdpBandwidthServer");
-
 // The rate times a factor, truncated; a rate never passes the int range.
 int scaled(int rate, double factor)
 {
@@ -46,20 +42,19 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
 {
     const QHostAddress peer = connection->peerAddress();
     if (peer.isNull()) {
-        logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("bandwidth request failed, can not detect address!"));
+        ModuleLogs::udpBandwidthServer.major(QStringLiteral("bandwidth request failed, can not detect address!"));
         return false;
     }
     if (commandConnection) {
-        logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("bandwidth request failed, last request not finished!"));
+        ModuleLogs::udpBandwidthServer.major(QStringLiteral("bandwidth request failed, last request not finished!"));
         return false;
     }
 
     commandConnection = connection;
     connection->setParent(this);
     commandTimer.start();
-    logToModule(logModule, LogSystem::MajorMsg,
-                QStringLiteral("Start udp bandwidth test with ") + peer.toString()
-                    + QStringLiteral(" UDP port:") + QString::number(udpPort));
+    ModuleLogs::udpBandwidthServer.major(QStringLiteral("Start udp bandwidth test with ") + peer.toString()
+                                             + QStringLiteral(" UDP port:") + QString::number(udpPort));
 
     connect(connection, &QTcpSocket::readyRead, this, &UdpBandwidthServer::receiveCmd);
     connect(connection, &QAbstractSocket::errorOccurred, this, &UdpBandwidthServer::cmdSocketError);
@@ -97,44 +92,41 @@ void UdpBandwidthServer::receiveCmd()
     // One command per read; anything after it in the same read is dropped.
     ServiceProtocol::Request command;
     if (!ServiceProtocol::decode(connection->readAll(), &command)) {
-        logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("Parse command error!"));
+        ModuleLogs::udpBandwidthServer.major(QStringLiteral("Parse command error!"));
         return;
     }
 
     if (command.word == ServiceProtocol::currentUdpBandwidth) {
         applyReport(command.argument);
     } else if (command.word == ServiceProtocol::stopUdpBandwidthTest) {
-        logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("Receive stop sending bandwidth data"));
+        ModuleLogs::udpBandwidthServer.major(QStringLiteral("Receive stop sending bandwidth data"));
         stopTest();
     } else {
-        logToModule(logModule, LogSystem::MajorMsg,
-                    QStringLiteral("Receive unknown command:") + ServiceProtocol::printable(command.word));
+        ModuleLogs::udpBandwidthServer.major(QStringLiteral("Receive unknown command:") + ServiceProtocol::printable(command.word));
     }
 }
 
 void UdpBandwidthServer::applyReport(qint32 received)
 {
     const RateChange change = rateChange(rate, received);
-    logToModule(logModule, LogSystem::MinorMsg, QString::fromLatin1(change.note));
+    ModuleLogs::udpBandwidthServer.minor(QString::fromLatin1(change.note));
     rate = change.rate;
     if (sender)
         sender->setSpeed(rate);
-    logToModule(logModule, LogSystem::MinorMsg,
-                QStringLiteral("Receive client bandwidth:") + QString::number((received / 1024) * 8)
-                    + QStringLiteral("K bits/s\ncurrent send bandwidth:") + QString::number((rate / 1024) * 8)
-                    + QStringLiteral("K bits/s"));
+    ModuleLogs::udpBandwidthServer.minor(QStringLiteral("Receive client bandwidth:") + QString::number((received / 1024) * 8)
+                                             + QStringLiteral("K bits/s\ncurrent send bandwidth:") + QString::number((rate / 1024) * 8)
+                                             + QStringLiteral("K bits/s"));
 }
 
 void UdpBandwidthServer::receiveCmdTimeout()
 {
-    logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("receive TCP command timeout, stop send UDP data!"));
+    ModuleLogs::udpBandwidthServer.major(QStringLiteral("receive TCP command timeout, stop send UDP data!"));
     stopTest();
 }
 
 void UdpBandwidthServer::cmdSocketError(QAbstractSocket::SocketError error)
 {
-    logToModule(logModule, LogSystem::MajorMsg,
-                QStringLiteral("receive error from command socket:") + QString::number(int(error)));
+    ModuleLogs::udpBandwidthServer.major(QStringLiteral("receive error from command socket:") + QString::number(int(error)));
     stopTest();
 }
 

@@ -1,21 +1,10 @@
 #include "TcpClients.h"
 
-#include "LogToModule.h"
+#include "common/ModuleLog.h"
 #include "reach/ServiceProtocol.h"
-
-#include <LogSystem.h>
 
 #include <QTcpSocket>
 #include <QTimer>
-
-namespace {
-const QString logModule = QStringLiteral("TcpClients");
-
-void logMajor(const QString &text)
-{
-    logToModule(logModule, LogSystem::MajorMsg, text);
-}
-}
 
 TcpClients::TcpClients(QObject *parent)
     : QObject(parent)
@@ -81,10 +70,10 @@ void TcpClients::readReady()
     socket->close();
 
     if (ServiceProtocol::holdsGreeting(data)) {
-        logMajor(QStringLiteral("Receive reply, port:%1").arg(port));
+        ModuleLogs::tcpClients.major(QStringLiteral("Receive reply, port:%1").arg(port));
         recordSuccess(port, true);
     } else {
-        logMajor(QStringLiteral("Not Receive reply, port:%1").arg(port));
+        ModuleLogs::tcpClients.major(QStringLiteral("Not Receive reply, port:%1").arg(port));
         recordSuccess(port, false);
     }
 }
@@ -99,12 +88,12 @@ void TcpClients::socketError(QAbstractSocket::SocketError err)
 
     const int port = portOf(socket);
     if (port < 0) {
-        logMajor(QStringLiteral("Receive un-handle socket error, e:") + errorText);
+        ModuleLogs::tcpClients.major(QStringLiteral("Receive un-handle socket error, e:") + errorText);
         return;
     }
     if (!pendingPorts.contains(port))
         return; // a port keeps its first outcome
-    logMajor(QStringLiteral("Receive error, port:%1, e:%2").arg(port).arg(int(err)));
+    ModuleLogs::tcpClients.major(QStringLiteral("Receive error, port:%1, e:%2").arg(port).arg(int(err)));
     recordFailure(port);
 }
 
@@ -113,7 +102,7 @@ void TcpClients::connectTimeout()
     const QList<int> timedOut = pendingPorts;
     for (int port : timedOut) {
         sockets.at(ServiceProtocol::ports.indexOf(port))->close();
-        logMajor(QStringLiteral("TCP connect timeout, port:%1").arg(port));
+        ModuleLogs::tcpClients.major(QStringLiteral("TCP connect timeout, port:%1").arg(port));
         recordFailure(port);
     }
 }

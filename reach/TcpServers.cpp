@@ -1,18 +1,12 @@
 #include "TcpServers.h"
 
-#include "LogToModule.h"
+#include "common/ModuleLog.h"
 #include "reach/ServiceProtocol.h"
-
-#include <LogSystem.h>
 
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-namespace {
-const QString logModule = QStringLiteral("TcpServers");
-}
 
 TcpServers::TcpServers()
     : bandwidthBlock(ServiceProtocol::bandwidthTesting),
@@ -48,7 +42,7 @@ QList<int> TcpServers::startListen()
         const int port = ServiceProtocol::ports.at(i);
         if (!servers.at(i)->listen(QHostAddress::AnyIPv4, quint16(port))) {
             failed.append(port);
-            logToModule(logModule, LogSystem::Critical, QStringLiteral("Can not listen port:") + QString::number(port));
+            ModuleLogs::tcpServers.critical(QStringLiteral("Can not listen port:") + QString::number(port));
         }
     }
     return failed;
@@ -76,10 +70,9 @@ void TcpServers::receiveConnection()
 
     const QString ip = connection->peerAddress().toString();
     if (connection->write(ServiceProtocol::greeting) < 0) {
-        logToModule(logModule, LogSystem::MajorMsg,
-                    QStringLiteral("response to ") + ip + QStringLiteral(" failed, e:") + connection->errorString());
+        ModuleLogs::tcpServers.major(QStringLiteral("response to ") + ip + QStringLiteral(" failed, e:") + connection->errorString());
     } else {
-        logToModule(logModule, LogSystem::MajorMsg, QStringLiteral("Receive request and response to ") + ip);
+        ModuleLogs::tcpServers.major(QStringLiteral("Receive request and response to ") + ip);
     }
 }
 
@@ -98,8 +91,7 @@ void TcpServers::receiveClientReqst()
     } else if (request.word == ServiceProtocol::startUdpBandwidthTest) {
         handOverToUdpBandwidthServer(connection, request.argument);
     } else {
-        logToModule(logModule, LogSystem::MajorMsg,
-                    QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));
+        ModuleLogs::tcpServers.major(QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));
     }
 }
 
@@ -110,8 +102,7 @@ void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPor
 
     const QString ip = connection->peerAddress().toString();
     if (!udpBandwidthServer.startTest(connection, udpPort)) {
-        logToModule(logModule, LogSystem::MajorMsg,
-                    QStringLiteral("Start UDP bandwidth test with ") + ip + QStringLiteral(" failed, last test not finished!"));
+        ModuleLogs::tcpServers.major(QStringLiteral("Start UDP bandwidth test with ") + ip + QStringLiteral(" failed, last test not finished!"));
         // Never parsed again, but drained: unread data would pile up in the
         // socket's buffer for as long as the peer goes on sending.
         connect(connection, &QTcpSocket::readyRead, connection,

@@ -1,10 +1,8 @@
 #include "UdpClients.h"
 
-#include "LocalNetwork.h"
-#include "LogToModule.h"
+#include "common/LocalNetwork.h"
+#include "common/ModuleLog.h"
 #include "reach/UdpServers.h"
-
-#include <LogSystem.h>
 
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -13,7 +11,7 @@
 namespace {
 void logMajor(const QString &text)
 {
-    logToModule(QStringLiteral("UdpClients"), LogSystem::MajorMsg, text);
+    ModuleLogs::udpClients.major(text);
 }
 }
 

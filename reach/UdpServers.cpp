@@ -1,8 +1,6 @@
 #include "UdpServers.h"
 
-#include "LogToModule.h"
-
-#include <LogSystem.h>
+#include "common/ModuleLog.h"
 
 #include <QHostAddress>
 #include <QUdpSocket>
@@ -50,8 +48,7 @@ void UdpServers::readNewConnection()
             break;
         if (mightEchoBack(senderPort))
             continue;
-        logToModule(QStringLiteral("UdpServers"), LogSystem::MajorMsg,
-                    QStringLiteral("receive data and send data to:") + sender.toString());
+        ModuleLogs::udpServers.major(QStringLiteral("receive data and send data to:") + sender.toString());
         socket->writeDatagram(echoDatagram, sender, senderPort);
     }
 }

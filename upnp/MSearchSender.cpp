@@ -1,17 +1,11 @@
 #include "MSearchSender.h"
 
-#include "LogToModule.h"
+#include "common/ModuleLog.h"
 #include "upnp/SsdpProtocol.h"
-
-#include <LogSystem.h>
 
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
-
-namespace {
-const QString logModule = QStringLiteral("MSearchSender");
-}
 
 MSearchSender::MSearchSender()
     : testMode(false)
@@ -22,8 +16,7 @@ MSearchSender::MSearchSender()
     connect(searchTimer, &QTimer::timeout, this, &MSearchSender::search);
 
     sockets = SsdpProtocol::openSenderSockets(firstLocalPort, [](QUdpSocket *socket, const QHostAddress &address) {
-        logToModule(logModule, LogSystem::MajorMsg,
-                    QStringLiteral("bind M-Search socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
+        ModuleLogs::mSearchSender.major(QStringLiteral("bind M-Search socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
         // Kept and used even then: its first send binds it to a port of the
         // system's choice.
         return true;
@@ -99,7 +92,7 @@ void MSearchSender::acceptAnswer(const QHostAddress &peer)
         emit searchResult(true);
     }
     if (!found.contains(peer)) {
-        logToModule(logModule, LogSystem::MinorMsg, QStringLiteral("receive M-Search reply from:") + peer.toString());
+        ModuleLogs::mSearchSender.minor(QStringLiteral("receive M-Search reply from:") + peer.toString());
         found.append(peer);
     }
 }

@@ -1,17 +1,10 @@
 #include "SsdpAliveSender.h"
 
-#include "LogToModule.h"
+#include "common/ModuleLog.h"
 #include "upnp/SsdpProtocol.h"
-
-#include <LogSystem.h>
 
 #include <QTimer>
 #include <QUdpSocket>
-
-namespace {
-// The sender reports under its listener's module.
-const QString logModule = QStringLiteral("SsdpListenerThread");
-}
 
 SsdpAliveSender::SsdpAliveSender()
     : aliveTimer(new QTimer)
@@ -21,8 +14,7 @@ SsdpAliveSender::SsdpAliveSender()
     connect(aliveTimer, &QTimer::timeout, this, &SsdpAliveSender::sendAlive);
 
     sockets = SsdpProtocol::openSenderSockets(firstLocalPort, [](QUdpSocket *socket, const QHostAddress &address) {
-        logToModule(logModule, LogSystem::MajorMsg,
-                    QStringLiteral("bind Alive socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
+        ModuleLogs::ssdpListenerThread.major(QStringLiteral("bind Alive socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
         return false;
     });
 

@@ -1,7 +1,7 @@
 #include "SsdpListenerThread.h"
 
-#include "LogToModule.h"
-#include "LocalNetwork.h"
+#include "common/ModuleLog.h"
+#include "common/LocalNetwork.h"
 #include "upnp/SsdpAliveSender.h"
 #include "upnp/SsdpProtocol.h"
 
@@ -10,11 +10,9 @@
 #include <QTimer>
 
 namespace {
-const QString logModule = QStringLiteral("SsdpListenerThread");
-
 void logAt(int level, const QString &text)
 {
-    logToModule(logModule, level, text);
+    ModuleLogs::ssdpListenerThread.write(level, text);
 }
 
 void logError(int level, const QString &text, int code)

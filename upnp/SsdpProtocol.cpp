@@ -1,6 +1,6 @@
 #include "SsdpProtocol.h"
 
-#include "LocalNetwork.h"
+#include "common/LocalNetwork.h"
 
 #include <QUdpSocket>
 

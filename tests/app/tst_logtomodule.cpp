@@ -1,4 +1,4 @@
-#include "LogToModule.h"
+#include "common/LogToModule.h"
 
 #include "harness/LogCapture.h"
 

@@ -1,5 +1,5 @@
 #include "DorselDiagnosisTool.h"
-#include "LogToModule.h"
+#include "common/LogToModule.h"
 #include "RunProgram.h"
 #include "TerminationSignals.h"
 

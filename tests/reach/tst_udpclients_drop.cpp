@@ -1,7 +1,7 @@
 #include "EchoPeers.h"
 #include "harness/LogCapture.h"
 #include "harness/NetLab.h"
-#include "LocalNetwork.h"
+#include "common/LocalNetwork.h"
 #include "reach/UdpClients.h"
 #include "reach/UdpServers.h"
 

@@ -1,4 +1,4 @@
-#include "LocalNetwork.h"
+#include "common/LocalNetwork.h"
 
 #include <Skylane.h>
 
