@@ -17,9 +17,13 @@ const int argumentSize = 4;
 
 QByteArray ServiceProtocol::encode(const QByteArray &word, qint32 argument)
 {
+    return encode(word) + bigEndian(argument);
+}
+
+QByteArray ServiceProtocol::encode(const QByteArray &word)
+{
     QByteArray message = word;
     message.append('\0');
-    message.append(bigEndian(argument));
     return message;
 }
 

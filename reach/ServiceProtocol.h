@@ -30,6 +30,8 @@ public:
 
     // Builds one request message.
     static QByteArray encode(const QByteArray &word, qint32 argument);
+    // A command without an argument: the word and its 0x00 byte.
+    static QByteArray encode(const QByteArray &word);
 
     // Parses one read. False when it holds no 0x00 byte. The argument comes
     // from the (at most) four bytes after the 0x00; fewer than four give 0.

@@ -1,0 +1,90 @@
+#ifndef BANDWIDTHUDPTESTER_H
+#define BANDWIDTHUDPTESTER_H
+
+#include <QAbstractSocket>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+class QHostAddress;
+class QTcpSocket;
+class ReceiveThread;
+
+// Measures how fast this machine receives UDP data from a peer's test
+// service: asks the peer to stream datagrams, reports what arrived once a
+// second so the peer can adapt its rate, and after 40 seconds gives the rate
+// from the per-second samples.
+class BandwidthUdpTester : public QObject
+{
+    Q_OBJECT
+
+public:
+    BandwidthUdpTester();
+    // Ends a running test without a result.
+    ~BandwidthUdpTester() override;
+
+    // One test at a time: the next one only after testResult or testFailed.
+    void startTest(const QHostAddress &peer, quint16 port);
+
+    static const int tickMs = 1000;
+    // The test ends at the first tick after this.
+    static const int testMs = 39999;
+    // Less than this received in a whole test is a failed test.
+    static const qint64 minimumBytes = 131072;
+    static const int greetingReadSize = 1024;
+
+    // The three means of a test, in bits per second, and the one given as
+    // its result.
+    struct Means {
+        double last = 0;     // the last third of the samples, in tick order
+        double middle = 0;   // the middle third of the samples, by size
+        double overall = 0;  // all bytes over the whole test
+        double result = 0;   // the largest of the three
+    };
+    // samples are in KiB per second, in tick order.
+    static Means means(const QList<double> &samples, qint64 totalBytes, qint64 elapsedMs);
+
+    // What the last test measured, kept until the next test starts.
+    struct Figures {
+        QList<double> samples;  // KiB per second, one per tick
+        Means means;
+        qint64 totalBytes = 0;
+        qint64 datagramsReceived = 0;
+        qint64 datagramsExpected = 0;  // highest sequence number + 1
+        qint64 datagramsLost = 0;
+        qint64 outOfOrder = 0;
+        qint64 durationMs = 0;
+    };
+    const Figures &figures() const { return lastFigures; }
+
+signals:
+    void testResult(double bitsPerSec);
+    void testFailed();
+
+private slots:
+    void cmdConnectSuccess();
+    void socketError(QAbstractSocket::SocketError err);
+    void recDatas(QByteArray datas);
+    void recDataSize(qint64 bytes);
+    void timeOut();
+
+private:
+    void stopTest();
+    // Releases the thread and the connection and stops the timer.
+    void tearDown();
+    void sendRateReport(qint64 delta);
+    void keepFigures(qint64 elapsedMs);
+
+    QTcpSocket *commandConnection;
+    ReceiveThread *receiveThread;
+    qint64 total;
+    qint64 reported;
+    QElapsedTimer startTime;
+    QElapsedTimer tickTime;
+    QList<double> samples;
+    QTimer tickTimer;
+    Figures lastFigures;
+};
+
+#endif

@@ -1,0 +1,79 @@
+#include "ReceiveThread.h"
+
+#include "common/ModuleLog.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+#include <QtEndian>
+
+#include <vector>
+
+ReceiveThread::ReceiveThread()
+    : socket(new QUdpSocket),
+      running(true),
+      port(0)
+{
+    // Bound here rather than in run(), so that the port is known to the
+    // caller as soon as the thread exists, however late it gets to run.
+    if (socket->bind(QHostAddress::AnyIPv4, 0))
+        port = socket->localPort();
+    else
+        ModuleLogs::bandwidthUdpTester.major(QStringLiteral("bind udp socket failed, e:") + socket->errorString());
+    socket->moveToThread(this);
+}
+
+ReceiveThread::~ReceiveThread()
+{
+    stop();
+    // Left over only when the thread never ran.
+    delete socket;
+}
+
+void ReceiveThread::stop()
+{
+    running = false;
+    wait();
+}
+
+void ReceiveThread::run()
+{
+    std::vector<char> buffer(bufferSize);
+    // Without a bound socket there is nothing to wait on; the loop only
+    // waits for stop().
+    while (running && port == 0)
+        msleep(waitMs);
+    while (running) {
+        // Everything that has arrived is read before the next wait, so a
+        // burst never waits behind the time-out; the wait itself is bounded
+        // so that stop() is noticed soon on a silent socket.
+        qint64 bytes = 0;
+        int batch = 0;
+        while (running && batch < maxBatch && socket->hasPendingDatagrams()) {
+            const qint64 size = socket->readDatagram(buffer.data(), bufferSize);
+            if (size > 0) {
+                bytes += size;
+                count(buffer.data(), size);
+            }
+            ++batch;
+        }
+        if (bytes > 0)
+            emit getDataSize(bytes);
+        if (batch < maxBatch)
+            socket->waitForReadyRead(waitMs);
+    }
+    socket->close();
+    delete socket;
+    socket = nullptr;
+}
+
+void ReceiveThread::count(const char *datagram, qint64 size)
+{
+    if (size < dataHeaderSize || datagram[0] != dataMarker)
+        return;
+    const qint32 sequence = qFromBigEndian<qint32>(datagram + sequenceOffset);
+    ++sequenceCounts.received;
+    if (sequence < sequenceCounts.highest)
+        ++sequenceCounts.outOfOrder;
+    else
+        sequenceCounts.highest = sequence;
+}

@@ -1,0 +1,66 @@
+#ifndef RECEIVETHREAD_H
+#define RECEIVETHREAD_H
+
+#include <QThread>
+
+#include <atomic>
+
+class QUdpSocket;
+
+// Receives the UDP bandwidth test's datagrams on a port of its own and
+// counts them. Bytes go to the GUI thread in one queued signal per drain of
+// the socket; the datagram counts are read once the thread has ended.
+class ReceiveThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    ReceiveThread();
+    // Stops the loop first.
+    ~ReceiveThread() override;
+
+    // The port datagrams are to be sent to; 0 when none could be bound.
+    quint16 localPort() const { return port; }
+
+    // GUI thread: ends the loop and waits for it.
+    void stop();
+
+    // What the data datagrams' sequence numbers showed. Read only after
+    // stop(), when the thread no longer writes them.
+    struct Counts {
+        qint64 received = 0;    // data datagrams
+        qint64 outOfOrder = 0;  // arrived after a higher sequence number
+        qint32 highest = -1;    // highest sequence number seen
+    };
+    Counts counts() const { return sequenceCounts; }
+
+    // A datagram is data when it starts with this byte and holds the
+    // sequence number behind it.
+    static const char dataMarker = '\0';
+    static const int sequenceOffset = 1;
+    static const int dataHeaderSize = 5;
+
+    static const int bufferSize = 262144;
+    // Longest wait for datagrams before the running flag is checked again.
+    static const int waitMs = 20;
+    // Datagrams whose bytes are reported in one signal at most, so that a
+    // socket that never runs dry still reports steadily.
+    static const int maxBatch = 256;
+
+signals:
+    // Bytes received since the previous report.
+    void getDataSize(qint64 bytes);
+
+protected:
+    void run() override;
+
+private:
+    void count(const char *datagram, qint64 size);
+
+    QUdpSocket *socket;
+    std::atomic<bool> running;
+    quint16 port;
+    Counts sequenceCounts;
+};
+
+#endif

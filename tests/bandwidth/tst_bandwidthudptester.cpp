@@ -1,0 +1,198 @@
+#include "ServiceHost.h"
+#include "TesterUnderTest.h"
+#include "harness/LogCapture.h"
+#include "harness/NetLab.h"
+#include "reach/ServiceProtocol.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+
+using Datagrams = QList<QByteArray>;
+
+namespace {
+const QString clientModule = QStringLiteral("BandwidthUdpTester");
+// An outcome that does not wait for the 40-second end comes well within this.
+const int quickOutcomeMs = 10000;
+
+QStringList textsOf(const QList<LogCapture::Line> &lines)
+{
+    QStringList texts;
+    for (const LogCapture::Line &line : lines)
+        texts.append(line.text);
+    return texts;
+}
+
+// `count` data datagrams numbered from 0, of `size` bytes but the last,
+// which has `lastSize`.
+Datagrams dataDatagrams(int count, int size, int lastSize)
+{
+    Datagrams datagrams;
+    for (int i = 0; i < count; ++i)
+        datagrams.append(ScriptedUdpBandwidthPeer::dataDatagram(i, i + 1 < count ? size : lastSize));
+    return datagrams;
+}
+}
+
+// The UDP bandwidth client against scripted peers and the real service,
+// in tests that end before the 40 seconds are up; the whole test and a
+// silent peer have executables of their own.
+class TestBandwidthUdpTester : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusedConnection();
+    void scriptedPeer_data();
+    void scriptedPeer();
+    void reportCarriesTheIntervalsBytes();
+    void serviceEndingMidTest();
+    void destroyedMidTest();
+};
+
+void TestBandwidthUdpTester::refusedConnection()
+{
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    TesterUnderTest client;
+    NetLab::Scope in(lab, TesterUnderTest::clientHost);
+    client.start(lab);
+    QTRY_COMPARE_WITH_TIMEOUT(client.failed.size(), 1, quickOutcomeMs);
+    // Ended before its first tick.
+    QCOMPARE(textsOf(capture.lines(clientModule)), QStringList{QStringLiteral("Receive error:0")});
+    QCOMPARE(capture.lines(clientModule).first().level, 4);
+    QTest::qWait(1500);
+    QCOMPARE(client.failed.size(), 1);
+    QCOMPARE(client.result.size(), 0);
+}
+
+void TestBandwidthUdpTester::scriptedPeer_data()
+{
+    QTest::addColumn<Datagrams>("datagrams");
+    QTest::addColumn<bool>("givesResult");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<qint64>("outOfOrder");
+
+    // 89 × 1472 + 64 = 131072 bytes, the least that gives a client.result.
+    QTest::newRow("131072 bytes") << dataDatagrams(90, 1472, 64)
+                                  << true << qint64(90) << qint64(90) << qint64(0);
+    QTest::newRow("131071 bytes") << dataDatagrams(90, 1472, 63)
+                                  << false << qint64(90) << qint64(90) << qint64(0);
+    // Sequence 2 never comes, 3 and 4 come after 5; datagrams that are not
+    // data are counted as bytes only.
+    Datagrams mixed = {ScriptedUdpBandwidthPeer::dataDatagram(0, 1500), ScriptedUdpBandwidthPeer::dataDatagram(1, 1500),
+                       ScriptedUdpBandwidthPeer::dataDatagram(5, 1500), ScriptedUdpBandwidthPeer::dataDatagram(3, 1500),
+                       ScriptedUdpBandwidthPeer::dataDatagram(4, 1500), QByteArray(1500, 'x'), QByteArray(4, '\0'),
+                       ScriptedUdpBandwidthPeer::dataDatagram(6, 1500)};
+    QTest::newRow("lost and late datagrams") << mixed << false << qint64(6) << qint64(7) << qint64(2);
+}
+
+// The peer closes the connection once the client has reported every byte,
+// which ends the test early with what was received.
+void TestBandwidthUdpTester::scriptedPeer()
+{
+    QFETCH(Datagrams, datagrams);
+    QFETCH(bool, givesResult);
+    QFETCH(qint64, received);
+    QFETCH(qint64, expected);
+    QFETCH(qint64, outOfOrder);
+
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    ScriptedUdpBandwidthPeer peer;
+    peer.datagrams = datagrams;
+    peer.closeWhenAllReported = true;
+    QVERIFY(TesterUnderTest::listen(lab, peer));
+    TesterUnderTest client;
+    NetLab::Scope in(lab, TesterUnderTest::clientHost);
+    client.start(lab);
+    QTRY_COMPARE_WITH_TIMEOUT(client.result.size() + client.failed.size(), 1, quickOutcomeMs);
+    QCOMPARE(client.result.size(), givesResult ? 1 : 0);
+
+    qint64 bytes = 0;
+    for (const QByteArray &datagram : std::as_const(datagrams))
+        bytes += datagram.size();
+    QCOMPARE(peer.sent, bytes);
+    QVERIFY(capture.contains(clientModule, 4, QStringLiteral("Receive reply, port:8557")));
+    QVERIFY(capture.contains(clientModule, 4, QStringLiteral("bandwidth socket listen port:") + QString::number(peer.requestedPort)));
+    QVERIFY(capture.contains(clientModule, 4, QStringLiteral("Start UDP bandwidth test!")));
+    QVERIFY(capture.contains(clientModule, 4, QStringLiteral("Receive error:1")));
+    QCOMPARE(capture.lines(clientModule, QStringLiteral("Totle avg:")).size(), givesResult ? 1 : 0);
+
+    const BandwidthUdpTester::Figures &figures = client.tester.figures();
+    QCOMPARE(figures.totalBytes, bytes);
+    QCOMPARE(figures.datagramsReceived, received);
+    QCOMPARE(figures.datagramsExpected, expected);
+    QCOMPARE(figures.datagramsLost, expected - received);
+    QCOMPARE(figures.outOfOrder, outOfOrder);
+    QCOMPARE(figures.samples.size(), peer.reports.size());
+}
+
+void TestBandwidthUdpTester::reportCarriesTheIntervalsBytes()
+{
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    ScriptedUdpBandwidthPeer peer;
+    peer.datagrams = dataDatagrams(3, 1500, 1500);
+    QVERIFY(TesterUnderTest::listen(lab, peer));
+    TesterUnderTest client;
+    NetLab::Scope in(lab, TesterUnderTest::clientHost);
+    client.start(lab);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.reports.size() >= 3, quickOutcomeMs);
+
+    // 4500 bytes in the first interval of about a second: 4 bytes per
+    // millisecond, 3 KiB per second, logged as 24 KBit/s.
+    QCOMPARE(peer.reports.mid(0, 3), (QList<qint32>{4500, 0, 0}));
+    QCOMPARE(textsOf(capture.lines(clientModule, QStringLiteral("Current speed:"))).mid(0, 3),
+             (QStringList{QStringLiteral("Current speed:24 KBit/s"), QStringLiteral("Current speed:0 KBit/s"),
+                          QStringLiteral("Current speed:0 KBit/s")}));
+    QCOMPARE(capture.lines(clientModule, QStringLiteral("Current speed:")).first().level, 6);
+    QCOMPARE(client.result.size() + client.failed.size(), 0);
+}
+
+void TestBandwidthUdpTester::serviceEndingMidTest()
+{
+    ServiceLab link;
+    QVERIFY2(link.start(), qPrintable(link.lab.errorString()));
+    const TesterUnderTest &client = *link.client;
+    QTest::qWait(4500);
+    link.service.end();
+    QTRY_COMPARE_WITH_TIMEOUT(client.result.size(), 1, quickOutcomeMs);
+    QCOMPARE(client.failed.size(), 0);
+    QCOMPARE(link.capture.lines(clientModule, QStringLiteral("Receive error:")).size(), 1);
+
+    const BandwidthUdpTester::Figures &figures = client.tester.figures();
+    QVERIFY2(figures.samples.size() >= 3 && figures.samples.size() <= 5, qPrintable(QString::number(figures.samples.size())));
+    QCOMPARE(client.result.first().first().toDouble(), figures.means.result);
+    QVERIFY(figures.means.result > 0);
+    QVERIFY(figures.totalBytes >= BandwidthUdpTester::minimumBytes);
+    // A few megabits a second on a clean link: every datagram arrives, in order.
+    QVERIFY(figures.datagramsReceived > 0);
+    QCOMPARE(figures.datagramsLost, 0);
+    QCOMPARE(figures.outOfOrder, 0);
+}
+
+// Torn down mid-test, as a closing window does: no outcome, and the
+// service ends its side when the connection goes.
+void TestBandwidthUdpTester::destroyedMidTest()
+{
+    ServiceLab link;
+    QVERIFY2(link.start(), qPrintable(link.lab.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!link.capture.lines(clientModule, QStringLiteral("Current speed:")).isEmpty(), quickOutcomeMs);
+    // The spies go with the tester; these see what its destructor emits.
+    int outcomes = 0;
+    connect(&link.client->tester, &BandwidthUdpTester::testResult, this, [&outcomes] { ++outcomes; });
+    connect(&link.client->tester, &BandwidthUdpTester::testFailed, this, [&outcomes] { ++outcomes; });
+    link.client.reset();
+    QCOMPARE(outcomes, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(link.capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
+                                                   QStringLiteral("receive error from command socket:1")),
+                             quickOutcomeMs);
+}
+
+QTEST_GUILESS_MAIN(TestBandwidthUdpTester)
+#include "tst_bandwidthudptester.moc"
