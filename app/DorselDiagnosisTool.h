@@ -23,7 +23,7 @@ public:
     // repetitions do not count.
     static bool addressesDiffer(const QStringList &before, const QStringList &now);
 
-    static const int networkCheckIntervalMs = 10000;
+    static constexpr int networkCheckIntervalMs = 10000;
 
 public slots:
     void startSendDataToClient(QString ip);

@@ -28,7 +28,7 @@ public:
     // The pattern for AutoSerialFileLogger: dated, serially numbered files.
     QString logFilePattern() const;
 
-    static const int maxAgeDays = 30;
+    static constexpr int maxAgeDays = 30;
     static const char fileTag[];
 
 private:

@@ -21,7 +21,7 @@ public:
     void start(const QString &filePattern);
     void stop();
 
-    static const LogSystem::LogLevel threshold = LogSystem::MajorMsg;
+    static constexpr LogSystem::LogLevel threshold = LogSystem::MajorMsg;
 
 private:
     LogSystem *system;

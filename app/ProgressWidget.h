@@ -16,8 +16,8 @@ public:
 
     void setText(const QString &text);
 
-    static const int fixedWidth = 450;
-    static const int fixedHeight = 70;
+    static constexpr int fixedWidth = 450;
+    static constexpr int fixedHeight = 70;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

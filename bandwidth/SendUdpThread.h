@@ -23,9 +23,9 @@ public:
     // GUI thread: ends the loop and waits for it.
     void stop();
 
-    static const int datagramSize = 1500;
-    static const int burstLength = 10;
-    static const int burstBytes = datagramSize * burstLength;
+    static constexpr int datagramSize = 1500;
+    static constexpr int burstLength = 10;
+    static constexpr int burstBytes = datagramSize * burstLength;
 
     // Milliseconds a burst may take at a rate, and the whole-millisecond
     // pause (at least 1) that is slept after each burst.

@@ -25,9 +25,9 @@ public:
     // false when refused (nothing taken over).
     bool startTest(QTcpSocket *connection, int udpPort);
 
-    static const int initialRate = 262144;  // bytes per second
-    static const int minimumRate = 32768;
-    static const int commandTimeoutMs = 10000;
+    static constexpr int initialRate = 262144;  // bytes per second
+    static constexpr int minimumRate = 32768;
+    static constexpr int commandTimeoutMs = 10000;
 
     struct RateChange {
         int rate;

@@ -29,8 +29,8 @@ public:
         DetailMsg = 7,
     };
 
-    static const int maxModules = 256;
-    static const int maskWords = maxModules / 32;
+    static constexpr int maxModules = 256;
+    static constexpr int maskWords = maxModules / 32;
 
     LogSystem();
     LogSystem(const LogSystem &) = delete;

@@ -25,8 +25,8 @@ public:
     // progress (which then goes on untouched).
     int startConnect(const QHostAddress &peer);
 
-    static const int connectTimeoutMs = 30000;
-    static const int maxReadSize = 1024;
+    static constexpr int connectTimeoutMs = 30000;
+    static constexpr int maxReadSize = 1024;
 
 signals:
     void connectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);

@@ -31,11 +31,11 @@ public:
     void stopListen();
 
     // Pause before a server whose accept failed accepts again.
-    static const int acceptRetryMs = 1000;
+    static constexpr int acceptRetryMs = 1000;
 
-    static const int blockSize = 65536;
+    static constexpr int blockSize = 65536;
     // 32,767 blocks: the largest request whose byte count fits in 32 bits.
-    static const qint32 maxRequestSize = 2147418112;
+    static constexpr qint32 maxRequestSize = 2147418112;
 
     // The byte count a TCP bandwidth request is served with: larger requests
     // are clamped to maxRequestSize, and any request of 0 or less gets the

@@ -17,9 +17,9 @@ class UdpClients : public QObject
     Q_OBJECT
 
 public:
-    static const int probeIntervalMs = 1000;
-    static const int probeTicks = 20;
-    static const int bindAttempts = 21;
+    static constexpr int probeIntervalMs = 1000;
+    static constexpr int probeTicks = 20;
+    static constexpr int bindAttempts = 21;
 
     explicit UdpClients(QObject *parent = nullptr);
     ~UdpClients() override;

@@ -15,7 +15,7 @@ class UdpServers : public QObject
     Q_OBJECT
 
 public:
-    static const quint16 echoPort = 6970;
+    static constexpr quint16 echoPort = 6970;
     // The probe datagram and the echo reply alike.
     static const QByteArray echoDatagram;
 
@@ -30,7 +30,7 @@ private slots:
     void readNewConnection();
 
 private:
-    static const quint16 firstUnprivilegedPort = 1024;
+    static constexpr quint16 firstUnprivilegedPort = 1024;
     static bool mightEchoBack(quint16 senderPort);
 
     QUdpSocket *socket;

@@ -24,9 +24,9 @@ public:
     void startSearch(int times);
     void startTestSearch();
 
-    static const int testSearchRequests = 30;
-    static const int intervalMs = 1000;
-    static const quint16 firstLocalPort = 21000;
+    static constexpr int testSearchRequests = 30;
+    static constexpr int intervalMs = 1000;
+    static constexpr quint16 firstLocalPort = 21000;
 
 signals:
     void searchResult(bool success);

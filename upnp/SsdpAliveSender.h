@@ -19,9 +19,9 @@ public:
     SsdpAliveSender();
     ~SsdpAliveSender() override;
 
-    static const int burstLength = 30;
-    static const int intervalMs = 1000;
-    static const quint16 firstLocalPort = 22000;
+    static constexpr int burstLength = 30;
+    static constexpr int intervalMs = 1000;
+    static constexpr quint16 firstLocalPort = 22000;
 
 signals:
     void eStartSendAlive();

@@ -33,7 +33,7 @@ public:
     // group and closes the socket. Returns once the thread has ended.
     void stopListen();
 
-    static const int maxDatagramSize = 1500;
+    static constexpr int maxDatagramSize = 1500;
 
 signals:
     void ssdpRecieveResult(bool success);

@@ -16,7 +16,7 @@ class SsdpProtocol
 {
 public:
     static const QHostAddress group;       // 239.255.255.250
-    static const quint16 port = 1900;
+    static constexpr quint16 port = 1900;
     static const QByteArray vendorDomain;
     static const QByteArray deviceTypeName; // "urn:" + vendorDomain + ":device:DorselReachability"
     static const QByteArray deviceTypeUrn;  // deviceTypeName + ":1"
@@ -36,7 +36,7 @@ public:
     // machine never share one and the unicast answers reach the socket that
     // asked. `bindFailed` is told of every socket that got no port and says
     // whether to keep it. The caller owns the sockets.
-    static const int portAttempts = 21;
+    static constexpr int portAttempts = 21;
     using BindFailed = std::function<bool(QUdpSocket *socket, const QHostAddress &address)>;
     static QList<QUdpSocket *> openSenderSockets(quint16 firstPort, const BindFailed &bindFailed);
 

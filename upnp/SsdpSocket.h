@@ -31,8 +31,8 @@ public:
     // Blocks until a datagram arrives or wake() is called. Returns the
     // datagram's size (at most maxSize bytes are kept), receiveFailed, or
     // woken; once woken, every later call returns woken at once.
-    static const qint64 receiveFailed = -1;
-    static const qint64 woken = -2;
+    static constexpr qint64 receiveFailed = -1;
+    static constexpr qint64 woken = -2;
     qint64 receive(char *data, qint64 maxSize, QHostAddress *sender, quint16 *senderPort);
 
     qint64 sendTo(const QByteArray &data, const QHostAddress &address, quint16 port);

@@ -27,7 +27,7 @@ namespace {
 class Capture : public QObject
 {
 public:
-    static const int protocols = 0, source = 1, sourcePort = 2, destination = 3, destinationPort = 4,
+    static constexpr int protocols = 0, source = 1, sourcePort = 2, destination = 3, destinationPort = 4,
                      payload = 5, method = 6, status = 7, malformed = 8, severity = 9;
 
     explicit Capture(const QString &bridge)
