@@ -27,12 +27,12 @@ public:
     // One test at a time: the next one only after testResult or testFailed.
     void startTest(const QHostAddress &peer, quint16 port);
 
-    static const int tickMs = 1000;
+    static constexpr int tickMs = 1000;
     // The test ends at the first tick after this.
-    static const int testMs = 39999;
+    static constexpr int testMs = 39999;
     // Less than this received in a whole test is a failed test.
-    static const qint64 minimumBytes = 131072;
-    static const int greetingReadSize = 1024;
+    static constexpr qint64 minimumBytes = 131072;
+    static constexpr int greetingReadSize = 1024;
 
     // The three means of a test, in bits per second, and the one given as
     // its result.

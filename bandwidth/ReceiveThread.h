@@ -36,16 +36,16 @@ public:
 
     // A datagram is data when it starts with this byte and holds the
     // sequence number behind it.
-    static const char dataMarker = '\0';
-    static const int sequenceOffset = 1;
-    static const int dataHeaderSize = 5;
+    static constexpr char dataMarker = '\0';
+    static constexpr int sequenceOffset = 1;
+    static constexpr int dataHeaderSize = 5;
 
-    static const int bufferSize = 262144;
+    static constexpr int bufferSize = 262144;
     // Longest wait for datagrams before the running flag is checked again.
-    static const int waitMs = 20;
+    static constexpr int waitMs = 20;
     // Datagrams whose bytes are reported in one signal at most, so that a
     // socket that never runs dry still reports steadily.
-    static const int maxBatch = 256;
+    static constexpr int maxBatch = 256;
 
 signals:
     // Bytes received since the previous report.

@@ -12,9 +12,9 @@
 // signals recorded; host 0 measures, host 1 serves on the first test port.
 struct TesterUnderTest
 {
-    static const int clientHost = 0;
-    static const int peerHost = 1;
-    static const quint16 servicePort = 8557;
+    static constexpr int clientHost = 0;
+    static constexpr int peerHost = 1;
+    static constexpr quint16 servicePort = 8557;
 
     // Call inside the client's host, and stay there for the whole test: Qt
     // retries a refused connection with a new socket.
