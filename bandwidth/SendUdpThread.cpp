@@ -2,46 +2,70 @@
 
 #include "common/ModuleLog.h"
 
+#include <PathMtu.h>
+
 #include <QUdpSocket>
 #include <QtEndian>
+
+#include <chrono>
+#include <cmath>
 
 namespace {
 const char filler = 'a';
 const int sequenceOffset = 1;
+
+QByteArray dataDatagram(int size)
+{
+    QByteArray datagram(size, filler);
+    datagram[0] = '\0';
+    return datagram;
+}
 }
 
 SendUdpThread::SendUdpThread()
     : running(true),
-      payload(datagramSize, filler),
+      payload(dataDatagram(maxDatagramSize)),
       targetPort(0),
-      pause(1)
+      rate(0)
 {
-    payload[0] = '\0';
 }
 
-double SendUdpThread::millisecondsPerBurst(int bytesPerSecond)
+int SendUdpThread::datagramSizeFor(int pathMtu)
 {
-    // Below one burst per second the pause is held at one second.
-    const int burstsPerSecond = qMax(1, bytesPerSecond / burstBytes);
-    return 1000.0 / burstsPerSecond;
+    if (pathMtu <= 0)
+        return maxDatagramSize;
+    // At least room for the header and the sequence number.
+    return qBound(sequenceOffset + 4, pathMtu - ipv4UdpOverhead, int(maxDatagramSize));
 }
 
-int SendUdpThread::pauseFor(int bytesPerSecond)
+SendUdpThread::Pacing SendUdpThread::pacingFor(int bytesPerSecond, int datagramSize)
 {
-    const double milliseconds = millisecondsPerBurst(bytesPerSecond);
-    return milliseconds < 1 ? 1 : int(milliseconds);
+    // The interval comes from the bytes a burst really carries, so that the
+    // target rate is the rate sent. Bursts of ten datagrams as long as they
+    // are at least a millisecond apart; a faster rate makes them longer
+    // instead, as no sleep is much shorter than that.
+    const double rate = qMax(1, bytesPerSecond);
+    const double intervalMs = 1000.0 * burstLength * datagramSize / rate;
+    if (intervalMs >= minimumIntervalMs)
+        return {burstLength, intervalMs};
+    const int datagrams = int(std::ceil(rate / 1000.0 * minimumIntervalMs / datagramSize));
+    return {datagrams, 1000.0 * datagrams * datagramSize / rate};
 }
 
 void SendUdpThread::setSpeed(int bytesPerSecond)
 {
-    pause = pauseFor(bytesPerSecond);
-    ModuleLogs::udpBandwidthServer.minor(QStringLiteral("current mill:") + QString::number(millisecondsPerBurst(bytesPerSecond), 'g', 6));
+    rate = bytesPerSecond;
+    const Pacing pacing = pacingFor(bytesPerSecond, datagramSize());
+    ModuleLogs::udpBandwidthServer.minor(QStringLiteral("current mill:") + QString::number(pacing.intervalMs, 'g', 6));
 }
 
 void SendUdpThread::setTarget(const QHostAddress &address, quint16 port)
 {
     targetAddress = address;
     targetPort = port;
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    payload = dataDatagram(datagramSizeFor(isIpv4 ? pathMtuToIpv4(ipv4) : 0));
 }
 
 void SendUdpThread::stop()
@@ -52,17 +76,35 @@ void SendUdpThread::stop()
 
 void SendUdpThread::run()
 {
+    using Clock = std::chrono::steady_clock;
     QUdpSocket socket;
     quint32 sequence = 0;
     char *sequenceBytes = payload.data() + sequenceOffset;
+    // Each burst is due one interval after the previous one was due, so
+    // neither the time a burst takes nor a late wake-up slows the rate.
+    Clock::time_point due = Clock::now();
     while (running) {
-        for (int i = 0; i < burstLength; ++i) {
+        const Pacing pacing = pacingFor(rate, payload.size());
+        int failures = 0;
+        for (int i = 0; i < pacing.datagrams; ++i) {
             qToBigEndian(sequence, sequenceBytes);
             if (socket.writeDatagram(payload, targetAddress, targetPort) < 0)
-                ModuleLogs::udpBandwidthServer.major(QStringLiteral("writeDatagram failed!"));
+                ++failures;
             else
                 ++sequence;
         }
-        msleep(pause);
+        if (failures > 0)
+            ModuleLogs::udpBandwidthServer.major(QStringLiteral("writeDatagram failed! count:") + QString::number(failures));
+
+        const auto interval = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::milli>(pacing.intervalMs));
+        due += interval;
+        const Clock::time_point now = Clock::now();
+        // A sender that fell behind by more than a burst starts afresh
+        // rather than making up for it in one rush.
+        if (now - due > interval)
+            due = now;
+        else if (due > now)
+            usleep(std::chrono::duration_cast<std::chrono::microseconds>(due - now).count());
     }
 }

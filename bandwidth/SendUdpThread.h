@@ -7,8 +7,9 @@
 
 #include <atomic>
 
-// Sends the UDP bandwidth test's datagrams in bursts of ten with a pause
-// after each burst; the pause sets the rate and may change while it runs.
+// Sends the UDP bandwidth test's datagrams in bursts, each burst due a fixed
+// interval after the one before; the target rate sets burst and interval
+// and may change while it runs.
 class SendUdpThread : public QThread
 {
     Q_OBJECT
@@ -16,21 +17,33 @@ class SendUdpThread : public QThread
 public:
     SendUdpThread();
 
-    // GUI thread: the pause for a target rate in bytes per second.
+    // GUI thread: the target rate in bytes per second.
     void setSpeed(int bytesPerSecond);
-    // Before start() only.
+    // Before start() only: the client's address and port. The datagrams are
+    // sized to the route toward the client, so that none fragments.
     void setTarget(const QHostAddress &address, quint16 port);
     // GUI thread: ends the loop and waits for it.
     void stop();
 
-    static constexpr int datagramSize = 1500;
+    // 1500 − 20 (IPv4 header) − 8 (UDP header): the largest datagram that an
+    // Ethernet or Wi-Fi frame carries whole.
+    static constexpr int maxDatagramSize = 1472;
+    static constexpr int ipv4UdpOverhead = 28;
     static constexpr int burstLength = 10;
-    static constexpr int burstBytes = datagramSize * burstLength;
+    // Bursts are never closer than this; a faster rate makes them longer.
+    static constexpr int minimumIntervalMs = 1;
 
-    // Milliseconds a burst may take at a rate, and the whole-millisecond
-    // pause (at least 1) that is slept after each burst.
-    static double millisecondsPerBurst(int bytesPerSecond);
-    static int pauseFor(int bytesPerSecond);
+    // The datagram size for a route MTU; the largest size when it is not
+    // known (0).
+    static int datagramSizeFor(int pathMtu);
+
+    struct Pacing {
+        int datagrams;      // per burst
+        double intervalMs;  // from the start of one burst to the next
+    };
+    static Pacing pacingFor(int bytesPerSecond, int datagramSize);
+
+    int datagramSize() const { return payload.size(); }
 
 protected:
     void run() override;
@@ -40,7 +53,7 @@ private:
     QHostAddress targetAddress;
     QByteArray payload;
     quint16 targetPort;
-    std::atomic<int> pause;
+    std::atomic<int> rate;
 };
 
 #endif

@@ -49,6 +49,12 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
         ModuleLogs::udpBandwidthServer.major(QStringLiteral("bandwidth request failed, last request not finished!"));
         return false;
     }
+    // The port travels as 32 bits but is used as 16; one that comes to 0
+    // (0, 65536, a short request) has nowhere to send to.
+    if (quint16(udpPort) == 0) {
+        ModuleLogs::udpBandwidthServer.major(QStringLiteral("bandwidth request failed, invalid UDP port:") + QString::number(udpPort));
+        return false;
+    }
 
     commandConnection = connection;
     connection->setParent(this);
@@ -61,8 +67,9 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
 
     sender = new SendUdpThread;
     rate = initialRate;
-    sender->setSpeed(rate);
+    // The target first: it sets the datagram size that the pacing uses.
     sender->setTarget(peer, quint16(udpPort));
+    sender->setSpeed(rate);
     sender->start(QThread::InheritPriority);
     return true;
 }

@@ -23,6 +23,20 @@ QStringList textsOf(const QList<LogCapture::Line> &lines)
     return texts;
 }
 
+// An IP counter of a host's network namespace.
+qint64 ipCounter(NetLab &lab, int host, const char *name)
+{
+    QByteArray output;
+    if (lab.run(host, QStringLiteral("nstat -asz %1").arg(QString::fromLatin1(name)), &output) != 0)
+        return -1;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields.at(0) == name)
+            return fields.at(1).toLongLong();
+    }
+    return -1;
+}
+
 // `count` data datagrams numbered from 0, of `size` bytes but the last,
 // which has `lastSize`.
 Datagrams dataDatagrams(int count, int size, int lastSize)
@@ -46,7 +60,9 @@ private slots:
     void scriptedPeer_data();
     void scriptedPeer();
     void reportCarriesTheIntervalsBytes();
+    void serviceEndingMidTest_data();
     void serviceEndingMidTest();
+    void sendFailuresLoggedPerBurst();
     void destroyedMidTest();
 };
 
@@ -154,9 +170,24 @@ void TestBandwidthUdpTester::reportCarriesTheIntervalsBytes()
     QCOMPARE(client.result.size() + client.failed.size(), 0);
 }
 
+void TestBandwidthUdpTester::serviceEndingMidTest_data()
+{
+    QTest::addColumn<int>("senderMtu");
+    QTest::addColumn<qint64>("datagramSize");
+    QTest::newRow("Ethernet MTU") << 1500 << qint64(1472);
+    QTest::newRow("MTU 1400 toward the client") << 1400 << qint64(1372);
+}
+
+// The service ends a few seconds in: the result comes from the samples so
+// far. The datagrams fit the route toward the client, so no fragment is
+// made on the way and none waits for reassembly at the client.
 void TestBandwidthUdpTester::serviceEndingMidTest()
 {
+    QFETCH(int, senderMtu);
+    QFETCH(qint64, datagramSize);
     ServiceLab link;
+    QVERIFY(link.lab.isReady());
+    QCOMPARE(link.lab.run(TesterUnderTest::peerHost, QStringLiteral("ip link set eth0 mtu %1").arg(senderMtu)), 0);
     QVERIFY2(link.start(), qPrintable(link.lab.errorString()));
     const TesterUnderTest &client = *link.client;
     QTest::qWait(4500);
@@ -174,6 +205,31 @@ void TestBandwidthUdpTester::serviceEndingMidTest()
     QVERIFY(figures.datagramsReceived > 0);
     QCOMPARE(figures.datagramsLost, 0);
     QCOMPARE(figures.outOfOrder, 0);
+    QCOMPARE(ipCounter(link.lab, TesterUnderTest::peerHost, "IpFragCreates"), 0);
+    QCOMPARE(ipCounter(link.lab, TesterUnderTest::clientHost, "IpReasmReqds"), 0);
+    QCOMPARE(figures.totalBytes, figures.datagramsReceived * datagramSize);
+}
+
+// With the route toward the client gone, every send fails: one line per
+// burst with the number that failed, not one per datagram.
+void TestBandwidthUdpTester::sendFailuresLoggedPerBurst()
+{
+    ServiceLab link;
+    QVERIFY2(link.start(), qPrintable(link.lab.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!link.capture.lines(clientModule, QStringLiteral("Current speed:")).isEmpty(), quickOutcomeMs);
+    const QString unreachable = QStringLiteral("ip route %1 unreachable %2/32").arg(QStringLiteral("%1"), link.lab.address(TesterUnderTest::clientHost));
+    QCOMPARE(link.lab.run(TesterUnderTest::peerHost, unreachable.arg(QStringLiteral("add"))), 0);
+    QTest::qWait(1000);
+    QCOMPARE(link.lab.run(TesterUnderTest::peerHost, unreachable.arg(QStringLiteral("del"))), 0);
+
+    const QList<LogCapture::Line> failures = link.capture.lines(QStringLiteral("UdpBandwidthServer"), QStringLiteral("writeDatagram failed!"));
+    QVERIFY(!failures.isEmpty());
+    // About twenty bursts of ten in a second at the first rates.
+    QVERIFY2(failures.size() < 100, qPrintable(QString::number(failures.size())));
+    for (const LogCapture::Line &line : failures) {
+        QCOMPARE(line.text, QStringLiteral("writeDatagram failed! count:10"));
+        QCOMPARE(line.level, 4);
+    }
 }
 
 // Torn down mid-test, as a closing window does: no outcome, and the

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-// Rate control and the pause between bursts, without sockets.
+// Rate control, the bursts that carry a rate and their size, without sockets.
 class TestUdpBandwidthRate : public QObject
 {
     Q_OBJECT
@@ -14,8 +14,10 @@ class TestUdpBandwidthRate : public QObject
 private slots:
     void rateChange_data();
     void rateChange();
-    void pause_data();
-    void pause();
+    void pacing_data();
+    void pacing();
+    void datagramSize_data();
+    void datagramSize();
 };
 
 void TestUdpBandwidthRate::rateChange_data()
@@ -48,31 +50,61 @@ void TestUdpBandwidthRate::rateChange()
     QCOMPARE(QString::fromLatin1(change.note), note);
 }
 
-void TestUdpBandwidthRate::pause_data()
+void TestUdpBandwidthRate::pacing_data()
 {
     QTest::addColumn<int>("rate");
-    QTest::addColumn<int>("pauseMs");
-    QTest::addColumn<QString>("logged");
-    QTest::newRow("initial rate") << 262144 << 58 << "current mill:58.8235";
-    QTest::newRow("raised once") << 314572 << 50 << "current mill:50";
-    QTest::newRow("floor") << 32768 << 500 << "current mill:500";
-    QTest::newRow("just below 1 ms") << 14999999 << 1 << "current mill:1.001";
-    QTest::newRow("15,000,000") << 15000000 << 1 << "current mill:1";
-    QTest::newRow("far above") << 200000000 << 1 << "current mill:0.0750019";
-    QTest::newRow("below one burst a second") << 10000 << 1000 << "current mill:1000";
+    QTest::addColumn<int>("datagramSize");
+    QTest::addColumn<int>("datagrams");
+    QTest::addColumn<QString>("logged");  // milliseconds from burst to burst
+    // Ten datagrams of 1472 bytes a burst: 14,720 bytes.
+    QTest::newRow("initial rate") << 262144 << 1472 << 10 << "current mill:56.1523";
+    QTest::newRow("raised once") << 314572 << 1472 << 10 << "current mill:46.7937";
+    QTest::newRow("floor") << 32768 << 1472 << 10 << "current mill:449.219";
+    QTest::newRow("route MTU 1400") << 262144 << 1372 << 10 << "current mill:52.3376";
+    QTest::newRow("bursts 1 ms apart") << 14720000 << 1472 << 10 << "current mill:1";
+    QTest::newRow("just faster: longer bursts") << 14720001 << 1472 << 11 << "current mill:1.1";
+    QTest::newRow("far above") << 200000000 << 1472 << 136 << "current mill:1.00096";
+    QTest::newRow("int max") << std::numeric_limits<int>::max() << 1472 << 1459 << "current mill:1.00008";
+    QTest::newRow("below one burst a second") << 10000 << 1472 << 10 << "current mill:1472";
 }
 
-void TestUdpBandwidthRate::pause()
+void TestUdpBandwidthRate::pacing()
 {
     QFETCH(int, rate);
-    QFETCH(int, pauseMs);
+    QFETCH(int, datagramSize);
+    QFETCH(int, datagrams);
     QFETCH(QString, logged);
-    QCOMPARE(SendUdpThread::pauseFor(rate), pauseMs);
+    const SendUdpThread::Pacing pacing = SendUdpThread::pacingFor(rate, datagramSize);
+    QCOMPARE(pacing.datagrams, datagrams);
+    QVERIFY(pacing.intervalMs >= 1);
+    // Whatever the burst, the bytes sent per second are the target rate.
+    QVERIFY(qAbs(1000.0 * datagrams * datagramSize / pacing.intervalMs - rate) < 0.01);
 
+    if (datagramSize != SendUdpThread::maxDatagramSize)
+        return;
     LogCapture capture;
     SendUdpThread thread;
     thread.setSpeed(rate);
     QVERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 6, logged));
+}
+
+void TestUdpBandwidthRate::datagramSize_data()
+{
+    QTest::addColumn<int>("pathMtu");
+    QTest::addColumn<int>("datagramSize");
+    QTest::newRow("unknown") << 0 << 1472;
+    QTest::newRow("Ethernet, Wi-Fi") << 1500 << 1472;
+    QTest::newRow("tunnel") << 1400 << 1372;
+    QTest::newRow("jumbo frames") << 9000 << 1472;
+    QTest::newRow("IPv4 minimum") << 68 << 40;
+    QTest::newRow("nonsense") << 20 << 5;
+}
+
+void TestUdpBandwidthRate::datagramSize()
+{
+    QFETCH(int, pathMtu);
+    QFETCH(int, datagramSize);
+    QCOMPARE(SendUdpThread::datagramSizeFor(pathMtu), datagramSize);
 }
 
 QTEST_GUILESS_MAIN(TestUdpBandwidthRate)

@@ -9,6 +9,8 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <limits>
+
 // The UDP bandwidth server on loopback: the datagrams it streams, the
 // commands it takes on the handed-over connection, and how a test ends.
 class TestUdpBandwidthServer : public QObject
@@ -23,6 +25,8 @@ private slots:
     void commands();
     void clientClosingEndsTheTest();
     void refusals();
+    void portsThatComeToZero_data();
+    void portsThatComeToZero();
     void destroyingTheServerStopsSending();
 
 private:
@@ -40,7 +44,8 @@ private:
 
 namespace {
 const QString logModule = QStringLiteral("UdpBandwidthServer");
-const int datagramSize = 1500;
+// The largest that crosses an Ethernet or Wi-Fi link unfragmented.
+const int datagramSize = 1472;
 const int quietMs = 300;
 }
 
@@ -98,7 +103,7 @@ void TestUdpBandwidthServer::datagramsAreSequencedFromZero()
     const QString start = QStringLiteral("Start udp bandwidth test with 127.0.0.1 UDP port:")
                           + QString::number(receiver->localPort());
     QVERIFY(capture->contains(logModule, 4, start));
-    QVERIFY(capture->contains(logModule, 6, QStringLiteral("current mill:58.8235")));
+    QVERIFY(capture->contains(logModule, 6, QStringLiteral("current mill:56.1523")));
 
     const QList<QNetworkDatagram> datagrams = receiveFor(1500);
     QVERIFY2(datagrams.size() >= 30, qPrintable(QString::number(datagrams.size())));
@@ -126,14 +131,14 @@ void TestUdpBandwidthServer::commands_data()
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QStringList>("logged");
     const QByteArray report = ServiceProtocol::currentUdpBandwidth;
-    const QStringList raised{QStringLiteral("speed *1.2"), QStringLiteral("current mill:50"),
+    const QStringList raised{QStringLiteral("speed *1.2"), QStringLiteral("current mill:46.7937"),
                              QStringLiteral("Receive client bandwidth:1872K bits/s\ncurrent send bandwidth:2456K bits/s")};
     QTest::newRow("report above 90 %") << ServiceProtocol::encode(report, 240000) << raised;
     QTest::newRow("two reports in one read")
         << ServiceProtocol::encode(report, 240000) + ServiceProtocol::encode(report, 100000) << raised;
     QTest::newRow("short report counts as 0")
         << report + QByteArray("\0\x01\x02", 3)
-        << QStringList{QStringLiteral("speed *0.5"), QStringLiteral("current mill:125"),
+        << QStringList{QStringLiteral("speed *0.5"), QStringLiteral("current mill:112.305"),
                        QStringLiteral("Receive client bandwidth:0K bits/s\ncurrent send bandwidth:1024K bits/s")};
     QTest::newRow("no zero byte") << report << QStringList{QStringLiteral("Parse command error!")};
     QTest::newRow("other case") << ServiceProtocol::encode("current UDP bandwidth", 240000)
@@ -184,6 +189,30 @@ void TestUdpBandwidthServer::refusals()
     QVERIFY(capture->contains(logModule, 4, QStringLiteral("bandwidth request failed, last request not finished!")));
     QCOMPARE(other.accepted->parent(), &other.listener);
     QCOMPARE(stopped->size(), 0);
+    QVERIFY(!receiveFor(quietMs).isEmpty());
+}
+
+void TestUdpBandwidthServer::portsThatComeToZero_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::newRow("0") << 0;
+    QTest::newRow("65536") << 65536;
+    QTest::newRow("-65536") << -65536;
+    QTest::newRow("INT_MIN") << std::numeric_limits<int>::min();
+}
+
+// Used as 16 bits these are port 0: refused with one line, nothing taken
+// over, nothing sent.
+void TestUdpBandwidthServer::portsThatComeToZero()
+{
+    QFETCH(int, port);
+    QVERIFY(!server->startTest(connection->accepted, port));
+    QCOMPARE(serverLines(), QStringList{QStringLiteral("bandwidth request failed, invalid UDP port:") + QString::number(port)});
+    QCOMPARE(connection->accepted->parent(), &connection->listener);
+    QCOMPARE(stopped->size(), 0);
+
+    // The server stays free for a proper request.
+    QVERIFY(startTest());
     QVERIFY(!receiveFor(quietMs).isEmpty());
 }
 

@@ -23,7 +23,7 @@ private slots:
     void greetingIsAllThatIsSent();
     void messagesThatAreNotRequests_data();
     void messagesThatAreNotRequests();
-    void handOverWithShortArgumentUsesPortZero();
+    void handOverWithShortArgumentIsRefused();
     void secondHandOverIsRefusedWhileBusy();
 
 private:
@@ -123,27 +123,27 @@ void TestTcpServers::messagesThatAreNotRequests()
     QCOMPARE(client.readAtLeast(exchange.size()), exchange);
 }
 
-void TestTcpServers::handOverWithShortArgumentUsesPortZero()
+// A short argument reads as port 0, where no datagram can go: the UDP
+// bandwidth server refuses it, and the service treats the connection as
+// any refused hand-over.
+void TestTcpServers::handOverWithShortArgumentIsRefused()
 {
     QVERIFY(fixture->service.startListen().isEmpty());
     ServiceTestClient client;
     QVERIFY(client.openGreeted(firstPort));
 
     QVERIFY(client.send(ServiceProtocol::startUdpBandwidthTest + QByteArray("\0\x1f\x90", 3)));
-    QTRY_COMPARE(fixture->started.size(), 1);
-    QCOMPARE(fixture->started.first().first().toString(), localhost);
-    QVERIFY(fixture->capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
-                                      QStringLiteral("Start udp bandwidth test with 127.0.0.1 UDP port:0")));
+    QTRY_VERIFY(fixture->capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
+                                          QStringLiteral("bandwidth request failed, invalid UDP port:0")));
+    QCOMPARE(fixture->capture.lines(QStringLiteral("UdpBandwidthServer")).size(), 1);
+    QCOMPARE(fixture->started.size(), 0);
 
     // The service no longer reads this connection.
     QVERIFY(client.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, 1)));
     QCOMPARE(client.readFor(quietMs), QByteArray());
     QVERIFY(fixture->capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Receive bandwidth")).isEmpty());
-    QVERIFY(fixture->capture.lines(QStringLiteral("UdpBandwidthServer"), QStringLiteral("Receive unknown command:Request"))
-                .size() == 1);
-
-    client.close();
-    QTRY_COMPARE(fixture->stopped.size(), 1);
+    QCOMPARE(fixture->capture.lines(QStringLiteral("UdpBandwidthServer")).size(), 1);
+    QCOMPARE(fixture->stopped.size(), 0);
 }
 
 void TestTcpServers::secondHandOverIsRefusedWhileBusy()
