@@ -124,6 +124,11 @@ QString NetLab::bridgeName(int link) const
     return QStringLiteral("b%1l%2").arg(serial).arg(link);
 }
 
+QString NetLab::legName(int host, int link) const
+{
+    return vethName(serial, host, link);
+}
+
 QString NetLab::namespacePath(int host) const
 {
     return fdPath(hostFds.at(host));

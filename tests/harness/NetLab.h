@@ -35,6 +35,9 @@ public:
     QString address(int host, int link = 0) const;
     static QString interfaceName(int link);
     QString bridgeName(int link) const;
+    // The bridge's leg toward host h on a link, in the test's own namespace:
+    // traffic control there shapes what the host receives.
+    QString legName(int host, int link = 0) const;
 
     // A path that names host h's namespace for `nsenter --net=` and for
     // `ip link set ... netns`.

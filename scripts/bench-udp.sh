@@ -1,0 +1,40 @@
+#!/bin/sh
+# Builds and runs the UDP bandwidth benchmark (our client and server beside
+# iperf3's UDP mode on a link shaped at 2 to 300 Mbit/s) inside a private
+# network namespace (needs root). With --before REV it first measures the
+# server side as it was at git revision REV (same client, same driver).
+#
+# Usage: scripts/bench-udp.sh [--before REV] [build dir] [driver options]
+#   driver options: --runs N (3), --rates 2,5,20,80,300
+# Each run takes about 90 s per rate; the default takes about 25 minutes,
+# twice that with --before.
+set -e
+cd "$(dirname "$0")/.."
+before=
+if [ "$1" = "--before" ]; then
+    before=$2
+    shift 2
+fi
+build=${1:-build-bench}
+[ $# -gt 0 ] && shift
+configure() {
+    cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORSEL_BUILD_BENCH=ON -DBUILD_TESTING=ON >/dev/null
+    cmake --build "$2" --target bench_udpbandwidth -j"$(nproc)"
+}
+configure . "$build"
+
+if [ -n "$before" ]; then
+    # The old tree with today's driver and harness, so that only the
+    # service differs.
+    old=$build-before
+    rm -rf "$old/src"
+    mkdir -p "$old/src"
+    git archive "$before" | tar -x -C "$old/src"
+    cp -r bench "$old/src/"
+    cp -r tests/harness "$old/src/tests/"
+    configure "$old/src" "$old/build"
+    echo "== before: service at $before"
+    tests/harness/netns-run "$build/bench/bench_udpbandwidth" --server "$PWD/$old/build/bench/bench_udpbandwidth" "$@"
+    echo "== after: service at $(git rev-parse --short HEAD)"
+fi
+exec tests/harness/netns-run "$build/bench/bench_udpbandwidth" "$@"
