@@ -7,6 +7,7 @@
 #include "reach/TcpServers.h"
 
 #include <QSemaphore>
+#include <QTest>
 #include <QThread>
 
 #include <memory>
@@ -63,6 +64,15 @@ struct ServiceLab
         inClient.emplace(lab, TesterUnderTest::clientHost);
         client->start(lab);
         return true;
+    }
+
+    // True once the service has taken the client's first report: the test
+    // then runs on both sides.
+    bool waitUntilServing(int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([this] {
+            return !capture.lines(QStringLiteral("UdpBandwidthServer"), QStringLiteral("Receive client bandwidth:")).isEmpty();
+        }, timeoutMs);
     }
 
     NetLab lab{2};

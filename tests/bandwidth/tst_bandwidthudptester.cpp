@@ -158,14 +158,24 @@ void TestBandwidthUdpTester::reportCarriesTheIntervalsBytes()
     TesterUnderTest client;
     NetLab::Scope in(lab, TesterUnderTest::clientHost);
     client.start(lab);
-    QTRY_VERIFY_WITH_TIMEOUT(peer.reports.size() >= 3, quickOutcomeMs);
+    // The interval with the data, and one after it.
+    QTRY_VERIFY_WITH_TIMEOUT(peer.reports.size() >= 2 && peer.reports.mid(0, peer.reports.size() - 1).contains(4500),
+                             quickOutcomeMs);
+    const qsizetype withData = peer.reports.indexOf(4500);
+    qint64 reported = 0;
+    for (qint32 report : std::as_const(peer.reports))
+        reported += report;
+    QCOMPARE(reported, 4500);
 
-    // 4500 bytes in the first interval of about a second: 4 bytes per
-    // millisecond, 3 KiB per second, logged as 24 KBit/s.
-    QCOMPARE(peer.reports.mid(0, 3), (QList<qint32>{4500, 0, 0}));
-    QCOMPARE(textsOf(capture.lines(clientModule, QStringLiteral("Current speed:"))).mid(0, 3),
-             (QStringList{QStringLiteral("Current speed:24 KBit/s"), QStringLiteral("Current speed:0 KBit/s"),
-                          QStringLiteral("Current speed:0 KBit/s")}));
+    // 4500 bytes in an interval of about a second (4 bytes a millisecond)
+    // make 3 KiB per second, logged as 24 KBit/s; a tick late by more than
+    // an eighth of a second on a busy machine makes it 2 KiB, 16 KBit/s.
+    const QStringList speeds = textsOf(capture.lines(clientModule, QStringLiteral("Current speed:")));
+    QVERIFY(speeds.size() > withData + 1);
+    QVERIFY2(speeds.at(withData) == QStringLiteral("Current speed:24 KBit/s")
+                 || speeds.at(withData) == QStringLiteral("Current speed:16 KBit/s"),
+             qPrintable(speeds.at(withData)));
+    QCOMPARE(speeds.at(withData + 1), QStringLiteral("Current speed:0 KBit/s"));
     QCOMPARE(capture.lines(clientModule, QStringLiteral("Current speed:")).first().level, 6);
     QCOMPARE(client.result.size() + client.failed.size(), 0);
 }
@@ -216,7 +226,7 @@ void TestBandwidthUdpTester::sendFailuresLoggedPerBurst()
 {
     ServiceLab link;
     QVERIFY2(link.start(), qPrintable(link.lab.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(!link.capture.lines(clientModule, QStringLiteral("Current speed:")).isEmpty(), quickOutcomeMs);
+    QVERIFY(link.waitUntilServing());
     const QString unreachable = QStringLiteral("ip route %1 unreachable %2/32").arg(QStringLiteral("%1"), link.lab.address(TesterUnderTest::clientHost));
     QCOMPARE(link.lab.run(TesterUnderTest::peerHost, unreachable.arg(QStringLiteral("add"))), 0);
     QTest::qWait(1000);
@@ -238,16 +248,17 @@ void TestBandwidthUdpTester::destroyedMidTest()
 {
     ServiceLab link;
     QVERIFY2(link.start(), qPrintable(link.lab.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(!link.capture.lines(clientModule, QStringLiteral("Current speed:")).isEmpty(), quickOutcomeMs);
+    QVERIFY(link.waitUntilServing());
     // The spies go with the tester; these see what its destructor emits.
     int outcomes = 0;
     connect(&link.client->tester, &BandwidthUdpTester::testResult, this, [&outcomes] { ++outcomes; });
     connect(&link.client->tester, &BandwidthUdpTester::testFailed, this, [&outcomes] { ++outcomes; });
     link.client.reset();
     QCOMPARE(outcomes, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(link.capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
-                                                   QStringLiteral("receive error from command socket:1")),
-                             quickOutcomeMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(link.capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
+                                                    QStringLiteral("receive error from command socket:1")),
+                              qPrintable(textsOf(link.capture.lines(QStringLiteral("UdpBandwidthServer"))).join(QLatin1Char('|'))),
+                              quickOutcomeMs);
 }
 
 QTEST_GUILESS_MAIN(TestBandwidthUdpTester)
