@@ -1,11 +1,14 @@
 #include "DorselDiagnosisTool.h"
 
+#include "ProgramServices.h"
 #include "common/LocalNetwork.h"
 
+#include <QMessageBox>
 #include <QSet>
 
 namespace {
 const char *const versionText = "1.0.0.6";
+const char *const unlistenedPortLine = "Can not listen TCP port:";
 }
 
 DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
@@ -27,16 +30,175 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
     networkTimer.setInterval(networkCheckIntervalMs);
     connect(&networkTimer, &QTimer::timeout, this, &DorselDiagnosisTool::networkChanged);
     networkTimer.start();
+
+    setUpComponents();
 }
 
 DorselDiagnosisTool::~DorselDiagnosisTool()
 {
+    sequence.reset();
+    services.reset();
     networkTimer.stop();
+}
+
+void DorselDiagnosisTool::setUpComponents()
+{
+    connect(ui.btnStart, &QPushButton::clicked, this, &DorselDiagnosisTool::connectToServer);
+
+    services = std::make_unique<ProgramServices>();
+    sequence = std::make_unique<CheckSequence>(*services);
+    connect(services.get(), &ProgramServices::peerMeasurementStarted, this, &DorselDiagnosisTool::startSendDataToClient);
+    connect(services.get(), &ProgramServices::peerMeasurementEnded, this, &DorselDiagnosisTool::stopSendDataToClient);
+
+    CheckSequence *check = sequence.get();
+    connect(check, &CheckSequence::stageStarted, this, &DorselDiagnosisTool::showStage);
+    connect(check, &CheckSequence::upnpResult, this, &DorselDiagnosisTool::showUpnpResult);
+    connect(check, &CheckSequence::tcpProbeRefused, this, &DorselDiagnosisTool::warnTcpProbeRefused);
+    connect(check, &CheckSequence::portResult, this, &DorselDiagnosisTool::showPortResult);
+    connect(check, &CheckSequence::bandwidthMeasured, this, &DorselDiagnosisTool::showBandwidth);
+    connect(check, &CheckSequence::bandwidthTestFailed, this, &DorselDiagnosisTool::showBandwidthFailed);
+    connect(check, &CheckSequence::noBandwidthPort, this, &DorselDiagnosisTool::showNoBandwidthPort);
+    connect(check, &CheckSequence::stoppedByNetworkChange, this, &DorselDiagnosisTool::showNetworkChanged);
+    connect(check, &CheckSequence::finished, this, &DorselDiagnosisTool::hideProgress);
+
+    const QList<int> unlistened = services->unlistenedTcpPorts();
+    if (!unlistened.isEmpty()) {
+        QStringList lines;
+        for (int port : unlistened)
+            lines.append(QLatin1String(unlistenedPortLine) + QString::number(port));
+        setResultText(ui.txPortResult, lines.join(QLatin1Char('\n')), true);
+    }
 }
 
 bool DorselDiagnosisTool::addressesDiffer(const QStringList &before, const QStringList &now)
 {
     return QSet<QString>(before.begin(), before.end()) != QSet<QString>(now.begin(), now.end());
+}
+
+QString DorselDiagnosisTool::bandwidthPicture(CheckSequence::BandwidthGrade grade)
+{
+    switch (grade) {
+    case CheckSequence::BandwidthGrade::Green:
+        return QStringLiteral(":/new/prefix1/images/bandwidth_green.png");
+    case CheckSequence::BandwidthGrade::Yellow:
+        return QStringLiteral(":/new/prefix1/images/bandwidth_yello.png");
+    case CheckSequence::BandwidthGrade::Red:
+        break;
+    }
+    return QStringLiteral(":/new/prefix1/images/bandwidth_red.png");
+}
+
+void DorselDiagnosisTool::setResultText(QLabel *label, const QString &text, bool red)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, red ? Qt::red : Qt::black);
+    label->setPalette(palette);
+    label->setText(text);
+}
+
+void DorselDiagnosisTool::warn(const QString &text)
+{
+    QMessageBox::warning(this, QString(), text);
+}
+
+void DorselDiagnosisTool::connectToServer()
+{
+    switch (sequence->start(ui.txRemoteIp->text())) {
+    case CheckSequence::StartResult::InvalidAddress:
+        warn(QStringLiteral("Invalid IP address!"));
+        break;
+    case CheckSequence::StartResult::OwnAddress:
+        warn(QStringLiteral("Can not test with self!"));
+        break;
+    case CheckSequence::StartResult::Started:
+        break;
+    }
+}
+
+void DorselDiagnosisTool::showStage(CheckSequence::Stage stage)
+{
+    switch (stage) {
+    case CheckSequence::Stage::Upnp:
+        showProgress(true, tr("UPnP check..."));
+        setResultText(ui.txPortResult, tr("Waiting..."), false);
+        ui.txBandwidthResult->setPixmap(QPixmap());
+        setResultText(ui.txBandwidthResult, tr("Waiting..."), false);
+        setResultText(ui.txUpnpResult, tr("Waiting..."), false);
+        break;
+    case CheckSequence::Stage::Port:
+        showProgress(true, tr("Port check..."));
+        break;
+    case CheckSequence::Stage::Bandwidth:
+        showProgress(true, tr("Bandwidth check..."));
+        break;
+    case CheckSequence::Stage::Idle:
+    case CheckSequence::Stage::Stopped:
+        break;
+    }
+}
+
+void DorselDiagnosisTool::showUpnpResult(bool mSearchReceived, bool notifyReceived)
+{
+    if (mSearchReceived && notifyReceived) {
+        setResultText(ui.txUpnpResult, tr("Passed"), false);
+        return;
+    }
+    QStringList lines;
+    if (!mSearchReceived)
+        lines.append(tr("Can not receive M-Search reply"));
+    if (!notifyReceived)
+        lines.append(tr("Can not receive multicast"));
+    setResultText(ui.txUpnpResult, lines.join(QLatin1Char('\n')), true);
+}
+
+void DorselDiagnosisTool::warnTcpProbeRefused()
+{
+    // Modal: results arriving meanwhile are still handled, and the check
+    // goes on once the box is closed.
+    warn(QStringLiteral("Last TCP connection not finished!"));
+}
+
+void DorselDiagnosisTool::showPortResult(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts)
+{
+    if (tcpFailedPorts.isEmpty() && udpFailedPorts.isEmpty()) {
+        setResultText(ui.txPortResult, tr("Passed"), false);
+        return;
+    }
+    QStringList lines;
+    for (int port : tcpFailedPorts)
+        lines.append(tr("TCP port:") + QString::number(port) + QStringLiteral(" connect failed"));
+    for (int port : udpFailedPorts)
+        lines.append(tr("UDP port:") + QString::number(port) + QStringLiteral(" connect failed"));
+    setResultText(ui.txPortResult, lines.join(QLatin1Char('\n')), true);
+}
+
+void DorselDiagnosisTool::showBandwidth(double bitsPerSec)
+{
+    ui.txBandwidthResult->setPixmap(QPixmap(bandwidthPicture(CheckSequence::gradeOf(bitsPerSec))));
+}
+
+void DorselDiagnosisTool::showBandwidthFailed()
+{
+    setResultText(ui.txBandwidthResult, tr("Test bandwidth failed!") + QLatin1Char('\n') + tr("please test again!"), true);
+}
+
+void DorselDiagnosisTool::showNoBandwidthPort()
+{
+    setResultText(ui.txBandwidthResult, tr("failed, no port can test!"), true);
+}
+
+void DorselDiagnosisTool::showNetworkChanged()
+{
+    const QString text = tr("Network changed!");
+    setResultText(ui.txUpnpResult, text, true);
+    setResultText(ui.txBandwidthResult, text, true);
+    setResultText(ui.txPortResult, text, true);
+    showProgress(false, QString());
+}
+
+void DorselDiagnosisTool::hideProgress()
+{
+    showProgress(false, QString());
 }
 
 void DorselDiagnosisTool::showProgress(bool show, const QString &text)
@@ -95,4 +257,6 @@ void DorselDiagnosisTool::networkChanged()
     localAddresses = current;
     showAddresses();
     showWifiInformation();
+    services->renewUpnp();
+    sequence->networkChanged();
 }

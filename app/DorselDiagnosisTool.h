@@ -1,6 +1,7 @@
 #ifndef DORSELDIAGNOSISTOOL_H
 #define DORSELDIAGNOSISTOOL_H
 
+#include "CheckSequence.h"
 #include "ProgressWidget.h"
 #include "ui_DorselDiagnosisTool.h"
 
@@ -8,9 +9,15 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
+class ProgramServices;
+
 // The program's window: the Wi-Fi network's name, this machine's IPv4
 // addresses, the peer address entry and the results, with a busy overlay
 // while a check runs or a peer measures bandwidth against this machine.
+// It owns the program's components and the check sequence, and shows what
+// the sequence reports.
 class DorselDiagnosisTool : public QMainWindow
 {
     Q_OBJECT
@@ -23,9 +30,15 @@ public:
     // repetitions do not count.
     static bool addressesDiffer(const QStringList &before, const QStringList &now);
 
+    // The picture of a bandwidth grade (a resource path).
+    static QString bandwidthPicture(CheckSequence::BandwidthGrade grade);
+
+    const CheckSequence &checkSequence() const { return *sequence; }
+
     static constexpr int networkCheckIntervalMs = 10000;
 
 public slots:
+    void connectToServer();
     void startSendDataToClient(QString ip);
     void stopSendDataToClient();
     void networkChanged();
@@ -33,16 +46,32 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
+private slots:
+    void showStage(CheckSequence::Stage stage);
+    void showUpnpResult(bool mSearchReceived, bool notifyReceived);
+    void warnTcpProbeRefused();
+    void showPortResult(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts);
+    void showBandwidth(double bitsPerSec);
+    void showBandwidthFailed();
+    void showNoBandwidthPort();
+    void showNetworkChanged();
+    void hideProgress();
+
 private:
+    void setUpComponents();
     void showProgress(bool show, const QString &text);
     void centreProgress();
     void showAddresses();
     void showWifiInformation();
+    void warn(const QString &text);
+    static void setResultText(QLabel *label, const QString &text, bool red);
 
     Ui::DorselDiagnosisTool ui;
     ProgressWidget progressWidget;
     QTimer networkTimer;
     QStringList localAddresses;
+    std::unique_ptr<ProgramServices> services;
+    std::unique_ptr<CheckSequence> sequence;
 };
 
 #endif

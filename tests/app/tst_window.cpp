@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -43,6 +44,9 @@ private slots:
     void addressListsDiffer();
     void networkChangeRenewsDisplay();
     void watchNoticesNewAddress();
+
+    void startRefused_data();
+    void startRefused();
 
     void screenshots();
 };
@@ -542,6 +546,70 @@ void TestWindow::watchNoticesNewAddress()
     QTest::qWait(7000);
     QCOMPARE(labelText(window, "txCurIp"), QStringLiteral("192.0.2.1"));
     QTRY_COMPARE_WITH_TIMEOUT(labelText(window, "txCurIp"), QStringLiteral("192.0.2.1\n192.0.2.88"), 15000);
+}
+
+void TestWindow::startRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("warning");
+
+    const QString invalid = QStringLiteral("Invalid IP address!");
+    QTest::newRow("empty field") << QString() << invalid;
+    QTest::newRow("three groups") << QStringLiteral("192.0.2") << invalid;
+    QTest::newRow("own address") << QStringLiteral("192.0.2.1") << QStringLiteral("Can not test with self!");
+    QTest::newRow("own second address") << QStringLiteral("198.51.100.1") << QStringLiteral("Can not test with self!");
+}
+
+// A refused Start shows its warning and leaves the window as it was.
+void TestWindow::startRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, warning);
+
+    NetLab lab(1, 2);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *address = child<QLineEdit>(window, "txRemoteIp");
+    auto *start = child<QPushButton>(window, "btnStart");
+    address->setFocus();
+    address->setCursorPosition(0);
+    QTest::keyClicks(address, typed);
+
+    const QStringList results{"txUpnpResult", "txPortResult", "txBandwidthResult"};
+    auto snapshot = [&] {
+        QStringList state;
+        for (const QString &name : results) {
+            QLabel *label = child<QLabel>(window, name);
+            state << label->text() << label->palette().color(QPalette::WindowText).name()
+                  << QString::number(label->pixmap().cacheKey());
+        }
+        state << address->text() << QString::number(start->isEnabled()) << QString::number(overlay(window)->isVisible());
+        return state;
+    };
+    const QStringList before = snapshot();
+
+    QString shownText;
+    QString shownTitle;
+    QMessageBox::StandardButtons shownButtons;
+    QTimer::singleShot(200, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shownText = box->text();
+        shownTitle = box->windowTitle();
+        shownButtons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(start, Qt::LeftButton);
+
+    QCOMPARE(shownText, warning);
+    QCOMPARE(shownTitle, QString());
+    QCOMPARE(shownButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(snapshot(), before);
+    QCOMPARE(window.checkSequence().stage(), CheckSequence::Stage::Idle);
 }
 
 void TestWindow::screenshots()

@@ -1,0 +1,42 @@
+#ifndef CHECKCOMPONENTS_H
+#define CHECKCOMPONENTS_H
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+// What the check sequence needs of the network components: one call to
+// start each part of a check, and one signal per outcome. The program's
+// components stand behind it (ProgramServices); tests put fakes there.
+class CheckComponents : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // The machine's own IPv4 addresses as text, looked up afresh.
+    virtual QStringList ownAddresses() const = 0;
+
+    // A test M-SEARCH: mSearchFinished() follows once.
+    virtual void startTestSearch() = 0;
+    // A wait for a peer's NOTIFY: notifyFinished() follows once.
+    virtual void startWaitNotify(int seconds) = 0;
+    // 0 when the TCP probe started (tcpProbeFinished() follows once), -1
+    // while the previous probe still runs.
+    virtual int startTcpProbe(const QHostAddress &peer) = 0;
+    // A UDP probe, started afresh if one runs: udpProbeFinished() follows.
+    virtual void startUdpProbe(const QHostAddress &peer) = 0;
+    // A bandwidth measurement: bandwidthMeasured() or bandwidthFailed().
+    virtual void startBandwidthTest(const QHostAddress &peer, quint16 port) = 0;
+
+signals:
+    void mSearchFinished(bool received);
+    void notifyFinished(bool received);
+    void tcpProbeFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
+    void udpProbeFinished(QList<int> successPorts, QList<int> failedPorts);
+    void bandwidthMeasured(double bitsPerSec);
+    void bandwidthFailed();
+};
+
+#endif

@@ -1,0 +1,217 @@
+#include "CheckSequence.h"
+
+#include "CheckComponents.h"
+
+#include <QRegularExpression>
+
+CheckSequence::CheckSequence(CheckComponents &components, QObject *parent)
+    : QObject(parent)
+    , components(components)
+    , currentStage(Stage::Idle)
+    , measuring(false)
+    , checkSerial(0)
+{
+    connect(&components, &CheckComponents::mSearchFinished, this, &CheckSequence::canReceiveMSearch);
+    connect(&components, &CheckComponents::notifyFinished, this, &CheckSequence::canReceiveNotify);
+    connect(&components, &CheckComponents::tcpProbeFinished, this, &CheckSequence::tcpConnectFinished);
+    connect(&components, &CheckComponents::udpProbeFinished, this, &CheckSequence::uppConnectFinished);
+    connect(&components, &CheckComponents::bandwidthMeasured, this, &CheckSequence::bandwidthResult);
+    connect(&components, &CheckComponents::bandwidthFailed, this, &CheckSequence::bandwidthFailed);
+}
+
+bool CheckSequence::isRunning() const
+{
+    return currentStage == Stage::Upnp || currentStage == Stage::Port || currentStage == Stage::Bandwidth;
+}
+
+CheckSequence::BandwidthGrade CheckSequence::gradeOf(double bitsPerSec)
+{
+    const double units = bitsPerSec / gradeUnit;
+    if (units > greenAbove)
+        return BandwidthGrade::Green;
+    if (units > yellowAbove)
+        return BandwidthGrade::Yellow;
+    return BandwidthGrade::Red;
+}
+
+QHostAddress CheckSequence::parsePeer(const QString &text)
+{
+    // The address field invites three-digit groups ("192.168.001.010");
+    // they are decimal, although the address parser reads a leading zero
+    // as octal.
+    static const QRegularExpression dottedQuad(QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
+    const QRegularExpressionMatch match = dottedQuad.match(text);
+    if (!match.hasMatch())
+        return QHostAddress(text);
+    quint32 value = 0;
+    for (int group = 1; group <= 4; ++group) {
+        const uint number = match.captured(group).toUInt();
+        if (number > 255)
+            return QHostAddress();
+        value = (value << 8) | number;
+    }
+    return QHostAddress(value);
+}
+
+CheckSequence::StartResult CheckSequence::start(const QString &peerText)
+{
+    const QHostAddress peer = parsePeer(peerText);
+    if (peer.isNull())
+        return StartResult::InvalidAddress;
+    // By text: the same address written otherwise is not recognised.
+    if (components.ownAddresses().contains(peerText))
+        return StartResult::OwnAddress;
+
+    stageFlags = Flags{false, false, false, false, false};
+    CheckResult fresh;
+    fresh.peer = peer;
+    fresh.tcpFailedPorts = lastResult.tcpFailedPorts;
+    fresh.udpFailedPorts = lastResult.udpFailedPorts;
+    lastResult = fresh;
+    ++checkSerial;
+
+    enterStage(Stage::Upnp, lastResult.upnp);
+    components.startTestSearch();
+    components.startWaitNotify(notifyWaitSeconds);
+    return StartResult::Started;
+}
+
+void CheckSequence::networkChanged()
+{
+    if (stageFlags.mSearchFinished && stageFlags.notifyFinished)
+        return;
+    stageFlags.mSearchFinished = true;
+    stageFlags.notifyFinished = true;
+    endStage(lastResult.upnp);
+    lastResult.stoppedByNetworkChange = true;
+    currentStage = Stage::Stopped;
+    emit stoppedByNetworkChange();
+}
+
+void CheckSequence::enterStage(Stage stage, StageTime &time)
+{
+    currentStage = stage;
+    time.startedAt = QDateTime::currentDateTime();
+    time.durationMs = -1;
+    stageClock.start();
+    emit stageStarted(stage);
+}
+
+void CheckSequence::endStage(StageTime &time)
+{
+    time.durationMs = stageClock.elapsed();
+}
+
+void CheckSequence::canReceiveMSearch(bool receive)
+{
+    lastResult.mSearchReceived = receive;
+    stageFlags.mSearchFinished = true;
+    upnpCheckDone();
+}
+
+void CheckSequence::canReceiveNotify(bool receive)
+{
+    lastResult.notifyReceived = receive;
+    stageFlags.notifyFinished = true;
+    upnpCheckDone();
+}
+
+// Results act on the check only in the stage that waits for them: a late
+// one (of a probe that refused a newer run, say) must not show a stage
+// twice or start a second measurement.
+void CheckSequence::upnpCheckDone()
+{
+    if (currentStage != Stage::Upnp || !stageFlags.mSearchFinished || !stageFlags.notifyFinished)
+        return;
+    endStage(lastResult.upnp);
+    emit upnpResult(lastResult.mSearchReceived, lastResult.notifyReceived);
+
+    enterStage(Stage::Port, lastResult.port);
+    const QHostAddress peer = lastResult.peer;
+    if (components.startTcpProbe(peer) < 0) {
+        // The running probe's result, when it comes, counts for this check.
+        stageFlags.tcpFinished = true;
+        lastResult.tcpProbeRefused = true;
+        const quint64 check = checkSerial;
+        emit tcpProbeRefused();
+        if (check != checkSerial)
+            return; // a new check began while the refusal was shown
+    }
+    components.startUdpProbe(peer);
+    finishIfDone();
+}
+
+void CheckSequence::tcpConnectFinished(QList<int>, QList<int> failedPorts, int bandwidthPort)
+{
+    stageFlags.tcpFinished = true;
+    lastResult.tcpFailedPorts = failedPorts;
+    lastResult.bandwidthPort = bandwidthPort;
+    portCheckDone();
+}
+
+void CheckSequence::uppConnectFinished(QList<int>, QList<int> failedPorts)
+{
+    stageFlags.udpFinished = true;
+    lastResult.udpFailedPorts = failedPorts;
+    portCheckDone();
+}
+
+void CheckSequence::portCheckDone()
+{
+    if (currentStage != Stage::Port || !stageFlags.tcpFinished || !stageFlags.udpFinished)
+        return;
+    endStage(lastResult.port);
+    emit portResult(lastResult.tcpFailedPorts, lastResult.udpFailedPorts);
+
+    if (lastResult.bandwidthPort <= 0) {
+        stageFlags.bandwidthFinished = true;
+        lastResult.bandwidth = BandwidthOutcome::NoPort;
+        emit noBandwidthPort();
+    } else {
+        enterStage(Stage::Bandwidth, lastResult.bandwidthStage);
+        // A measurement of an earlier check still under way ends this stage
+        // with its outcome; the tester runs one at a time.
+        if (!measuring) {
+            measuring = true;
+            components.startBandwidthTest(lastResult.peer, quint16(lastResult.bandwidthPort));
+        }
+    }
+    finishIfDone();
+}
+
+bool CheckSequence::measurementEnded()
+{
+    measuring = false;
+    if (currentStage != Stage::Bandwidth)
+        return false;
+    stageFlags.bandwidthFinished = true;
+    endStage(lastResult.bandwidthStage);
+    return true;
+}
+
+void CheckSequence::bandwidthResult(double bitsPerSec)
+{
+    if (!measurementEnded())
+        return;
+    lastResult.bandwidth = BandwidthOutcome::Measured;
+    lastResult.bitsPerSec = bitsPerSec;
+    emit bandwidthMeasured(bitsPerSec);
+    finishIfDone();
+}
+
+void CheckSequence::bandwidthFailed()
+{
+    if (!measurementEnded())
+        return;
+    lastResult.bandwidth = BandwidthOutcome::Failed;
+    emit bandwidthTestFailed();
+    finishIfDone();
+}
+
+void CheckSequence::finishIfDone()
+{
+    if (!stageFlags.all())
+        return;
+    currentStage = Stage::Idle;
+    emit finished();
+}

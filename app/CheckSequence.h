@@ -1,0 +1,148 @@
+#ifndef CHECKSEQUENCE_H
+#define CHECKSEQUENCE_H
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class CheckComponents;
+
+// The check that Start runs against a peer: UPnP discovery both ways, then
+// the peer's TCP and UDP ports, then a bandwidth measurement. Each stage
+// starts when every result of the one before has arrived. Knows no widget:
+// it starts the components through CheckComponents and reports every
+// outcome by a signal, for a window or any other front end to show.
+class CheckSequence : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Stage { Idle, Upnp, Port, Bandwidth, Stopped };
+    Q_ENUM(Stage)
+
+    enum class StartResult { Started, InvalidAddress, OwnAddress };
+    Q_ENUM(StartResult)
+
+    enum class BandwidthOutcome { NotRun, Measured, Failed, NoPort };
+    Q_ENUM(BandwidthOutcome)
+
+    enum class BandwidthGrade { Green, Yellow, Red };
+    Q_ENUM(BandwidthGrade)
+
+    // True while the result of that part has arrived; all true while no
+    // check runs.
+    struct Flags {
+        bool tcpFinished = true;
+        bool udpFinished = true;
+        bool mSearchFinished = true;
+        bool notifyFinished = true;
+        bool bandwidthFinished = true;
+
+        bool all() const { return tcpFinished && udpFinished && mSearchFinished && notifyFinished && bandwidthFinished; }
+    };
+
+    // When a stage began and how long it took; durationMs is -1 until it
+    // has ended (or when it never ran).
+    struct StageTime {
+        QDateTime startedAt;
+        qint64 durationMs = -1;
+
+        bool ran() const { return startedAt.isValid(); }
+    };
+
+    // What the last check found. The failed-port lists and bandwidthPort
+    // keep the last result that arrived (a refused TCP probe leaves the
+    // earlier one in place); everything else starts afresh with each check.
+    struct CheckResult {
+        QHostAddress peer;
+        bool mSearchReceived = false;
+        bool notifyReceived = false;
+        bool tcpProbeRefused = false;
+        QList<int> tcpFailedPorts;
+        QList<int> udpFailedPorts;
+        int bandwidthPort = 0;
+        BandwidthOutcome bandwidth = BandwidthOutcome::NotRun;
+        double bitsPerSec = 0;
+        bool stoppedByNetworkChange = false;
+        StageTime upnp;
+        StageTime port;
+        StageTime bandwidthStage;
+
+        bool upnpPassed() const { return mSearchReceived && notifyReceived; }
+        bool portsPassed() const { return tcpFailedPorts.isEmpty() && udpFailedPorts.isEmpty(); }
+    };
+
+    explicit CheckSequence(CheckComponents &components, QObject *parent = nullptr);
+
+    // Starts a check against the peer typed as `peerText`, also while an
+    // earlier one runs (whose pending results then count for the new one).
+    // Refuses an invalid address and, by its text, one of this machine's.
+    StartResult start(const QString &peerText);
+
+    // The UPnP components were replaced: a check waiting for their results
+    // would wait forever, so it stops.
+    void networkChanged();
+
+    Stage stage() const { return currentStage; }
+    bool isRunning() const;
+    Flags flags() const { return stageFlags; }
+    const CheckResult &result() const { return lastResult; }
+
+    // The peer address typed as text; null when it is none. Four dotted
+    // groups are read as decimal numbers, leading zeros and all.
+    static QHostAddress parsePeer(const QString &text);
+
+    // The icon a measured rate earns, in units of 1048576 bit/s: above 6
+    // green, above 3 yellow, else red.
+    static BandwidthGrade gradeOf(double bitsPerSec);
+
+    static constexpr double gradeUnit = 1048576.0;
+    static constexpr double greenAbove = 6.0;
+    static constexpr double yellowAbove = 3.0;
+    static constexpr int notifyWaitSeconds = 30;
+
+signals:
+    void stageStarted(CheckSequence::Stage stage);
+    void upnpResult(bool mSearchReceived, bool notifyReceived);
+    // Connected directly, a slot may hold it (a modal box): the sequence
+    // goes on with the UDP probe once the slot returns.
+    void tcpProbeRefused();
+    void portResult(QList<int> tcpFailedPorts, QList<int> udpFailedPorts);
+    void bandwidthMeasured(double bitsPerSec);
+    void bandwidthTestFailed();
+    void noBandwidthPort();
+    void stoppedByNetworkChange();
+    // Every result of the check is in.
+    void finished();
+
+private slots:
+    void canReceiveMSearch(bool receive);
+    void canReceiveNotify(bool receive);
+    void tcpConnectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
+    void uppConnectFinished(QList<int> successPorts, QList<int> failedPorts);
+    void bandwidthResult(double bitsPerSec);
+    void bandwidthFailed();
+
+private:
+    void upnpCheckDone();
+    void portCheckDone();
+    void finishIfDone();
+    void enterStage(Stage stage, StageTime &time);
+    void endStage(StageTime &time);
+    bool measurementEnded();
+
+    CheckComponents &components;
+    Stage currentStage;
+    Flags stageFlags;
+    CheckResult lastResult;
+    QElapsedTimer stageClock;
+    // A measurement is under way; the tester takes one at a time.
+    bool measuring;
+    // Counts the checks started, so that one can tell it was superseded.
+    quint64 checkSerial;
+};
+
+#endif

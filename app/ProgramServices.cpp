@@ -1,0 +1,103 @@
+#include "ProgramServices.h"
+
+#include "bandwidth/BandwidthUdpTester.h"
+#include "common/LocalNetwork.h"
+#include "reach/TcpClients.h"
+#include "reach/TcpServers.h"
+#include "reach/UdpClients.h"
+#include "reach/UdpServers.h"
+#include "upnp/MSearchSender.h"
+#include "upnp/SsdpListenerThread.h"
+
+ProgramServices::ProgramServices()
+{
+    startListener();
+    tcpServers = std::make_unique<TcpServers>();
+    udpServers = std::make_unique<UdpServers>();
+    tcpClients = std::make_unique<TcpClients>();
+    udpClients = std::make_unique<UdpClients>();
+    startDiscovery();
+    bandwidthUdpTester = std::make_unique<BandwidthUdpTester>();
+
+    connect(tcpServers.get(), &TcpServers::startSendingData, this, &ProgramServices::peerMeasurementStarted);
+    connect(tcpServers.get(), &TcpServers::stopSendingData, this, &ProgramServices::peerMeasurementEnded);
+    connect(tcpClients.get(), &TcpClients::connectFinished, this, &CheckComponents::tcpProbeFinished);
+    connect(udpClients.get(), &UdpClients::connectFinished, this, &CheckComponents::udpProbeFinished);
+    connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testResult, this, &CheckComponents::bandwidthMeasured);
+    connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testFailed, this, &CheckComponents::bandwidthFailed);
+
+    tcpPortsNotListening = tcpServers->startListen();
+    // A peer's UDP probe then fails, which is what the check reports.
+    udpServers->startListen();
+}
+
+ProgramServices::~ProgramServices()
+{
+    ssdpListener->stopListen();
+    tcpServers->stopListen();
+    udpServers->stopListen();
+    tcpServers.reset();
+    udpServers.reset();
+    tcpClients.reset();
+    udpClients.reset();
+    mSearchSender.reset();
+    ssdpListener.reset();
+    // A measurement under way would otherwise keep its receive thread
+    // running into the end of the process.
+    bandwidthUdpTester.reset();
+}
+
+void ProgramServices::startListener()
+{
+    ssdpListener = std::make_unique<SsdpListenerThread>();
+    ssdpListener->start();
+    // Emitted on the listener's own thread.
+    connect(ssdpListener.get(), &SsdpListenerThread::ssdpRecieveResult, this, &CheckComponents::notifyFinished,
+            Qt::QueuedConnection);
+}
+
+void ProgramServices::startDiscovery()
+{
+    mSearchSender = std::make_unique<MSearchSender>();
+    mSearchSender->startSearch(backgroundSearches);
+    connect(mSearchSender.get(), &MSearchSender::searchResult, this, &CheckComponents::mSearchFinished);
+}
+
+void ProgramServices::renewUpnp()
+{
+    ssdpListener->stopListen();
+    ssdpListener.reset();
+    startListener();
+    mSearchSender.reset();
+    startDiscovery();
+}
+
+QStringList ProgramServices::ownAddresses() const
+{
+    return localIpv4Strings();
+}
+
+void ProgramServices::startTestSearch()
+{
+    mSearchSender->startTestSearch();
+}
+
+void ProgramServices::startWaitNotify(int seconds)
+{
+    ssdpListener->startWaitNotify(seconds);
+}
+
+int ProgramServices::startTcpProbe(const QHostAddress &peer)
+{
+    return tcpClients->startConnect(peer);
+}
+
+void ProgramServices::startUdpProbe(const QHostAddress &peer)
+{
+    udpClients->startConnect(peer);
+}
+
+void ProgramServices::startBandwidthTest(const QHostAddress &peer, quint16 port)
+{
+    bandwidthUdpTester->startTest(peer, port);
+}

@@ -1,0 +1,71 @@
+#ifndef PROGRAMSERVICES_H
+#define PROGRAMSERVICES_H
+
+#include "CheckComponents.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class BandwidthUdpTester;
+class MSearchSender;
+class SsdpListenerThread;
+class TcpClients;
+class TcpServers;
+class UdpClients;
+class UdpServers;
+
+// Every network component of one program instance, from construction to
+// teardown: the services a peer checks against (TCP test service with its
+// UDP bandwidth server, UDP echo, SSDP listener and responder) run from
+// construction on; the clients run this machine's own checks for a
+// CheckSequence. Knows no widget.
+class ProgramServices : public CheckComponents
+{
+    Q_OBJECT
+
+public:
+    ProgramServices();
+    // Stops the services and the listener thread, then deletes everything,
+    // a measurement under way included.
+    ~ProgramServices() override;
+
+    // The TCP test ports that could not be listened on at construction.
+    QList<int> unlistenedTcpPorts() const { return tcpPortsNotListening; }
+
+    // After a change of this machine's addresses: a new SSDP listener and a
+    // new M-SEARCH client, joined and bound on the addresses as they are now.
+    // Results the replaced ones owed never come.
+    void renewUpnp();
+
+    QStringList ownAddresses() const override;
+    void startTestSearch() override;
+    void startWaitNotify(int seconds) override;
+    int startTcpProbe(const QHostAddress &peer) override;
+    void startUdpProbe(const QHostAddress &peer) override;
+    void startBandwidthTest(const QHostAddress &peer, quint16 port) override;
+
+    // One background M-SEARCH at start and after each renewal.
+    static constexpr int backgroundSearches = 1;
+
+signals:
+    // A peer began or ended a bandwidth measurement against this machine.
+    void peerMeasurementStarted(QString ip);
+    void peerMeasurementEnded();
+
+private:
+    void startListener();
+    void startDiscovery();
+
+    std::unique_ptr<SsdpListenerThread> ssdpListener;
+    std::unique_ptr<TcpServers> tcpServers;
+    std::unique_ptr<UdpServers> udpServers;
+    std::unique_ptr<TcpClients> tcpClients;
+    std::unique_ptr<UdpClients> udpClients;
+    std::unique_ptr<MSearchSender> mSearchSender;
+    std::unique_ptr<BandwidthUdpTester> bandwidthUdpTester;
+    QList<int> tcpPortsNotListening;
+};
+
+#endif

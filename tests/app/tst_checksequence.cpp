@@ -1,0 +1,319 @@
+#include "CheckComponents.h"
+#include "CheckSequence.h"
+
+#include <QMetaEnum>
+#include <QTest>
+
+// The check sequence against fake components: each row plays a script of
+// results and compares the trace of what the sequence started and reported.
+class TestCheckSequence : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sequence_data();
+    void sequence();
+    void bandwidthGrade_data();
+    void bandwidthGrade();
+    void peerAddress_data();
+    void peerAddress();
+};
+
+namespace {
+
+const QString peer = QStringLiteral("192.0.2.2");
+
+QString portList(const QList<int> &ports)
+{
+    if (ports.isEmpty())
+        return QStringLiteral("-");
+    QStringList texts;
+    for (int port : ports)
+        texts.append(QString::number(port));
+    return texts.join(QLatin1Char(','));
+}
+
+QList<int> parsePorts(const QString &text)
+{
+    QList<int> ports;
+    if (text == QLatin1String("-"))
+        return ports;
+    for (const QString &port : text.split(QLatin1Char(',')))
+        ports.append(port.toInt());
+    return ports;
+}
+
+template <typename E>
+QString enumName(E value)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(int(value)));
+}
+
+// Records every call into the shared trace and plays results on request.
+class FakeComponents : public CheckComponents
+{
+public:
+    explicit FakeComponents(QStringList &trace) : trace(trace) {}
+
+    QStringList ownAddresses() const override { return {QStringLiteral("192.0.2.1"), QStringLiteral("198.51.100.1")}; }
+    void startTestSearch() override { trace.append(QStringLiteral("search")); }
+    void startWaitNotify(int seconds) override { trace.append(QStringLiteral("wait %1").arg(seconds)); }
+    int startTcpProbe(const QHostAddress &address) override
+    {
+        trace.append(QStringLiteral("tcp probe ") + address.toString());
+        return tcpStillRunning ? -1 : 0;
+    }
+    void startUdpProbe(const QHostAddress &address) override { trace.append(QStringLiteral("udp probe ") + address.toString()); }
+    void startBandwidthTest(const QHostAddress &address, quint16 port) override
+    {
+        trace.append(QStringLiteral("measure %1:%2").arg(address.toString()).arg(port));
+    }
+
+    bool tcpStillRunning = false;
+
+private:
+    QStringList &trace;
+};
+
+// One step of a script:
+//   start <text> | msearch 0/1 | notify 0/1 | tcp <failed> <bandwidthPort>
+//   | udp <failed> | measured <bit/s> | bandwidth fails | network change
+//   | tcp busy | tcp free
+// with port lists written "8558,9528" or "-".
+void play(const QString &step, FakeComponents &components, CheckSequence &sequence, QStringList &trace)
+{
+    const QStringList word = step.split(QLatin1Char(' '));
+    const QString &what = word.at(0);
+    if (what == QLatin1String("start")) {
+        const auto result = sequence.start(step.mid(6));
+        if (result != CheckSequence::StartResult::Started)
+            trace.append(enumName(result));
+    } else if (what == QLatin1String("msearch")) {
+        emit components.mSearchFinished(word.at(1) == QLatin1String("1"));
+    } else if (what == QLatin1String("notify")) {
+        emit components.notifyFinished(word.at(1) == QLatin1String("1"));
+    } else if (step == QLatin1String("tcp busy") || step == QLatin1String("tcp free")) {
+        components.tcpStillRunning = step == QLatin1String("tcp busy");
+    } else if (what == QLatin1String("tcp")) {
+        emit components.tcpProbeFinished(QList<int>(), parsePorts(word.at(1)), word.at(2).toInt());
+    } else if (what == QLatin1String("udp")) {
+        emit components.udpProbeFinished(QList<int>(), parsePorts(word.at(1)));
+    } else if (what == QLatin1String("measured")) {
+        emit components.bandwidthMeasured(word.at(1).toDouble());
+    } else if (step == QLatin1String("bandwidth fails")) {
+        emit components.bandwidthFailed();
+    } else if (step == QLatin1String("network change")) {
+        sequence.networkChanged();
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
+    }
+}
+
+} // namespace
+
+void TestCheckSequence::sequence_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("whileRefusalShown"); // played inside tcpProbeRefused()
+    QTest::addColumn<QStringList>("trace");
+    QTest::addColumn<QString>("stage");
+
+    // The usual beginnings: a started check, and one whose UPnP stage passed.
+    const QStringList started{"start " + peer};
+    const QStringList startTrace{"stage Upnp", "search", "wait 30"};
+    const QStringList upnpPassed = started + QStringList{"msearch 1", "notify 1"};
+    const QStringList portStage = startTrace + QStringList{"upnp 1 1", "stage Port", "tcp probe " + peer, "udp probe " + peer};
+    const QStringList portsPassed = upnpPassed + QStringList{"tcp - 8557", "udp -"};
+    const QStringList bandwidthStage = portStage + QStringList{"ports - | -", "stage Bandwidth", "measure " + peer + ":8557"};
+
+    QTest::newRow("idle: nothing started") << QStringList() << QStringList() << QStringList() << "Idle";
+    QTest::newRow("healthy check") << portsPassed + QStringList{"measured 7340033"} << QStringList()
+        << bandwidthStage + QStringList{"measured 7340033", "finished"} << "Idle";
+    QTest::newRow("upnp: search answered first") << started + QStringList{"msearch 1"} << QStringList()
+        << startTrace << "Upnp";
+    QTest::newRow("upnp: notify first") << started + QStringList{"notify 1"} << QStringList()
+        << startTrace << "Upnp";
+    QTest::newRow("upnp: notify then search") << started + QStringList{"notify 1", "msearch 1"} << QStringList()
+        << portStage << "Port";
+    QTest::newRow("upnp: no M-SEARCH reply") << started + QStringList{"notify 1", "msearch 0"} << QStringList()
+        << startTrace + QStringList{"upnp 0 1", "stage Port", "tcp probe " + peer, "udp probe " + peer} << "Port";
+    QTest::newRow("upnp: no NOTIFY") << started + QStringList{"msearch 1", "notify 0"} << QStringList()
+        << startTrace + QStringList{"upnp 1 0", "stage Port", "tcp probe " + peer, "udp probe " + peer} << "Port";
+    QTest::newRow("upnp: nothing") << started + QStringList{"msearch 0", "notify 0"} << QStringList()
+        << startTrace + QStringList{"upnp 0 0", "stage Port", "tcp probe " + peer, "udp probe " + peer} << "Port";
+
+    QTest::newRow("port: TCP result only") << upnpPassed + QStringList{"tcp - 8557"} << QStringList()
+        << portStage << "Port";
+    QTest::newRow("port: UDP result only") << upnpPassed + QStringList{"udp 6970"} << QStringList()
+        << portStage << "Port";
+    QTest::newRow("port: failed ports, first greeting port measured")
+        << upnpPassed + QStringList{"udp 6970", "tcp 8558,9528 8557"} << QStringList()
+        << portStage + QStringList{"ports 8558,9528 | 6970", "stage Bandwidth", "measure " + peer + ":8557"} << "Bandwidth";
+    QTest::newRow("port: bandwidthPort 0") << upnpPassed + QStringList{"tcp 8557,8558,9527,9528 0", "udp -"} << QStringList()
+        << portStage + QStringList{"ports 8557,8558,9527,9528 | -", "no port", "finished"} << "Idle";
+    QTest::newRow("port: bandwidthPort negative") << upnpPassed + QStringList{"tcp - -1", "udp 6970"} << QStringList()
+        << portStage + QStringList{"ports - | 6970", "no port", "finished"} << "Idle";
+
+    QTest::newRow("bandwidth: measured") << portsPassed + QStringList{"measured 1000"} << QStringList()
+        << bandwidthStage + QStringList{"measured 1000", "finished"} << "Idle";
+    QTest::newRow("bandwidth: failed") << portsPassed + QStringList{"bandwidth fails"} << QStringList()
+        << bandwidthStage + QStringList{"bandwidth failed", "finished"} << "Idle";
+
+    // The earlier probe's result, arriving while the warning is open, is
+    // this check's; the UDP probe starts once the warning is closed.
+    QTest::newRow("refused TCP probe: late result while the warning shows")
+        << QStringList{"tcp busy"} + upnpPassed + QStringList{"udp -"} << QStringList{"tcp 9528 9527"}
+        << startTrace + QStringList{"upnp 1 1", "stage Port", "tcp probe " + peer, "refused", "udp probe " + peer,
+                                    "ports 9528 | -", "stage Bandwidth", "measure " + peer + ":9527"} << "Bandwidth";
+    QTest::newRow("refused TCP probe: late result before the UDP one")
+        << QStringList{"tcp busy"} + upnpPassed + QStringList{"tcp 9528 9527", "udp -"} << QStringList()
+        << startTrace + QStringList{"upnp 1 1", "stage Port", "tcp probe " + peer, "refused", "udp probe " + peer,
+                                    "ports 9528 | -", "stage Bandwidth", "measure " + peer + ":9527"} << "Bandwidth";
+    // The UDP result comes first: the previous check's TCP ports stand and
+    // there is no bandwidth port yet; the late result then changes nothing.
+    QTest::newRow("refused TCP probe: late result after the check")
+        << portsPassed + QStringList{"measured 7340033", "tcp busy"} + upnpPassed + QStringList{"udp 6970", "tcp - 8558"}
+        << QStringList()
+        << bandwidthStage + QStringList{"measured 7340033", "finished"} + startTrace
+               + QStringList{"upnp 1 1", "stage Port", "tcp probe " + peer, "refused", "udp probe " + peer,
+                             "ports - | 6970", "no port", "finished"} << "Idle";
+
+    QTest::newRow("network change: UPnP stage stops") << started + QStringList{"msearch 1", "network change"} << QStringList()
+        << startTrace + QStringList{"network changed"} << "Stopped";
+    QTest::newRow("network change: stopped check stays stopped")
+        << started + QStringList{"network change", "notify 1", "msearch 1", "network change"} << QStringList()
+        << startTrace + QStringList{"network changed"} << "Stopped";
+    QTest::newRow("network change: a new start after stopping")
+        << started + QStringList{"network change"} + upnpPassed << QStringList()
+        << startTrace + QStringList{"network changed"} + portStage << "Port";
+    QTest::newRow("network change: port stage goes on") << upnpPassed + QStringList{"network change", "tcp - 8557", "udp -"}
+        << QStringList() << bandwidthStage << "Bandwidth";
+    QTest::newRow("network change: bandwidth stage goes on")
+        << portsPassed + QStringList{"network change", "measured 2000000"} << QStringList()
+        << bandwidthStage + QStringList{"measured 2000000", "finished"} << "Idle";
+    QTest::newRow("network change: idle") << portsPassed + QStringList{"measured 1", "network change"} << QStringList()
+        << bandwidthStage + QStringList{"measured 1", "finished"} << "Idle";
+
+    // Start again while a check runs (the overlay was hidden by the end of a
+    // peer's measurement): its pending results count for the new check.
+    QTest::newRow("restart in UPnP stage") << started + QStringList{"msearch 1"} + upnpPassed << QStringList()
+        << startTrace + startTrace + QStringList{"upnp 1 1", "stage Port", "tcp probe " + peer, "udp probe " + peer}
+        << "Port";
+    QTest::newRow("restart in bandwidth stage: outcome before the new one's bandwidth stage")
+        << portsPassed + upnpPassed + QStringList{"measured 5", "tcp - 8557", "udp -", "measured 6"} << QStringList()
+        << bandwidthStage + portStage + QStringList{"ports - | -", "stage Bandwidth", "measure " + peer + ":8557", "measured 6", "finished"}
+        << "Idle";
+    QTest::newRow("restart in bandwidth stage: the running measurement serves the new check")
+        << portsPassed + upnpPassed + QStringList{"tcp - 8557", "udp -", "measured 5"} << QStringList()
+        << bandwidthStage + portStage + QStringList{"ports - | -", "stage Bandwidth", "measured 5", "finished"}
+        << "Idle";
+
+    QTest::newRow("start: empty field") << QStringList{"start "} << QStringList() << QStringList{"InvalidAddress"} << "Idle";
+    QTest::newRow("start: three groups") << QStringList{"start 10.0.0."} << QStringList() << QStringList{"InvalidAddress"} << "Idle";
+    QTest::newRow("start: own address") << QStringList{"start 198.51.100.1"} << QStringList() << QStringList{"OwnAddress"} << "Idle";
+    QTest::newRow("start: refused during a check") << started + QStringList{"start 192.0.2.1", "start ..."} << QStringList()
+        << startTrace + QStringList{"OwnAddress", "InvalidAddress"} << "Upnp";
+}
+
+void TestCheckSequence::sequence()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, whileRefusalShown);
+    QFETCH(QStringList, trace);
+    QFETCH(QString, stage);
+
+    QStringList seen;
+    FakeComponents components(seen);
+    CheckSequence check(components);
+    connect(&check, &CheckSequence::stageStarted, [&](CheckSequence::Stage s) { seen.append("stage " + enumName(s)); });
+    connect(&check, &CheckSequence::upnpResult, [&](bool search, bool notify) {
+        seen.append(QStringLiteral("upnp %1 %2").arg(int(search)).arg(int(notify)));
+    });
+    connect(&check, &CheckSequence::tcpProbeRefused, [&] {
+        seen.append(QStringLiteral("refused"));
+        for (const QString &step : std::as_const(whileRefusalShown))
+            play(step, components, check, seen);
+    });
+    connect(&check, &CheckSequence::portResult, [&](const QList<int> &tcp, const QList<int> &udp) {
+        seen.append(QStringLiteral("ports %1 | %2").arg(portList(tcp), portList(udp)));
+    });
+    connect(&check, &CheckSequence::bandwidthMeasured, [&](double bps) { seen.append(QStringLiteral("measured %1").arg(bps, 0, 'f', 0)); });
+    connect(&check, &CheckSequence::bandwidthTestFailed, [&] { seen.append(QStringLiteral("bandwidth failed")); });
+    connect(&check, &CheckSequence::noBandwidthPort, [&] { seen.append(QStringLiteral("no port")); });
+    connect(&check, &CheckSequence::stoppedByNetworkChange, [&] { seen.append(QStringLiteral("network changed")); });
+    connect(&check, &CheckSequence::finished, [&] {
+        QVERIFY(check.flags().all());
+        seen.append(QStringLiteral("finished"));
+    });
+
+    for (const QString &step : std::as_const(steps))
+        play(step, components, check, seen);
+
+    QCOMPARE(seen, trace);
+    QCOMPARE(enumName(check.stage()), stage);
+    const CheckSequence::Flags flags = check.flags();
+    QCOMPARE(flags.all(), stage == QLatin1String("Idle"));
+    QCOMPARE(check.isRunning(), stage != QLatin1String("Idle") && stage != QLatin1String("Stopped"));
+    if (stage == QLatin1String("Stopped"))
+        QVERIFY(flags.mSearchFinished && flags.notifyFinished && !flags.tcpFinished && !flags.udpFinished && !flags.bandwidthFinished);
+
+    // Every stage that ran has a start time, and a duration once it ended.
+    const CheckSequence::CheckResult &result = check.result();
+    for (const auto *time : {&result.upnp, &result.port, &result.bandwidthStage}) {
+        if (!time->ran())
+            QCOMPARE(time->durationMs, -1);
+    }
+    if (stage == QLatin1String("Idle") && result.port.ran()) {
+        QVERIFY(result.upnp.durationMs >= 0);
+        QVERIFY(result.port.durationMs >= 0);
+        QCOMPARE(result.bandwidthStage.durationMs >= 0, result.bandwidth == CheckSequence::BandwidthOutcome::Measured
+                                                           || result.bandwidth == CheckSequence::BandwidthOutcome::Failed);
+    }
+}
+
+void TestCheckSequence::bandwidthGrade_data()
+{
+    QTest::addColumn<double>("bitsPerSec");
+    QTest::addColumn<CheckSequence::BandwidthGrade>("grade");
+
+    const double unit = 1048576;
+    QTest::newRow("nothing") << 0.0 << CheckSequence::BandwidthGrade::Red;
+    QTest::newRow("exactly 3 units") << 3 * unit << CheckSequence::BandwidthGrade::Red;
+    QTest::newRow("3 units and one bit") << 3 * unit + 1 << CheckSequence::BandwidthGrade::Yellow;
+    QTest::newRow("exactly 6 units") << 6 * unit << CheckSequence::BandwidthGrade::Yellow;
+    QTest::newRow("6 units and one bit") << 6 * unit + 1 << CheckSequence::BandwidthGrade::Green;
+    QTest::newRow("6 megabits of 10^6 are fewer") << 6.2e6 << CheckSequence::BandwidthGrade::Yellow;
+    QTest::newRow("gigabit") << 1e9 << CheckSequence::BandwidthGrade::Green;
+}
+
+void TestCheckSequence::bandwidthGrade()
+{
+    QFETCH(double, bitsPerSec);
+    QFETCH(CheckSequence::BandwidthGrade, grade);
+    QCOMPARE(CheckSequence::gradeOf(bitsPerSec), grade);
+}
+
+void TestCheckSequence::peerAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address"); // empty: refused
+
+    QTest::newRow("plain") << "192.0.2.2" << "192.0.2.2";
+    QTest::newRow("three-digit groups are decimal") << "192.168.001.010" << "192.168.1.10";
+    QTest::newRow("leading zero is not octal") << "010.0.0.1" << "10.0.0.1";
+    QTest::newRow("group above 255") << "256.1.1.1" << "";
+    QTest::newRow("empty mask") << "..." << "";
+    QTest::newRow("three groups") << "10.0.0." << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestCheckSequence::peerAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+    const QHostAddress parsed = CheckSequence::parsePeer(text);
+    QCOMPARE(parsed.isNull() ? QString() : parsed.toString(), address);
+}
+
+QTEST_GUILESS_MAIN(TestCheckSequence)
+#include "tst_checksequence.moc"
