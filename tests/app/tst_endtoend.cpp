@@ -1,0 +1,488 @@
+#include "DorselDiagnosisTool.h"
+#include "ProgressWidget.h"
+#include "bandwidth/BandwidthUdpTester.h"
+
+#include "harness/NetLab.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+// The whole program between real hosts: the peer is the program itself,
+// started in lab host 1 with a home folder of its own; the checking side is
+// the window in host 0 (or, for closing mid-check, a program of its own),
+// driven as a user would. Each scenario is its own CTest test.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void healthyLink();
+    void shapedTo4Mbit();
+    void shapedTo2Mbit();
+    void peerAbsent();
+    void multicastDropped();
+    void udpEchoDropped();
+    void tcpPortHeld();
+    void networkChangeDuringUpnp();
+    void servedSide();
+    void closedMidCheck();
+
+private:
+    std::unique_ptr<NetLab> lab;
+};
+
+namespace {
+
+const int checkingHost = 0;
+const int peerHost = 1;
+const QString checkingAddress = QStringLiteral("192.0.2.1");
+const QString peerAddress = QStringLiteral("192.0.2.2");
+
+const int upnpStageMs = 35000;
+const int bandwidthStageMs = 60000;
+const int wholeCheckMs = 120000;
+
+QString screenshotPath(const QString &name)
+{
+    const QDir folder(QStringLiteral(DORSEL_SCREENSHOT_DIR));
+    folder.mkpath(QStringLiteral("."));
+    return folder.filePath(name);
+}
+
+// Firewall rules inside a host, as nft commands on one table.
+QString nftTable(const QStringList &rules)
+{
+    QString command = QStringLiteral("nft add table inet e2e"
+                                     " && nft add chain inet e2e in '{ type filter hook input priority 0; }'"
+                                     " && nft add chain inet e2e out '{ type filter hook output priority 0; }'");
+    for (const QString &rule : rules)
+        command += QStringLiteral(" && nft add rule inet e2e ") + rule;
+    return command;
+}
+
+// Polls `command` in a host until it succeeds.
+bool waitInHost(NetLab &lab, int host, const QString &command, int timeoutMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (lab.run(host, command) == 0)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// A program started inside a lab host, with a home folder (and so a log
+// folder) of its own. The calling thread must be in `returnHost` and is
+// back there afterwards.
+class ProgramInHost
+{
+public:
+    ProgramInHost(NetLab &lab, int host, int returnHost, const QString &program, const QStringList &arguments = {})
+        : lab(lab), host(host)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        struct stat ns;
+        if (::stat(qPrintable(lab.namespacePath(host)), &ns) == 0)
+            env.insert(QStringLiteral("DORSEL_LAB_HOST"), QString::number(qulonglong(ns.st_ino)));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        lab.enter(host);
+        process.start(program, arguments);
+        lab.enter(returnHost);
+    }
+
+    ~ProgramInHost() { stop(); }
+
+    bool started() { return process.waitForStarted(); }
+
+    // The services listen: TCP 8557 and the SSDP port.
+    bool serving()
+    {
+        return waitInHost(lab, host, QStringLiteral("ss -ltn | grep -q ':8557 ' && ss -lun | grep -q ':1900 '"));
+    }
+
+    // Ends it as a desktop session would; its log file is complete then.
+    bool stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return process.exitStatus() == QProcess::NormalExit;
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished();
+            return false;
+        }
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QByteArray log() const
+    {
+        QByteArray all;
+        const QDir folder(home.filePath(QStringLiteral("Documents/Tesk/Log/Common")));
+        for (const QString &name : folder.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    }
+
+    QProcess process;
+
+private:
+    NetLab &lab;
+    int host;
+    QTemporaryDir home;
+};
+
+// The peer program in its host, once it serves; null when it does not.
+std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab)
+{
+    auto peer = std::make_unique<ProgramInHost>(lab, peerHost, checkingHost, QStringLiteral(DORSEL_PROGRAM));
+    if (!peer->started() || !peer->serving())
+        return nullptr;
+    return peer;
+}
+
+// The checking window in host 0, read and driven through its widgets.
+class CheckingSide
+{
+public:
+    CheckingSide()
+    {
+        window.resize(640, 520);
+        window.show();
+        upnp = find<QLabel>("txUpnpResult");
+        ports = find<QLabel>("txPortResult");
+        bandwidth = find<QLabel>("txBandwidthResult");
+        address = find<QLineEdit>("txRemoteIp");
+        start = find<QPushButton>("btnStart");
+        overlay = window.findChild<ProgressWidget *>();
+    }
+
+    void check(const QString &peer)
+    {
+        address->clear();
+        address->setFocus();
+        address->setCursorPosition(0);
+        QTest::keyClicks(address, peer);
+        QTest::mouseClick(start, Qt::LeftButton);
+    }
+
+    bool idle() const { return start->isEnabled() && address->isEnabled() && overlay->isHidden(); }
+
+    // Checks the peer and waits until the check has ended.
+    bool checkToTheEnd()
+    {
+        check(peerAddress);
+        const bool ended = QTest::qWaitFor([this] { return idle(); }, wholeCheckMs);
+        const CheckSequence::CheckResult &result = window.checkSequence().result();
+        qInfo("stages: UPnP %lld ms, ports %lld ms, bandwidth %lld ms, %.0f bit/s", result.upnp.durationMs,
+              result.port.durationMs, result.bandwidthStage.durationMs, result.bitsPerSec);
+        return ended;
+    }
+
+    QString overlayText() const
+    {
+        return overlay->isVisible() ? overlay->findChild<QLabel *>(QStringLiteral("label"))->text() : QString();
+    }
+
+    static bool red(QLabel *label) { return label->palette().color(QPalette::WindowText) == QColor(Qt::red); }
+    static bool black(QLabel *label) { return label->palette().color(QPalette::WindowText) == QColor(Qt::black); }
+
+    // "green", "yellow", "red" or "" for the bandwidth picture shown.
+    QString bandwidthIcon() const
+    {
+        const QImage shown = bandwidth->pixmap().toImage();
+        if (shown.isNull())
+            return QString();
+        const QList<QPair<QString, CheckSequence::BandwidthGrade>> grades{
+            {QStringLiteral("green"), CheckSequence::BandwidthGrade::Green},
+            {QStringLiteral("yellow"), CheckSequence::BandwidthGrade::Yellow},
+            {QStringLiteral("red"), CheckSequence::BandwidthGrade::Red}};
+        for (const auto &grade : grades) {
+            const QImage picture(DorselDiagnosisTool::bandwidthPicture(grade.second));
+            if (shown.convertToFormat(picture.format()) == picture)
+                return grade.first;
+        }
+        return QStringLiteral("other");
+    }
+
+    void screenshot(const QString &name) { QVERIFY(window.grab().save(screenshotPath(name))); }
+
+    DorselDiagnosisTool window;
+    QLabel *upnp;
+    QLabel *ports;
+    QLabel *bandwidth;
+    QLineEdit *address;
+    QPushButton *start;
+    ProgressWidget *overlay;
+
+private:
+    template <typename T>
+    T *find(const char *name) { return window.findChild<T *>(QLatin1String(name)); }
+};
+
+const QString allPortsFailed = QStringLiteral(
+    "TCP port:8557 connect failed\nTCP port:8558 connect failed\nTCP port:9527 connect failed\n"
+    "TCP port:9528 connect failed\nUDP port:6970 connect failed");
+
+} // namespace
+
+void TestEndToEnd::init()
+{
+    lab = std::make_unique<NetLab>(2);
+    NETLAB_VERIFY(*lab);
+    // The window's thread stays in the checking host: the components read
+    // this machine's addresses and open sockets on it.
+    lab->enter(checkingHost);
+}
+
+void TestEndToEnd::cleanup()
+{
+    lab.reset();
+}
+
+void TestEndToEnd::healthyLink()
+{
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+
+    CheckingSide side;
+    side.check(peerAddress);
+    QCOMPARE(side.overlayText(), QStringLiteral("UPnP check..."));
+    QVERIFY(!side.start->isEnabled() && !side.address->isEnabled());
+    QCOMPARE(side.upnp->text(), QStringLiteral("Waiting..."));
+    QCOMPARE(side.ports->text(), QStringLiteral("Waiting..."));
+    QCOMPARE(side.bandwidth->text(), QStringLiteral("Waiting..."));
+
+    QTRY_COMPARE_WITH_TIMEOUT(side.upnp->text(), QStringLiteral("Passed"), upnpStageMs);
+    QElapsedTimer afterUpnp;
+    afterUpnp.start();
+    QVERIFY(CheckingSide::black(side.upnp));
+    QTRY_COMPARE_WITH_TIMEOUT(side.overlayText(), QStringLiteral("Bandwidth check..."), 10000);
+    QCOMPARE(side.ports->text(), QStringLiteral("Passed"));
+    QVERIFY(CheckingSide::black(side.ports));
+
+    QTRY_VERIFY_WITH_TIMEOUT(side.idle(), bandwidthStageMs);
+    qInfo("idle %lld ms after the UPnP stage", afterUpnp.elapsed());
+    QCOMPARE(side.bandwidthIcon(), QStringLiteral("green"));
+    QCOMPARE(side.bandwidth->text(), QString());
+    side.screenshot(QStringLiteral("e2e-healthy.png"));
+
+    QVERIFY(peer->stop());
+    const QByteArray log = peer->log();
+    for (const QByteArray line : {"SsdpListenerThread : response M-Search success:192.0.2.1",
+                                  "TcpServers : Receive request and response to 192.0.2.1",
+                                  "UdpServers : receive data and send data to:192.0.2.1",
+                                  "UdpBandwidthServer : Start udp bandwidth test with 192.0.2.1",
+                                  "UdpBandwidthServer : Receive stop sending bandwidth data"})
+        QVERIFY2(log.contains(line), line.constData());
+}
+
+namespace {
+// A check whose link to the checking host is shaped to `rate`, ending with
+// the icon it earns.
+void checkShaped(NetLab &lab, const QString &rate, const QString &icon)
+{
+    QCOMPARE(lab.runOutside(QStringLiteral("tc qdisc add dev %1 root tbf rate %2 burst 32kbit latency 400ms")
+                                .arg(lab.legName(checkingHost), rate)), 0);
+    const auto peer = servingPeer(lab);
+    QVERIFY(peer);
+
+    CheckingSide side;
+    QVERIFY(side.checkToTheEnd());
+    QCOMPARE(side.upnp->text(), QStringLiteral("Passed"));
+    QCOMPARE(side.ports->text(), QStringLiteral("Passed"));
+    QCOMPARE(side.bandwidthIcon(), icon);
+}
+}
+
+void TestEndToEnd::shapedTo4Mbit()
+{
+    checkShaped(*lab, QStringLiteral("4mbit"), QStringLiteral("yellow"));
+}
+
+void TestEndToEnd::shapedTo2Mbit()
+{
+    checkShaped(*lab, QStringLiteral("2mbit"), QStringLiteral("red"));
+}
+
+void TestEndToEnd::peerAbsent()
+{
+    CheckingSide side;
+    QVERIFY(side.checkToTheEnd());
+
+    QCOMPARE(side.upnp->text(), QStringLiteral("Can not receive M-Search reply\nCan not receive multicast"));
+    QVERIFY(CheckingSide::red(side.upnp));
+    QCOMPARE(side.ports->text(), allPortsFailed);
+    QVERIFY(CheckingSide::red(side.ports));
+    QCOMPARE(side.bandwidth->text(), QStringLiteral("failed, no port can test!"));
+    QVERIFY(CheckingSide::red(side.bandwidth));
+    side.screenshot(QStringLiteral("e2e-peer-absent.png"));
+}
+
+// As an access point with client isolation: no multicast in or out of the
+// peer's host, unicast passes.
+void TestEndToEnd::multicastDropped()
+{
+    QCOMPARE(lab->run(peerHost, nftTable({QStringLiteral("in ip daddr 224.0.0.0/4 drop"),
+                                          QStringLiteral("out ip daddr 224.0.0.0/4 drop")})), 0);
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+
+    CheckingSide side;
+    QVERIFY(side.checkToTheEnd());
+
+    QCOMPARE(side.upnp->text(), QStringLiteral("Can not receive M-Search reply\nCan not receive multicast"));
+    QVERIFY(CheckingSide::red(side.upnp));
+    QCOMPARE(side.ports->text(), QStringLiteral("Passed"));
+    QVERIFY(CheckingSide::black(side.ports));
+    QCOMPARE(side.bandwidthIcon(), QStringLiteral("green"));
+    side.screenshot(QStringLiteral("e2e-multicast-dropped.png"));
+}
+
+void TestEndToEnd::udpEchoDropped()
+{
+    QCOMPARE(lab->run(peerHost, nftTable({QStringLiteral("in udp dport 6970 drop")})), 0);
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+
+    CheckingSide side;
+    QVERIFY(side.checkToTheEnd());
+
+    QCOMPARE(side.upnp->text(), QStringLiteral("Passed"));
+    QCOMPARE(side.ports->text(), QStringLiteral("UDP port:6970 connect failed"));
+    QVERIFY(CheckingSide::red(side.ports));
+    QCOMPARE(side.bandwidthIcon(), QStringLiteral("green"));
+}
+
+void TestEndToEnd::tcpPortHeld()
+{
+    // Another program holds the first test port before the window starts.
+    QProcess holder;
+    holder.start(QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("TCP-LISTEN:8557"),
+                                           QStringLiteral("OPEN:/dev/null")});
+    QVERIFY(holder.waitForStarted());
+    QVERIFY(waitInHost(*lab, checkingHost, QStringLiteral("ss -ltn | grep -q ':8557 '")));
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+
+    CheckingSide side;
+    QCOMPARE(side.ports->text(), QStringLiteral("Can not listen TCP port:8557"));
+    QVERIFY(CheckingSide::red(side.ports));
+    QVERIFY(side.idle());
+
+    side.check(peerAddress);
+    QCOMPARE(side.ports->text(), QStringLiteral("Waiting..."));
+    QVERIFY(CheckingSide::black(side.ports));
+    QTRY_COMPARE_WITH_TIMEOUT(side.ports->text(), QStringLiteral("Passed"), upnpStageMs + 10000);
+    QVERIFY(CheckingSide::black(side.ports));
+    holder.kill();
+    holder.waitForFinished();
+}
+
+void TestEndToEnd::networkChangeDuringUpnp()
+{
+    // No multicast reaches the peer at first, so the UPnP stage waits.
+    QCOMPARE(lab->run(peerHost, nftTable({QStringLiteral("in ip daddr 224.0.0.0/4 drop")})), 0);
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+
+    CheckingSide side;
+    side.check(peerAddress);
+    QCOMPARE(side.overlayText(), QStringLiteral("UPnP check..."));
+    QCOMPARE(lab->run(checkingHost, QStringLiteral("ip addr add 192.0.2.77/24 dev eth0")), 0);
+    QElapsedTimer sinceChange;
+    sinceChange.start();
+
+    const QString changed = QStringLiteral("Network changed!");
+    QTRY_COMPARE_WITH_TIMEOUT(side.upnp->text(), changed, 12000);
+    qInfo("noticed %lld ms after the change", sinceChange.elapsed());
+    for (QLabel *label : {side.upnp, side.ports, side.bandwidth}) {
+        QCOMPARE(label->text(), changed);
+        QVERIFY(CheckingSide::red(label));
+    }
+    QVERIFY(side.idle());
+    QCOMPARE(side.window.checkSequence().stage(), CheckSequence::Stage::Stopped);
+
+    // The renewed UPnP components work: a new check passes its UPnP stage.
+    QCOMPARE(lab->run(peerHost, QStringLiteral("nft delete table inet e2e")), 0);
+    side.check(peerAddress);
+    QCOMPARE(side.overlayText(), QStringLiteral("UPnP check..."));
+    QTRY_COMPARE_WITH_TIMEOUT(side.upnp->text(), QStringLiteral("Passed"), upnpStageMs);
+    QTRY_COMPARE_WITH_TIMEOUT(side.ports->text(), QStringLiteral("Passed"), 10000);
+}
+
+// The window serves a measurement of a client in the peer's host.
+void TestEndToEnd::servedSide()
+{
+    CheckingSide side;
+    BandwidthUdpTester client;
+    QSignalSpy measured(&client, &BandwidthUdpTester::testResult);
+    QSignalSpy failed(&client, &BandwidthUdpTester::testFailed);
+    lab->enter(peerHost);
+    client.startTest(QHostAddress(checkingAddress), 8557);
+    lab->enter(checkingHost);
+
+    QTRY_COMPARE_WITH_TIMEOUT(side.overlayText(), QStringLiteral("Testing bandwidth width 192.0.2.2 ..."), 5000);
+    QVERIFY(!side.start->isEnabled() && !side.address->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(measured.count() + failed.count() == 1, bandwidthStageMs);
+    QCOMPARE(measured.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(side.idle(), 5000);
+}
+
+// Closing the window while it measures: the program ends within a few
+// seconds and leaves a complete log file.
+void TestEndToEnd::closedMidCheck()
+{
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    ProgramInHost checker(*lab, checkingHost, checkingHost, QStringLiteral(DORSEL_CHECKSIDE), {peerAddress});
+    QVERIFY(checker.started());
+
+    qint64 endedAtMs = 0;
+    connect(&checker.process, &QProcess::finished, [&] { endedAtMs = QDateTime::currentMSecsSinceEpoch(); });
+    QByteArray output;
+    auto closedOrEnded = [&] {
+        output += checker.process.readAllStandardOutput();
+        return output.contains('\n') || checker.process.state() == QProcess::NotRunning;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(closedOrEnded(), wholeCheckMs);
+    QVERIFY2(output.startsWith("closing "), qPrintable(QStringLiteral("ended early: %1").arg(checker.process.exitCode())));
+    QTRY_VERIFY_WITH_TIMEOUT(endedAtMs > 0, 10000);
+    const qint64 closedAtMs = output.mid(8).trimmed().toLongLong();
+    qInfo("ended %lld ms after the window was closed", endedAtMs - closedAtMs);
+    QVERIFY(endedAtMs - closedAtMs < 5000);
+    QCOMPARE(checker.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(checker.process.exitCode(), 0);
+
+    const QByteArray log = checker.log();
+    QVERIFY(log.endsWith('\n'));
+    for (const QByteArray line : {"SsdpListenerThread : receive notify:192.0.2.2",
+                                  "TcpClients : Receive reply, port:8557",
+                                  "UdpClients : Receive reply, port:6970",
+                                  "BandwidthUdpTester : Start UDP bandwidth test!"})
+        QVERIFY2(log.contains(line), line.constData());
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
