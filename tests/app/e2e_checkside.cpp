@@ -2,7 +2,10 @@
 // whole program run (log file included) whose window checks the peer given
 // as the first argument and is closed once the bandwidth stage has run for
 // a few seconds. Prints "closing" and the time (ms since the epoch) just
-// before it closes the window.
+// before it closes the window. With "--whole <picture.png>" after the
+// address it lets the check run to its end instead, prints the three
+// results, saves a picture of the window and closes it (a check by hand
+// between two hosts).
 //
 // It opens sockets, so it runs only inside the lab host whose network
 // namespace the test names in DORSEL_LAB_HOST (an inode number).
@@ -54,6 +57,21 @@ void closeInBandwidthStage(DorselDiagnosisTool *window)
 }
 }
 
+void closeAtTheEnd(DorselDiagnosisTool *window, const QString &picture)
+{
+    QObject::connect(&window->checkSequence(), &CheckSequence::finished, window, [window, picture] {
+        for (const char *name : {"txUpnpResult", "txPortResult", "txBandwidthResult"}) {
+            const QLabel *label = window->findChild<QLabel *>(QLatin1String(name));
+            const QString shown = label->pixmap().isNull() ? label->text() : QStringLiteral("(picture)");
+            std::printf("%s: %s\n", name, qPrintable(shown));
+        }
+        std::printf("measured: %.0f bit/s\n", window->checkSequence().result().bitsPerSec);
+        window->grab().save(picture);
+        std::fflush(stdout);
+        window->close();
+    });
+}
+
 int main(int argc, char *argv[])
 {
     if (!inLabHost() || argc < 2) {
@@ -62,7 +80,8 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     const QString peer = QString::fromLocal8Bit(argv[1]);
-    QTimer::singleShot(0, [peer] {
+    const QString wholeCheckPicture = argc > 3 && qstrcmp(argv[2], "--whole") == 0 ? QString::fromLocal8Bit(argv[3]) : QString();
+    QTimer::singleShot(0, [peer, wholeCheckPicture] {
         DorselDiagnosisTool *window = findWindow();
         if (!window) {
             QCoreApplication::exit(3);
@@ -70,7 +89,10 @@ int main(int argc, char *argv[])
         }
         window->findChild<QLineEdit *>(QStringLiteral("txRemoteIp"))->setText(peer);
         window->findChild<QPushButton *>(QStringLiteral("btnStart"))->click();
-        closeInBandwidthStage(window);
+        if (wholeCheckPicture.isEmpty())
+            closeInBandwidthStage(window);
+        else
+            closeAtTheEnd(window, wholeCheckPicture);
     });
     return runProgram(app);
 }

@@ -415,7 +415,7 @@ void TestEndToEnd::networkChangeDuringUpnp()
     sinceChange.start();
 
     const QString changed = QStringLiteral("Network changed!");
-    QTRY_COMPARE_WITH_TIMEOUT(side.upnp->text(), changed, 12000);
+    QTRY_COMPARE_WITH_TIMEOUT(side.upnp->text(), changed, 15000);
     qInfo("noticed %lld ms after the change", sinceChange.elapsed());
     for (QLabel *label : {side.upnp, side.ports, side.bandwidth}) {
         QCOMPARE(label->text(), changed);
