@@ -1,6 +1,5 @@
 #include "ProgramServices.h"
 
-#include "bandwidth/BandwidthUdpTester.h"
 #include "common/LocalNetwork.h"
 #include "reach/TcpClients.h"
 #include "reach/TcpServers.h"
