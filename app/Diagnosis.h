@@ -1,0 +1,36 @@
+#ifndef DIAGNOSIS_H
+#define DIAGNOSIS_H
+
+#include <QString>
+#include <QStringList>
+
+class CheckReport;
+
+// Turns a finished check into plain language: for each failed or weak
+// stage, the likely cause and what to try, read from the combination of
+// results by one table of rules.
+class Diagnosis
+{
+public:
+    struct Rule {
+        const char *name;
+        bool (*applies)(const CheckReport &report);
+        // May hold {peer}, {loss} and {tcpFailed}.
+        const char *text;
+    };
+
+    // The rules that apply to `report`, in table order, by name.
+    static QStringList findings(const CheckReport &report);
+    // Their texts, filled in.
+    static QStringList explain(const CheckReport &report);
+
+    // A measured rate at or below this is weak (the yellow and red icons).
+    static constexpr double weakBitsPerSec = 6 * 1048576.0;
+    // Loss from this share of datagrams on is high.
+    static constexpr double highLossPercent = 5.0;
+
+private:
+    static QString fill(const char *text, const CheckReport &report);
+};
+
+#endif

@@ -1,0 +1,163 @@
+#include "CheckReport.h"
+#include "LogFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The report of one check: what its JSON and text hold, and that the files
+// land beside the log files and go with them when old.
+class TestCheckReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void jsonHoldsTheFigures();
+    void textReadsAsAReport();
+    void filesAreWrittenAndPurged();
+    void megabits_data();
+    void megabits();
+};
+
+namespace {
+CheckReport sample()
+{
+    CheckReport r;
+    r.time = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7));
+    r.localAddresses = QStringList{QStringLiteral("192.0.2.1"), QStringLiteral("198.51.100.1")};
+    r.peer = QStringLiteral("192.0.2.2");
+    r.ssid = QStringLiteral("Büro");
+    r.upnp = {CheckReport::Outcome::Failed, 30012};
+    r.mSearchReceived = true;
+    r.ports = {CheckReport::Outcome::Failed, 1204};
+    r.tcpFailedPorts = QList<int>{8558, 9528};
+    r.udpFailedPorts = QList<int>{6970};
+    r.bandwidthStage = {CheckReport::Outcome::Passed, 40020};
+    r.bandwidth.measurement = CheckReport::Measurement::Measured;
+    r.bandwidth.bitsPerSec = 17345678;
+    r.bandwidth.lastMean = 17345678;
+    r.bandwidth.middleMean = 16000000;
+    r.bandwidth.overallMean = 15000000;
+    r.bandwidth.samples = QList<double>{1000, 2117.5};
+    r.bandwidth.bytes = 86000000;
+    r.bandwidth.expected = 2000;
+    r.bandwidth.datagrams = 1990;
+    r.bandwidth.lost = 10;
+    r.bandwidth.outOfOrder = 3;
+    r.diagnosis = QStringList{QStringLiteral("First finding."), QStringLiteral("Second finding.")};
+    return r;
+}
+}
+
+void TestCheckReport::jsonHoldsTheFigures()
+{
+    // Through the bytes, as a reader of the file gets it.
+    const QJsonObject json = QJsonDocument::fromJson(QJsonDocument(sample().toJson()).toJson()).object();
+    QCOMPARE(json.value("time").toString(), QStringLiteral("2026-12-16T09:05:07"));
+    QCOMPARE(json.value("peer").toString(), QStringLiteral("192.0.2.2"));
+    QCOMPARE(json.value("ssid").toString(), QStringLiteral("Büro"));
+    QCOMPARE(json.value("localAddresses").toArray().size(), 2);
+    QCOMPARE(json.value("passed").toBool(), false);
+
+    const QJsonObject upnp = json.value("upnp").toObject();
+    QCOMPARE(upnp.value("result").toString(), QStringLiteral("failed"));
+    QCOMPARE(upnp.value("durationMs").toInteger(), 30012);
+    QCOMPARE(upnp.value("mSearchAnswered").toBool(), true);
+    QCOMPARE(upnp.value("notifyReceived").toBool(), false);
+
+    const QJsonObject ports = json.value("ports").toObject();
+    QCOMPARE(ports.value("tcpFailed").toArray(), (QJsonArray{8558, 9528}));
+    QCOMPARE(ports.value("udpFailed").toArray(), QJsonArray{6970});
+
+    const QJsonObject figures = json.value("bandwidth").toObject().value("figures").toObject();
+    QCOMPARE(figures.value("measurement").toString(), QStringLiteral("measured"));
+    QCOMPARE(figures.value("bitsPerSecond").toDouble(), 17345678.0);
+    QCOMPARE(figures.value("middleMeanBitsPerSecond").toDouble(), 16000000.0);
+    QCOMPARE(figures.value("samplesKiBPerSecond").toArray(), (QJsonArray{1000, 2117.5}));
+    QCOMPARE(figures.value("datagramsLost").toInteger(), 10);
+    QCOMPARE(figures.value("lossPercent").toDouble(), 0.5);
+    QCOMPARE(figures.value("outOfOrder").toInteger(), 3);
+    QCOMPARE(json.value("diagnosis").toArray().size(), 2);
+}
+
+void TestCheckReport::textReadsAsAReport()
+{
+    const QStringList lines = sample().toText().split(QLatin1Char('\n'));
+    const QStringList expected{
+        QStringLiteral("WiFi Test Tool report, 2026-12-16 09:05:07"),
+        QStringLiteral("This machine: 192.0.2.1, 198.51.100.1"),
+        QStringLiteral("Wi-Fi network: Büro"),
+        QStringLiteral("Peer: 192.0.2.2"),
+        QString(),
+        QStringLiteral("UPnP        failed (30.0 s): no NOTIFY from the peer"),
+        QStringLiteral("Ports       failed (1.2 s): failed TCP 8558, TCP 9528, UDP 6970"),
+        QStringLiteral("Bandwidth   passed (40.0 s): 17.3 Mbit/s"),
+        QStringLiteral("  loss 0.5 % (10 of 2000 datagrams), 3 out of order"),
+        QStringLiteral("  means: last 17.3, middle 16, overall 15 Mbit/s"),
+        QStringLiteral("  per second (Mbit/s): 8.19 17.3"),
+        QString(),
+        QStringLiteral("Diagnosis:"),
+        QStringLiteral("- First finding."),
+        QStringLiteral("- Second finding."),
+        QString(),
+    };
+    QCOMPARE(lines, expected);
+
+    CheckReport empty;
+    QVERIFY(empty.toText().contains(QStringLiteral("UPnP        not run\n")));
+    QVERIFY(empty.toText().contains(QStringLiteral("Diagnosis: nothing to report.")));
+}
+
+void TestCheckReport::filesAreWrittenAndPurged()
+{
+    QTemporaryDir documents;
+    const LogFolder folder(documents.path() + QStringLiteral("/"));
+    const CheckReport report = sample();
+    QCOMPARE(report.baseName(), QStringLiteral("DorselDiagnosisTool-report-261216-090507"));
+    QString error;
+    QVERIFY2(report.writeTo(folder.path(), &error), qPrintable(error));
+
+    QFile text(folder.path() + report.baseName() + QStringLiteral(".txt"));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(text.readAll()), report.toText());
+    QFile json(folder.path() + report.baseName() + QStringLiteral(".json"));
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(json.readAll()).object(), report.toJson());
+    json.close();
+
+    // Reports go the way of the log files.
+    const QDateTime now = QDateTime::currentDateTime();
+    QVERIFY(json.open(QIODevice::ReadWrite));
+    QVERIFY(json.setFileTime(now.addDays(-31), QFileDevice::FileModificationTime));
+    json.close();
+    folder.purge(now);
+    QVERIFY(!json.exists());
+    QVERIFY(text.exists());
+
+    QVERIFY(!report.writeTo(documents.filePath(QStringLiteral("missing/")), &error));
+    QVERIFY(error.contains(QStringLiteral("missing")));
+}
+
+void TestCheckReport::megabits_data()
+{
+    QTest::addColumn<double>("bitsPerSec");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("three figures") << 17345678.0 << QStringLiteral("17.3");
+    QTest::newRow("hundreds") << 296400000.0 << QStringLiteral("296");
+    QTest::newRow("gigabit, no exponent") << 1234567890.0 << QStringLiteral("1235");
+    QTest::newRow("below one") << 524288.0 << QStringLiteral("0.524");
+    QTest::newRow("zero") << 0.0 << QStringLiteral("0");
+}
+
+void TestCheckReport::megabits()
+{
+    QFETCH(double, bitsPerSec);
+    QFETCH(QString, text);
+    QCOMPARE(CheckReport::megabits(bitsPerSec), text);
+}
+
+QTEST_GUILESS_MAIN(TestCheckReport)
+#include "tst_checkreport.moc"
