@@ -1,0 +1,29 @@
+#ifndef COMMANDLINE_H
+#define COMMANDLINE_H
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+// The program's options. Without any it opens its window; --serve runs the
+// services without a window, --check runs one whole check from the
+// terminal.
+class CommandLine
+{
+public:
+    enum class Mode { Window, Serve, Check, Help, Version, Invalid };
+
+    // Reads the arguments, the program name first. Needs no application
+    // object, so it can decide which kind of application to create.
+    static CommandLine parse(const QStringList &arguments);
+
+    Mode mode = Mode::Window;
+    QHostAddress peer;        // --check
+    bool json = false;        // --json: the report as JSON on standard output
+    QString text;             // the help, version or error text to print
+
+    // Exit status for bad usage or an invalid address.
+    static const int usageError = 2;
+};
+
+#endif
