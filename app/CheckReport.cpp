@@ -1,6 +1,8 @@
 #include "CheckReport.h"
 
+#include "Diagnosis.h"
 #include "LogFolder.h"
+#include "common/LocalNetwork.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -47,6 +49,68 @@ bool writeFile(const QString &path, const QByteArray &data, QString *error)
         *error = path + QStringLiteral(": ") + file.errorString();
     return false;
 }
+}
+
+namespace {
+CheckReport::Stage stageOf(const CheckSequence::StageTime &time, bool passed)
+{
+    if (!time.ran() || time.durationMs < 0)
+        return {CheckReport::Outcome::NotRun, time.durationMs};
+    return {passed ? CheckReport::Outcome::Passed : CheckReport::Outcome::Failed, time.durationMs};
+}
+
+CheckReport::Measurement measurementOf(CheckSequence::BandwidthOutcome outcome)
+{
+    switch (outcome) {
+    case CheckSequence::BandwidthOutcome::Measured:
+        return CheckReport::Measurement::Measured;
+    case CheckSequence::BandwidthOutcome::Failed:
+        return CheckReport::Measurement::Failed;
+    case CheckSequence::BandwidthOutcome::NoPort:
+        return CheckReport::Measurement::NoPort;
+    case CheckSequence::BandwidthOutcome::NotRun:
+        break;
+    }
+    return CheckReport::Measurement::NotRun;
+}
+}
+
+CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const BandwidthUdpTester::Figures &figures)
+{
+    CheckReport r;
+    r.time = result.upnp.startedAt.isValid() ? result.upnp.startedAt : QDateTime::currentDateTime();
+    r.localAddresses = localIpv4Strings();
+    r.ssid = currentWifiSsid();
+    r.peer = result.peer.toString();
+
+    r.mSearchReceived = result.mSearchReceived;
+    r.notifyReceived = result.notifyReceived;
+    r.upnp = result.stoppedByNetworkChange ? Stage{Outcome::Stopped, -1} : stageOf(result.upnp, result.upnpPassed());
+    r.ports = stageOf(result.port, result.portsPassed());
+    if (r.ports.outcome != Outcome::NotRun) {
+        r.tcpFailedPorts = result.tcpFailedPorts;
+        r.udpFailedPorts = result.udpFailedPorts;
+    }
+
+    r.bandwidth.measurement = measurementOf(result.bandwidth);
+    const bool measured = r.bandwidth.measurement == Measurement::Measured;
+    r.bandwidthStage = r.bandwidth.measurement == Measurement::NotRun
+                           ? Stage{Outcome::NotRun, result.bandwidthStage.durationMs}
+                           : Stage{measured ? Outcome::Passed : Outcome::Failed, result.bandwidthStage.durationMs};
+    if (measured || r.bandwidth.measurement == Measurement::Failed) {
+        r.bandwidth.bitsPerSec = measured ? result.bitsPerSec : 0;
+        r.bandwidth.lastMean = figures.means.last;
+        r.bandwidth.middleMean = figures.means.middle;
+        r.bandwidth.overallMean = figures.means.overall;
+        r.bandwidth.samples = figures.samples;
+        r.bandwidth.bytes = figures.totalBytes;
+        r.bandwidth.datagrams = figures.datagramsReceived;
+        r.bandwidth.expected = figures.datagramsExpected;
+        r.bandwidth.lost = figures.datagramsLost;
+        r.bandwidth.outOfOrder = figures.outOfOrder;
+    }
+    r.diagnosis = Diagnosis::explain(r);
+    return r;
 }
 
 double CheckReport::Bandwidth::lossPercent() const

@@ -1,6 +1,9 @@
 #ifndef CHECKREPORT_H
 #define CHECKREPORT_H
 
+#include "CheckSequence.h"
+#include "bandwidth/BandwidthUdpTester.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -56,6 +59,10 @@ public:
     QList<int> udpFailedPorts;
     Bandwidth bandwidth;
     QStringList diagnosis;
+
+    // The report of the sequence's last check, with this machine's
+    // addresses and network as they are now and the diagnosis filled in.
+    static CheckReport compose(const CheckSequence::CheckResult &result, const BandwidthUdpTester::Figures &figures);
 
     // True when every stage ran and passed.
     bool passed() const;

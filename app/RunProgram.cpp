@@ -1,18 +1,17 @@
 #include "RunProgram.h"
 
+#include "CommandLine.h"
 #include "DorselDiagnosisTool.h"
-#include "LogFolder.h"
-#include "ProgramLog.h"
-#include "TerminationSignals.h"
-
-#include <LogSystem.h>
+#include "ProgramSession.h"
+#include "RunHeadless.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QIcon>
+#include <QTextStream>
+
+#include <cstdio>
 
 namespace {
-const char *const applicationVersion = "1.0.0.4";
 const char *const desktopEntryName = "dorsel-diagnosis-tool";
 
 QIcon applicationIcon()
@@ -22,30 +21,53 @@ QIcon applicationIcon()
         icon.addFile(QStringLiteral(":/icons/dorsel-diagnosis-tool-%1.png").arg(size), QSize(size, size));
     return icon;
 }
+
+QStringList argumentList(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+}
+
+int runProgram(int argc, char *argv[])
+{
+    // Read before any application object exists: the headless modes must
+    // not need a display.
+    const CommandLine line = CommandLine::parse(argumentList(argc, argv));
+    switch (line.mode) {
+    case CommandLine::Mode::Help:
+    case CommandLine::Mode::Version:
+        QTextStream(stdout) << line.text;
+        return 0;
+    case CommandLine::Mode::Invalid:
+        QTextStream(stderr) << line.text;
+        return CommandLine::usageError;
+    case CommandLine::Mode::Serve: {
+        QCoreApplication app(argc, argv);
+        return runServe(app);
+    }
+    case CommandLine::Mode::Check: {
+        QCoreApplication app(argc, argv);
+        return runCheck(app, line);
+    }
+    case CommandLine::Mode::Window:
+        break;
+    }
+    QApplication app(argc, argv);
+    return runProgram(app);
 }
 
 int runProgram(QApplication &app)
 {
-    app.setApplicationVersion(QLatin1String(applicationVersion));
     app.setWindowIcon(applicationIcon());
     QGuiApplication::setDesktopFileName(QLatin1String(desktopEntryName));
-
-    LogSystem *logSystem = LogSystem::getSysLogSystem();
-    const LogFolder logFolder(LogFolder::documentsLogPath());
-    logFolder.make();
-    logFolder.purge(QDateTime::currentDateTime());
-
-    ProgramLog programLog(logSystem);
-    programLog.start(logFolder.logFilePattern());
-
-    // A desktop session ends its programs with SIGTERM (SIGHUP when the
-    // terminal goes): quit like a closed window, so the log file is complete.
-    TerminationSignals endRequests;
-    QObject::connect(&endRequests, &TerminationSignals::received, &app, &QCoreApplication::quit);
+    ProgramSession session(app);
 
     DorselDiagnosisTool window;
     window.show();
     const int exitCode = app.exec();
-    programLog.stop();
+    session.stopLogging();
     return exitCode;
 }

@@ -1,0 +1,87 @@
+#include "CheckDetails.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+CheckDetails::CheckDetails(QWidget *parent)
+    : QWidget(parent)
+    , copyButton(tr("Copy report"))
+    , folderButton(tr("Open report folder"))
+{
+    setObjectName(QStringLiteral("checkDetails"));
+    figures.setObjectName(QStringLiteral("txFigures"));
+    times.setObjectName(QStringLiteral("txStageTimes"));
+    diagnosis.setObjectName(QStringLiteral("txDiagnosis"));
+    copyButton.setObjectName(QStringLiteral("btnCopyReport"));
+    folderButton.setObjectName(QStringLiteral("btnOpenReportFolder"));
+
+    QFont bold = figures.font();
+    bold.setBold(true);
+    figures.setFont(bold);
+    diagnosis.setWordWrap(true);
+    diagnosis.setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(&copyButton);
+    buttons->addWidget(&folderButton);
+    buttons->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 6, 0, 0);
+    layout->addWidget(&figures);
+    layout->addWidget(&times);
+    layout->addWidget(&diagnosis);
+    layout->addLayout(buttons);
+
+    connect(&copyButton, &QPushButton::clicked, this, &CheckDetails::copyReport);
+    connect(&folderButton, &QPushButton::clicked, this, &CheckDetails::openReportFolder);
+    hide();
+}
+
+QString CheckDetails::figuresText(const CheckReport &report)
+{
+    const CheckReport::Bandwidth &b = report.bandwidth;
+    if (b.measurement != CheckReport::Measurement::Measured)
+        return tr("Bandwidth: %1").arg(CheckReport::measurementName(b.measurement));
+    return tr("Bandwidth: %1 Mbit/s, %2 % lost, %3 out of order")
+        .arg(CheckReport::megabits(b.bitsPerSec), QString::number(b.lossPercent(), 'f', 1))
+        .arg(b.outOfOrder);
+}
+
+QString CheckDetails::timesText(const CheckReport &report)
+{
+    QStringList parts;
+    auto add = [&parts](const QString &name, const CheckReport::Stage &stage) {
+        if (stage.durationMs >= 0)
+            parts << QStringLiteral("%1 %2 s").arg(name, QString::number(stage.durationMs / 1000.0, 'f', 1));
+    };
+    add(tr("UPnP"), report.upnp);
+    add(tr("ports"), report.ports);
+    add(tr("bandwidth"), report.bandwidthStage);
+    return parts.isEmpty() ? QString() : tr("Took: ") + parts.join(QStringLiteral(", "));
+}
+
+void CheckDetails::showReport(const CheckReport &report, const QString &folder)
+{
+    shown = report;
+    reportFolder = folder;
+    figures.setText(figuresText(report));
+    times.setText(timesText(report));
+    diagnosis.setText(report.diagnosis.isEmpty() ? tr("Everything passed.")
+                                                 : report.diagnosis.join(QStringLiteral("\n\n")));
+    show();
+}
+
+void CheckDetails::copyReport()
+{
+    QGuiApplication::clipboard()->setText(shown.toText());
+}
+
+void CheckDetails::openReportFolder()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(reportFolder));
+}

@@ -1,0 +1,44 @@
+#ifndef CHECKDETAILS_H
+#define CHECKDETAILS_H
+
+#include "CheckReport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+// The figures and the diagnosis of the last check, under the result
+// cells: the measured rate, loss and reordering, how long each stage
+// took, what the results most likely mean, and the way to the report.
+// Hidden until a check has ended.
+class CheckDetails : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CheckDetails(QWidget *parent = nullptr);
+
+    // Shows `report`, whose files lie in `folder`.
+    void showReport(const CheckReport &report, const QString &folder);
+
+    const CheckReport &report() const { return shown; }
+
+    static QString figuresText(const CheckReport &report);
+    static QString timesText(const CheckReport &report);
+
+public slots:
+    // The report's text to the clipboard.
+    void copyReport();
+    void openReportFolder();
+
+private:
+    QLabel figures;
+    QLabel times;
+    QLabel diagnosis;
+    QPushButton copyButton;
+    QPushButton folderButton;
+    CheckReport shown;
+    QString reportFolder;
+};
+
+#endif

@@ -1,0 +1,145 @@
+#include "ConsoleCheck.h"
+
+#include "CheckReport.h"
+#include "ProgramServices.h"
+
+#include <QJsonDocument>
+
+#include <cstdio>
+
+ConsoleCheck::ConsoleCheck(ProgramServices &services, CheckSequence &sequence, const QString &reportFolder, bool json)
+    : services(services)
+    , sequence(sequence)
+    , reportFolder(reportFolder)
+    , json(json)
+    , out(stdout)
+    , err(stderr)
+{
+    progressTimer.setInterval(progressIntervalMs);
+    connect(&progressTimer, &QTimer::timeout, this, &ConsoleCheck::showProgress);
+    connect(&sequence, &CheckSequence::stageStarted, this, &ConsoleCheck::showStage);
+    connect(&sequence, &CheckSequence::upnpResult, this, &ConsoleCheck::showUpnp);
+    connect(&sequence, &CheckSequence::portResult, this, &ConsoleCheck::showPorts);
+    connect(&sequence, &CheckSequence::bandwidthMeasured, this, &ConsoleCheck::showMeasured);
+    connect(&sequence, &CheckSequence::bandwidthTestFailed, this, [this] {
+        say(QStringLiteral("Bandwidth: failed") + took(this->sequence.result().bandwidthStage));
+    });
+    connect(&sequence, &CheckSequence::noBandwidthPort, this,
+            [this] { say(QStringLiteral("Bandwidth: not measured, no port of the peer greeted")); });
+    connect(&sequence, &CheckSequence::tcpProbeRefused, this,
+            [this] { say(QStringLiteral("Ports: the previous TCP probe is still running")); });
+    connect(&sequence, &CheckSequence::stoppedByNetworkChange, this, [this] {
+        say(QStringLiteral("Network changed! The check stopped."));
+        conclude();
+    });
+    connect(&sequence, &CheckSequence::finished, this, &ConsoleCheck::conclude);
+}
+
+bool ConsoleCheck::start(const QString &peer)
+{
+    switch (sequence.start(peer)) {
+    case CheckSequence::StartResult::InvalidAddress:
+        err << "Invalid IP address!" << Qt::endl;
+        return false;
+    case CheckSequence::StartResult::OwnAddress:
+        err << "Can not test with self!" << Qt::endl;
+        return false;
+    case CheckSequence::StartResult::Started:
+        break;
+    }
+    return true;
+}
+
+// With --json standard output carries the report alone.
+void ConsoleCheck::say(const QString &line)
+{
+    QTextStream &stream = json ? err : out;
+    stream << line << Qt::endl;
+}
+
+QString ConsoleCheck::took(const CheckSequence::StageTime &time) const
+{
+    return time.durationMs < 0 ? QString() : QStringLiteral(" (%1 s)").arg(time.durationMs / 1000.0, 0, 'f', 1);
+}
+
+void ConsoleCheck::showStage(CheckSequence::Stage stage)
+{
+    switch (stage) {
+    case CheckSequence::Stage::Upnp:
+        say(QStringLiteral("Checking %1").arg(sequence.result().peer.toString()));
+        say(QStringLiteral("UPnP: searching for the peer and waiting for its announcements (up to 30 s)..."));
+        break;
+    case CheckSequence::Stage::Port:
+        say(QStringLiteral("Ports: probing the peer's TCP test ports and UDP echo port..."));
+        break;
+    case CheckSequence::Stage::Bandwidth:
+        say(QStringLiteral("Bandwidth: measuring for 40 s..."));
+        measurementClock.start();
+        progressTimer.start();
+        break;
+    case CheckSequence::Stage::Idle:
+    case CheckSequence::Stage::Stopped:
+        break;
+    }
+}
+
+void ConsoleCheck::showUpnp(bool mSearchReceived, bool notifyReceived)
+{
+    const QString time = took(sequence.result().upnp);
+    if (mSearchReceived && notifyReceived) {
+        say(QStringLiteral("UPnP: passed") + time);
+        return;
+    }
+    QStringList missing;
+    if (!mSearchReceived)
+        missing << QStringLiteral("no answer to this machine's M-SEARCH");
+    if (!notifyReceived)
+        missing << QStringLiteral("no NOTIFY from the peer");
+    say(QStringLiteral("UPnP: failed") + time + QStringLiteral(": ") + missing.join(QStringLiteral(", ")));
+}
+
+void ConsoleCheck::showPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts)
+{
+    const QString time = took(sequence.result().port);
+    if (tcpFailedPorts.isEmpty() && udpFailedPorts.isEmpty()) {
+        say(QStringLiteral("Ports: passed") + time);
+        return;
+    }
+    QStringList failed;
+    for (int port : tcpFailedPorts)
+        failed << QStringLiteral("TCP %1").arg(port);
+    for (int port : udpFailedPorts)
+        failed << QStringLiteral("UDP %1").arg(port);
+    say(QStringLiteral("Ports: failed") + time + QStringLiteral(": ") + failed.join(QStringLiteral(", ")));
+}
+
+void ConsoleCheck::showMeasured(double bitsPerSec)
+{
+    progressTimer.stop();
+    say(QStringLiteral("Bandwidth: %1 Mbit/s").arg(CheckReport::megabits(bitsPerSec))
+        + took(sequence.result().bandwidthStage));
+}
+
+void ConsoleCheck::showProgress()
+{
+    say(QStringLiteral("Bandwidth: %1 s of 40 s").arg(measurementClock.elapsed() / 1000));
+}
+
+void ConsoleCheck::conclude()
+{
+    progressTimer.stop();
+    const CheckReport report = CheckReport::compose(sequence.result(), services.bandwidthFigures());
+    QString error;
+    const bool written = report.writeTo(reportFolder, &error);
+    if (json) {
+        out << QJsonDocument(report.toJson()).toJson();
+    } else {
+        out << Qt::endl << report.toText();
+        if (written)
+            out << "Report: " << reportFolder + report.baseName() << ".txt" << Qt::endl;
+    }
+    out.flush();
+    if (!written)
+        err << "Could not write the report: " << error << Qt::endl;
+    emit finished(report.passed() ? passedStatus : failedStatus);
+}

@@ -1,0 +1,31 @@
+#ifndef PROGRAMSESSION_H
+#define PROGRAMSESSION_H
+
+#include "LogFolder.h"
+#include "ProgramLog.h"
+#include "TerminationSignals.h"
+
+class QCoreApplication;
+
+// What every way of running the program shares, window or not: the
+// application version, the log folder (made, and purged of old files), the
+// log file, and the end requests (SIGTERM, SIGINT, SIGHUP) that quit the
+// event loop like a closed window. Logging stops with stopLogging() or
+// when the session ends.
+class ProgramSession
+{
+public:
+    explicit ProgramSession(QCoreApplication &app);
+    ProgramSession(const ProgramSession &) = delete;
+    ProgramSession &operator=(const ProgramSession &) = delete;
+
+    const LogFolder &logFolder() const { return folder; }
+    void stopLogging() { programLog.stop(); }
+
+private:
+    LogFolder folder;
+    ProgramLog programLog;
+    TerminationSignals endRequests;
+};
+
+#endif

@@ -1,0 +1,17 @@
+#ifndef RUNHEADLESS_H
+#define RUNHEADLESS_H
+
+class CommandLine;
+class QCoreApplication;
+
+// The program without a window or a display.
+
+// Serves every test to peers, as the window does, until SIGTERM or SIGINT.
+int runServe(QCoreApplication &app);
+
+// Runs one whole check against the peer of `line` and returns its exit
+// status: 0 when every stage passed, 1 when one failed, 2 when the check
+// could not start.
+int runCheck(QCoreApplication &app, const CommandLine &line);
+
+#endif
