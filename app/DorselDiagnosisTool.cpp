@@ -1,10 +1,10 @@
 #include "DorselDiagnosisTool.h"
 
+#include "LogFolder.h"
 #include "ProgramServices.h"
 #include "common/LocalNetwork.h"
 
 #include <QMessageBox>
-#include <QSet>
 
 namespace {
 const char *const versionText = "1.0.0.6";
@@ -16,20 +16,19 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
     , progressWidget(this)
 {
     ui.setupUi(this);
+    // Under the result cells, in their panel.
+    ui.verticalLayout->addWidget(&details);
     setWindowTitle(tr("WiFi Test Tool"));
     progressWidget.hide();
 
     showWifiInformation();
     ui.txVersion->setText(QStringLiteral("V%1").arg(QLatin1String(versionText)));
 
-    localAddresses = localIpv4Strings();
     showAddresses();
 
     ui.txRemoteIp->setInputMask(QStringLiteral("000.000.000.000"));
 
-    networkTimer.setInterval(networkCheckIntervalMs);
-    connect(&networkTimer, &QTimer::timeout, this, &DorselDiagnosisTool::networkChanged);
-    networkTimer.start();
+    connect(&networkWatch, &NetworkWatch::changed, this, &DorselDiagnosisTool::renewForNetwork);
 
     setUpComponents();
 }
@@ -38,7 +37,6 @@ DorselDiagnosisTool::~DorselDiagnosisTool()
 {
     sequence.reset();
     services.reset();
-    networkTimer.stop();
 }
 
 void DorselDiagnosisTool::setUpComponents()
@@ -60,6 +58,8 @@ void DorselDiagnosisTool::setUpComponents()
     connect(check, &CheckSequence::noBandwidthPort, this, &DorselDiagnosisTool::showNoBandwidthPort);
     connect(check, &CheckSequence::stoppedByNetworkChange, this, &DorselDiagnosisTool::showNetworkChanged);
     connect(check, &CheckSequence::finished, this, &DorselDiagnosisTool::hideProgress);
+    connect(check, &CheckSequence::finished, this, &DorselDiagnosisTool::showCheckReport);
+    connect(check, &CheckSequence::stoppedByNetworkChange, this, &DorselDiagnosisTool::showCheckReport);
 
     const QList<int> unlistened = services->unlistenedTcpPorts();
     if (!unlistened.isEmpty()) {
@@ -68,11 +68,6 @@ void DorselDiagnosisTool::setUpComponents()
             lines.append(QLatin1String(unlistenedPortLine) + QString::number(port));
         setResultText(ui.txPortResult, lines.join(QLatin1Char('\n')), true);
     }
-}
-
-bool DorselDiagnosisTool::addressesDiffer(const QStringList &before, const QStringList &now)
-{
-    return QSet<QString>(before.begin(), before.end()) != QSet<QString>(now.begin(), now.end());
 }
 
 QString DorselDiagnosisTool::bandwidthPicture(CheckSequence::BandwidthGrade grade)
@@ -230,7 +225,7 @@ void DorselDiagnosisTool::resizeEvent(QResizeEvent *)
 
 void DorselDiagnosisTool::showAddresses()
 {
-    ui.txCurIp->setText(localAddresses.join(QLatin1Char('\n')));
+    ui.txCurIp->setText(networkWatch.addresses().join(QLatin1Char('\n')));
 }
 
 void DorselDiagnosisTool::showWifiInformation()
@@ -249,14 +244,25 @@ void DorselDiagnosisTool::stopSendDataToClient()
     showProgress(false, QString());
 }
 
+// The watch's tick: renewForNetwork() follows when the addresses changed.
 void DorselDiagnosisTool::networkChanged()
 {
-    const QStringList current = localIpv4Strings();
-    if (!addressesDiffer(localAddresses, current))
-        return;
-    localAddresses = current;
+    networkWatch.check();
+}
+
+void DorselDiagnosisTool::renewForNetwork()
+{
     showAddresses();
     showWifiInformation();
     services->renewUpnp();
     sequence->networkChanged();
+}
+
+void DorselDiagnosisTool::showCheckReport()
+{
+    const CheckReport report = CheckReport::compose(sequence->result(), services->bandwidthFigures());
+    // Beside the log files, and purged with them.
+    const QString folder = LogFolder::documentsLogPath();
+    report.writeTo(folder);
+    details.showReport(report, folder);
 }

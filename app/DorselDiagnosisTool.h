@@ -1,13 +1,13 @@
 #ifndef DORSELDIAGNOSISTOOL_H
 #define DORSELDIAGNOSISTOOL_H
 
+#include "CheckDetails.h"
 #include "CheckSequence.h"
+#include "NetworkWatch.h"
 #include "ProgressWidget.h"
 #include "ui_DorselDiagnosisTool.h"
 
 #include <QMainWindow>
-#include <QStringList>
-#include <QTimer>
 
 #include <memory>
 
@@ -26,14 +26,11 @@ public:
     explicit DorselDiagnosisTool(QWidget *parent = nullptr);
     ~DorselDiagnosisTool() override;
 
-    // True when one list holds an address the other lacks; order and
-    // repetitions do not count.
-    static bool addressesDiffer(const QStringList &before, const QStringList &now);
-
     // The picture of a bandwidth grade (a resource path).
     static QString bandwidthPicture(CheckSequence::BandwidthGrade grade);
 
     const CheckSequence &checkSequence() const { return *sequence; }
+    const CheckDetails &checkDetails() const { return details; }
 
     static constexpr int networkCheckIntervalMs = 10000;
 
@@ -56,6 +53,8 @@ private slots:
     void showNoBandwidthPort();
     void showNetworkChanged();
     void hideProgress();
+    void showCheckReport();
+    void renewForNetwork();
 
 private:
     void setUpComponents();
@@ -68,10 +67,10 @@ private:
 
     Ui::DorselDiagnosisTool ui;
     ProgressWidget progressWidget;
-    QTimer networkTimer;
-    QStringList localAddresses;
+    NetworkWatch networkWatch;
     std::unique_ptr<ProgramServices> services;
     std::unique_ptr<CheckSequence> sequence;
+    CheckDetails details;
 };
 
 #endif

@@ -183,7 +183,7 @@ void TestWindow::layouts_data()
     QTest::newRow("gridLayout_2") << QStringLiteral("gridLayout_2") << 5 << 5 << 0
         << QStringList{"label_2", "txCurIp", "label_3", "txRemoteIp"};
     QTest::newRow("verticalLayout") << QStringLiteral("verticalLayout") << 6 << 6 << 20
-        << QStringList{"label_4", "widget"};
+        << QStringList{"label_4", "widget", "checkDetails"};
     QTest::newRow("gridLayout") << QStringLiteral("gridLayout") << 0 << 2 << 2
         << QStringList{"label_5", "txWifiInformation", "label_6", "txBandwidthResult",
                        "label_7", "txPortResult", "label_8", "txUpnpResult"};
@@ -498,8 +498,8 @@ void TestWindow::addressListsDiffer()
     QFETCH(QStringList, before);
     QFETCH(QStringList, now);
     QFETCH(bool, differ);
-    QCOMPARE(DorselDiagnosisTool::addressesDiffer(before, now), differ);
-    QCOMPARE(DorselDiagnosisTool::addressesDiffer(now, before), differ);
+    QCOMPARE(NetworkWatch::addressesDiffer(before, now), differ);
+    QCOMPARE(NetworkWatch::addressesDiffer(now, before), differ);
 }
 
 void TestWindow::networkChangeRenewsDisplay()
