@@ -262,7 +262,8 @@ void DorselDiagnosisTool::showCheckReport()
 {
     const CheckReport report = CheckReport::compose(sequence->result(), services->bandwidthFigures());
     // Beside the log files, and purged with them.
-    const QString folder = LogFolder::documentsLogPath();
-    report.writeTo(folder);
-    details.showReport(report, folder);
+    const LogFolder folder(LogFolder::documentsLogPath());
+    folder.make();
+    report.writeTo(folder.path());
+    details.showReport(report, folder.path());
 }
