@@ -45,6 +45,15 @@ const QString peerAddress = QStringLiteral("192.0.2.2");
 const int wholeCheckMs = 120000;
 const QString program = QStringLiteral(DORSEL_PROGRAM);
 
+// Shapes what the link delivers to the checking host. Even a healthy link
+// is held to a modest rate: unshaped, each measurement would take a core
+// of a busy test machine for 40 seconds.
+bool shapeTowardsChecker(NetLab &lab, const QString &rate)
+{
+    return lab.runOutside(QStringLiteral("tc qdisc add dev %1 root tbf rate %2 burst 32kbit latency 400ms")
+                              .arg(lab.legName(checkingHost), rate)) == 0;
+}
+
 std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab)
 {
     auto peer = std::make_unique<ProgramInHost>(lab, peerHost, checkingHost, program,
@@ -113,6 +122,7 @@ void TestHeadless::cleanup()
 
 void TestHeadless::serveAndCheck()
 {
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
@@ -161,6 +171,7 @@ void TestHeadless::multicastDroppedAtPeer()
                                                " && nft add rule inet e2e in ip daddr 224.0.0.0/4 drop"
                                                " && nft add rule inet e2e out ip daddr 224.0.0.0/4 drop")),
              0);
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
@@ -176,9 +187,7 @@ void TestHeadless::multicastDroppedAtPeer()
 void TestHeadless::windowReportOnShapedLink()
 {
     // Below the rate the peer offers once its rate control has climbed.
-    QCOMPARE(lab->runOutside(QStringLiteral("tc qdisc add dev %1 root tbf rate 3mbit burst 32kbit latency 400ms")
-                                 .arg(lab->legName(checkingHost))),
-             0);
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("3mbit")));
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
