@@ -3,6 +3,7 @@
 #include "bandwidth/BandwidthUdpTester.h"
 
 #include "harness/NetLab.h"
+#include "harness/ProgramInHost.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 
 // The whole program between real hosts: the peer is the program itself,
 // started in lab host 1 with a home folder of its own; the checking side is
@@ -72,86 +72,6 @@ QString nftTable(const QStringList &rules)
         command += QStringLiteral(" && nft add rule inet e2e ") + rule;
     return command;
 }
-
-// Polls `command` in a host until it succeeds.
-bool waitInHost(NetLab &lab, int host, const QString &command, int timeoutMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (lab.run(host, command) == 0)
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
-}
-
-// A program started inside a lab host, with a home folder (and so a log
-// folder) of its own. The calling thread must be in `returnHost` and is
-// back there afterwards.
-class ProgramInHost
-{
-public:
-    ProgramInHost(NetLab &lab, int host, int returnHost, const QString &program, const QStringList &arguments = {})
-        : lab(lab), host(host)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        struct stat ns;
-        if (::stat(qPrintable(lab.namespacePath(host)), &ns) == 0)
-            env.insert(QStringLiteral("DORSEL_LAB_HOST"), QString::number(qulonglong(ns.st_ino)));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        lab.enter(host);
-        process.start(program, arguments);
-        lab.enter(returnHost);
-    }
-
-    ~ProgramInHost() { stop(); }
-
-    bool started() { return process.waitForStarted(); }
-
-    // The services listen: TCP 8557 and the SSDP port.
-    bool serving()
-    {
-        return waitInHost(lab, host, QStringLiteral("ss -ltn | grep -q ':8557 ' && ss -lun | grep -q ':1900 '"));
-    }
-
-    // Ends it as a desktop session would; its log file is complete then.
-    bool stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return process.exitStatus() == QProcess::NormalExit;
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished();
-            return false;
-        }
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
-    QByteArray log() const
-    {
-        QByteArray all;
-        const QDir folder(home.filePath(QStringLiteral("Documents/Tesk/Log/Common")));
-        for (const QString &name : folder.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
-            QFile file(folder.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                all += file.readAll();
-        }
-        return all;
-    }
-
-    QProcess process;
-
-private:
-    NetLab &lab;
-    int host;
-    QTemporaryDir home;
-};
 
 // The peer program in its host, once it serves; null when it does not.
 std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab)
