@@ -26,8 +26,11 @@ public:
 
     // A measured rate at or below this is weak (the yellow and red icons).
     static constexpr double weakBitsPerSec = 6 * 1048576.0;
-    // Loss from this share of datagrams on is high.
-    static constexpr double highLossPercent = 5.0;
+    // Loss from this share of datagrams on is high. The measurement probes
+    // above the link's rate on purpose (its rate control steps up by a
+    // fifth), so a link that is simply full loses up to about a fifth of
+    // the datagrams; only more than that says something about the link.
+    static constexpr double highLossPercent = 25.0;
 
 private:
     static QString fill(const char *text, const CheckReport &report);

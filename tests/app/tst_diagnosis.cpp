@@ -97,12 +97,12 @@ void TestDiagnosis::findings_data()
     QTest::newRow("ports answer without greeting") << measurement(Measurement::NoPort) << L{"no-test-service"};
     // Bandwidth
     QTest::newRow("measurement data blocked") << measurement(Measurement::Failed) << L{"udp-data-blocked"};
-    QTest::newRow("slow, lossy") << rate(2 * mbit, 200) << L{"weak-radio"};
-    QTest::newRow("slow, clean") << rate(2 * mbit, 10) << L{"slow-link"};
+    QTest::newRow("slow, lossy") << rate(2 * mbit, 300) << L{"weak-radio"};
+    QTest::newRow("slow, full link") << rate(2 * mbit, 200) << L{"slow-link"};
     QTest::newRow("exactly 6 Mbit is weak") << rate(6 * mbit, 0) << L{"slow-link"};
     QTest::newRow("just above 6 Mbit is not") << rate(6 * mbit + 1, 0) << L{};
-    QTest::newRow("fast, lossy") << rate(50 * mbit, 50) << L{"lossy-link"};
-    QTest::newRow("loss just under the mark") << rate(50 * mbit, 49) << L{};
+    QTest::newRow("fast, lossy") << rate(50 * mbit, 250) << L{"lossy-link"};
+    QTest::newRow("loss just under the mark") << rate(50 * mbit, 249) << L{};
     QTest::newRow("UPnP and UDP both failing")
         << upnp(false, false, ports({}, udp)) << L{"multicast-blocked", "udp-blocked"};
 }
@@ -124,8 +124,8 @@ void TestDiagnosis::textsNameTheDetails()
     const QStringList twoPorts = Diagnosis::explain(ports({8558, 9528}, {}));
     QVERIFY2(twoPorts.first().contains(QStringLiteral("(8558, 9528)")), qPrintable(twoPorts.first()));
 
-    const QStringList lossy = Diagnosis::explain(rate(2 * mbit, 125));
-    QVERIFY2(lossy.first().contains(QStringLiteral("(12.5 % lost)")), qPrintable(lossy.first()));
+    const QStringList lossy = Diagnosis::explain(rate(2 * mbit, 325));
+    QVERIFY2(lossy.first().contains(QStringLiteral("(32.5 % lost)")), qPrintable(lossy.first()));
 
     for (const QString &text : Diagnosis::explain(measurement(Measurement::Failed)))
         QVERIFY(!text.contains(QLatin1Char('{')));
