@@ -100,10 +100,11 @@ void SendUdpThread::run()
             std::chrono::duration<double, std::milli>(pacing.intervalMs));
         due += interval;
         const Clock::time_point now = Clock::now();
-        // A sender that fell behind by more than a burst starts afresh
-        // rather than making up for it in one rush.
-        if (now - due > interval)
-            due = now;
+        // On a busy machine the thread wakes late now and then; the bursts
+        // it missed follow at once, so the rate holds. A longer stall is
+        // not made up for beyond a bound, which would only flood the link.
+        if (now - due > std::chrono::milliseconds(maxLagMs))
+            due = now - std::chrono::milliseconds(maxLagMs);
         else if (due > now)
             usleep(std::chrono::duration_cast<std::chrono::microseconds>(due - now).count());
     }

@@ -32,6 +32,9 @@ public:
     static constexpr int burstLength = 10;
     // Bursts are never closer than this; a faster rate makes them longer.
     static constexpr int minimumIntervalMs = 1;
+    // How far behind its schedule a late sender may fall; that much it
+    // makes up for, anything beyond is dropped.
+    static constexpr int maxLagMs = 100;
 
     // The datagram size for a route MTU; the largest size when it is not
     // known (0).

@@ -27,9 +27,13 @@ if [ -n "$before" ]; then
     # The old tree with today's driver and harness, so that only the
     # service differs.
     old=$build-before
-    rm -rf "$old/src"
-    mkdir -p "$old/src"
-    git archive "$before" | tar -x -C "$old/src"
+    rev=$(git rev-parse "$before")
+    if [ "$(cat "$old/src/.rev" 2>/dev/null)" != "$rev" ]; then
+        rm -rf "$old/src"
+        mkdir -p "$old/src"
+        git archive "$rev" | tar -x -C "$old/src"
+        echo "$rev" > "$old/src/.rev"
+    fi
     cp -r bench "$old/src/"
     cp -r tests/harness "$old/src/tests/"
     configure "$old/src" "$old/build"
