@@ -98,19 +98,32 @@ void UdpBandwidthServer::receiveCmd()
 
     // One command per read; anything after it in the same read is dropped.
     ServiceProtocol::Request command;
-    if (!ServiceProtocol::decode(connection->readAll(), &command)) {
+    switch (commandKind(connection->readAll(), &command)) {
+    case CommandKind::Unparsable:
         ModuleLogs::udpBandwidthServer.major(QStringLiteral("Parse command error!"));
-        return;
-    }
-
-    if (command.word == ServiceProtocol::currentUdpBandwidth) {
+        break;
+    case CommandKind::Report:
         applyReport(command.argument);
-    } else if (command.word == ServiceProtocol::stopUdpBandwidthTest) {
+        break;
+    case CommandKind::Stop:
         ModuleLogs::udpBandwidthServer.major(QStringLiteral("Receive stop sending bandwidth data"));
         stopTest();
-    } else {
+        break;
+    case CommandKind::Unknown:
         ModuleLogs::udpBandwidthServer.major(QStringLiteral("Receive unknown command:") + ServiceProtocol::printable(command.word));
+        break;
     }
+}
+
+UdpBandwidthServer::CommandKind UdpBandwidthServer::commandKind(const QByteArray &read, ServiceProtocol::Request *command)
+{
+    if (!ServiceProtocol::decode(read, command))
+        return CommandKind::Unparsable;
+    if (command->word == ServiceProtocol::currentUdpBandwidth)
+        return CommandKind::Report;
+    if (command->word == ServiceProtocol::stopUdpBandwidthTest)
+        return CommandKind::Stop;
+    return CommandKind::Unknown;
 }
 
 void UdpBandwidthServer::applyReport(qint32 received)

@@ -1,6 +1,8 @@
 #ifndef UDPBANDWIDTHSERVER_H
 #define UDPBANDWIDTHSERVER_H
 
+#include "reach/ServiceProtocol.h"
+
 #include <QAbstractSocket>
 #include <QObject>
 #include <QTimer>
@@ -35,6 +37,11 @@ public:
     };
     // The next target rate after a report of `received` bytes at `rate`.
     static RateChange rateChange(int rate, qint32 received);
+
+    // What one read on the command connection says; `command` holds its
+    // word and argument as sent.
+    enum class CommandKind { Unparsable, Report, Stop, Unknown };
+    static CommandKind commandKind(const QByteArray &read, ServiceProtocol::Request *command);
 
 signals:
     void eStopTest();

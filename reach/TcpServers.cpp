@@ -83,16 +83,30 @@ void TcpServers::receiveClientReqst()
         return;
 
     ServiceProtocol::Request request;
-    if (!ServiceProtocol::decode(connection->readAll(), &request))
-        return;
-
-    if (request.word == ServiceProtocol::requestBandwidthTest) {
+    switch (requestKind(connection->readAll(), &request)) {
+    case RequestKind::TcpBandwidthTest:
         startBandwidthTest(connection, request.argument);
-    } else if (request.word == ServiceProtocol::startUdpBandwidthTest) {
+        break;
+    case RequestKind::UdpBandwidthTest:
         handOverToUdpBandwidthServer(connection, request.argument);
-    } else {
+        break;
+    case RequestKind::Unknown:
         ModuleLogs::tcpServers.major(QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));
+        break;
+    case RequestKind::NoRequest:
+        break;
     }
+}
+
+TcpServers::RequestKind TcpServers::requestKind(const QByteArray &read, ServiceProtocol::Request *request)
+{
+    if (!ServiceProtocol::decode(read, request))
+        return RequestKind::NoRequest;
+    if (request->word == ServiceProtocol::requestBandwidthTest)
+        return RequestKind::TcpBandwidthTest;
+    if (request->word == ServiceProtocol::startUdpBandwidthTest)
+        return RequestKind::UdpBandwidthTest;
+    return RequestKind::Unknown;
 }
 
 void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPort)

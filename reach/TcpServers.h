@@ -2,6 +2,7 @@
 #define TCPSERVERS_H
 
 #include "bandwidth/UdpBandwidthServer.h"
+#include "reach/ServiceProtocol.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -41,6 +42,11 @@ public:
     // are clamped to maxRequestSize, and any request of 0 or less gets the
     // one block that 0 gets.
     static qint32 servedRequestSize(qint32 requested);
+
+    // What one read from a client asks for; `request` holds its word and
+    // argument as sent.
+    enum class RequestKind { NoRequest, TcpBandwidthTest, UdpBandwidthTest, Unknown };
+    static RequestKind requestKind(const QByteArray &read, ServiceProtocol::Request *request);
 
 signals:
     void startSendingData(QString ip);

@@ -28,6 +28,9 @@ public:
     static constexpr int intervalMs = 1000;
     static constexpr quint16 firstLocalPort = 21000;
 
+    // A 200 OK naming our device type.
+    static bool isMatchingAnswer(const QByteArray &datagram);
+
 signals:
     void searchResult(bool success);
     void serverDetetect(QList<QHostAddress> addr);
@@ -37,7 +40,6 @@ private slots:
     void recMSearchResult();
 
 private:
-    static bool isMatchingAnswer(const QByteArray &datagram);
     void acceptAnswer(const QHostAddress &peer);
 
     bool testMode;

@@ -143,20 +143,32 @@ void SsdpListenerThread::run()
 void SsdpListenerThread::handleDatagram(const QByteArray &datagram, const QHostAddress &source,
                                         quint16 sourcePort, const QList<QHostAddress> &ownAddresses)
 {
-    const QByteArray text = SsdpProtocol::searchableText(datagram);
-    if (!text.contains(SsdpProtocol::deviceTypeName))
+    const DatagramKind kind = datagramKind(datagram);
+    if (kind == DatagramKind::Other)
         return;
     // This machine never answers its own M-SEARCH nor counts its own NOTIFY.
     if (ownAddresses.contains(source))
         return;
 
-    if (text.contains("M-SEARCH")) {
+    if (kind == DatagramKind::MSearch) {
         answerMSearch(source, sourcePort);
-    } else if (text.contains("NOTIFY * HTTP") && waiting.exchange(false)) {
+    } else if (waiting.exchange(false)) {
         logAt(LogSystem::MajorMsg, QStringLiteral("receive notify:") + source.toString());
         emit eStopTimer();
         emit ssdpRecieveResult(true);
     }
+}
+
+SsdpListenerThread::DatagramKind SsdpListenerThread::datagramKind(const QByteArray &datagram)
+{
+    const QByteArray text = SsdpProtocol::searchableText(datagram);
+    if (!text.contains(SsdpProtocol::deviceTypeName))
+        return DatagramKind::Other;
+    if (text.contains("M-SEARCH"))
+        return DatagramKind::MSearch;
+    if (text.contains("NOTIFY * HTTP"))
+        return DatagramKind::Notify;
+    return DatagramKind::Other;
 }
 
 void SsdpListenerThread::answerMSearch(const QHostAddress &source, quint16 sourcePort)

@@ -35,6 +35,11 @@ public:
 
     static constexpr int maxDatagramSize = 1500;
 
+    // What a datagram on the group is to this listener, its sender aside:
+    // a search or an announcement naming our device type, or neither.
+    enum class DatagramKind { Other, MSearch, Notify };
+    static DatagramKind datagramKind(const QByteArray &datagram);
+
 signals:
     void ssdpRecieveResult(bool success);
     void eStopTimer();
