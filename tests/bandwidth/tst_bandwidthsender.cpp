@@ -99,7 +99,8 @@ private:
 bool readWholeExchange(ServiceTestClient &client, int blocks)
 {
     ExchangeCheck check(blocks);
-    QDeadlineTimer deadline(120000);
+    // 2 GiB take about a minute in a sanitizer build beside other tests.
+    QDeadlineTimer deadline(240000);
     while (!check.complete() && !check.failed() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         check.feed(client.readAll());
