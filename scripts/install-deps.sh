@@ -3,6 +3,8 @@
 # Idempotent: packages already present are left as they are.
 #   scripts/install-deps.sh          build and run
 #   scripts/install-deps.sh --test   also the tools the test suite uses
+#   scripts/install-deps.sh --fuzz   also clang and its sanitizer runtimes
+#                                    (libFuzzer) for the fuzz targets
 set -e
 
 PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-tools-dev
@@ -10,10 +12,15 @@ qt6-tools-dev-tools qt6-l10n-tools libgl-dev libnl-3-dev libnl-genl-3-dev
 qt6-qpa-plugins fonts-dejavu-core"
 TEST_PACKAGES="iproute2 util-linux nftables socat iperf3 tshark xvfb xauth
 libspdlog-dev libbenchmark-dev dpkg-dev file python3"
+FUZZ_PACKAGES="clang libclang-rt-dev"
 
-if [ "$1" = "--test" ]; then
-    PACKAGES="$PACKAGES $TEST_PACKAGES"
-fi
+for option in "$@"; do
+    case "$option" in
+    --test) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;
+    --fuzz) PACKAGES="$PACKAGES $FUZZ_PACKAGES" ;;
+    *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 missing=""
 for p in $PACKAGES; do
