@@ -23,7 +23,7 @@ public:
     QString text;             // the help, version or error text to print
 
     // Exit status for bad usage or an invalid address.
-    static const int usageError = 2;
+    static constexpr int usageError = 2;
 };
 
 #endif

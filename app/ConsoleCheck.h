@@ -26,9 +26,9 @@ public:
     // printed, when it cannot start (an invalid or own address).
     bool start(const QString &peer);
 
-    static const int passedStatus = 0;
-    static const int failedStatus = 1;
-    static const int progressIntervalMs = 5000;
+    static constexpr int passedStatus = 0;
+    static constexpr int failedStatus = 1;
+    static constexpr int progressIntervalMs = 5000;
 
 signals:
     void finished(int exitStatus);

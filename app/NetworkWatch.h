@@ -20,7 +20,7 @@ public:
     // repetitions do not count.
     static bool addressesDiffer(const QStringList &before, const QStringList &now);
 
-    static const int intervalMs = 10000;
+    static constexpr int intervalMs = 10000;
 
 signals:
     void changed(QStringList addresses);
