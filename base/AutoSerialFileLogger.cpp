@@ -21,6 +21,8 @@ AutoSerialFileLogger::AutoSerialFileLogger(QString pattern)
     , serialDate(QDate::currentDate())
 {
     parsePattern();
+    // Two instances started at the same moment must not share a file.
+    setCreateNewFiles(serialMode);
 }
 
 AutoSerialFileLogger::~AutoSerialFileLogger() = default;

@@ -25,25 +25,33 @@ QString fromUtf16(const char16_t *text)
     return text ? QString::fromUtf16(text) : QString();
 }
 
-// A private folder of the user's: created 0700 when missing, refused when
-// it is not a folder of ours that only we can enter.
-bool usableFolder(const QByteArray &folder)
+// A folder of ours that only we can enter, and not a link to one.
+bool privateFolderOfOurs(const QByteArray &folder)
 {
-    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
     struct stat info;
     return lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
         && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-// The user's runtime folder when there is one (private, cleared at logout),
-// else a folder of our own in /tmp.
+// Created 0700 when missing, refused when it is not a private folder of ours.
+bool usableFolder(const QByteArray &folder)
+{
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return privateFolderOfOurs(folder);
+}
+
+// Chosen by the user id alone, never by the environment: a session's
+// process, a service and a cron job of one user must meet the same locks.
+// The user's runtime folder when the system made one (private, cleared at
+// logout), else a folder of our own in /tmp.
 QByteArray lockFolder()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && usableFolder(runtime + "/tesk-locks"))
+    const QByteArray user = QByteArray::number(qulonglong(geteuid()));
+    const QByteArray runtime = "/run/user/" + user;
+    if (privateFolderOfOurs(runtime) && usableFolder(runtime + "/tesk-locks"))
         return runtime + "/tesk-locks";
-    const QByteArray shared = "/tmp/tesk-locks-" + QByteArray::number(qulonglong(geteuid()));
+    const QByteArray shared = "/tmp/tesk-locks-" + user;
     return usableFolder(shared) ? shared : QByteArray();
 }
 

@@ -88,6 +88,9 @@ private slots:
     void failedStartIsRetriedWithNextSerial();
     void destroyingOpenLoggerClosesFile();
     void qdebugLoggerUsesLineFormat();
+    void linesReachFileWhileOpen_data();
+    void linesReachFileWhileOpen();
+    void nameTakenMeanwhileMovesToNextSerial();
 
 private:
     QTemporaryDir dir;
@@ -333,6 +336,66 @@ void TestFileLoggers::qdebugLoggerUsesLineFormat()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
         "^MAJOR WARNING \\d\\d:\\d\\d:\\d\\d\\.\\d{3} LogSystem : to qDebug 7$")));
     system.log(0, LogSystem::MajorWarning, QStringLiteral("to qDebug %d"), 7);
+}
+
+void TestFileLoggers::linesReachFileWhileOpen_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one line") << 1;
+    QTest::newRow("a burst, then quiet") << 300;
+}
+
+// A killed program loses at most its last moment of lines: what was logged
+// reaches the file soon after, while the logger stays open.
+void TestFileLoggers::linesReachFileWhileOpen()
+{
+    QFETCH(int, lines);
+    const QString name = path(QStringLiteral("open.log"));
+    SimpleFileLogger logger(name, false);
+    LogSystem system;
+    system.setLogger(&logger);
+    system.startLog();
+    QCOMPARE(linesOf(name).size(), 1); // the header at once
+    for (int i = 0; i < lines; ++i)
+        system.log(0, LogSystem::Fatal, QStringLiteral("line %d"), i);
+    QTRY_COMPARE_WITH_TIMEOUT(linesOf(name).size(), 1 + lines, 2000);
+    QVERIFY(linesOf(name).last().endsWith(QByteArray("line ") + QByteArray::number(lines - 1)));
+    system.stopLog();
+}
+
+// Another instance started at the same moment took the name between the
+// look for a free name and the opening: this one moves on instead of
+// writing into the other's file.
+void TestFileLoggers::nameTakenMeanwhileMovesToNextSerial()
+{
+    class RacedLogger : public DatedLogger
+    {
+    public:
+        using DatedLogger::DatedLogger;
+        int racesLeft = 2;
+        QString getFileName() override
+        {
+            const QString name = DatedLogger::getFileName();
+            if (racesLeft-- > 0) {
+                QFile other(name);
+                if (other.open(QIODevice::WriteOnly))
+                    other.write("other instance\n");
+            }
+            return name;
+        }
+    };
+    RacedLogger logger(path(QStringLiteral("App-YYMMDD-999.log")));
+    LogSystem system;
+    system.setLogger(&logger);
+    system.startLog();
+    system.log(0, LogSystem::Fatal, QStringLiteral("mine"));
+    system.stopLog();
+
+    for (const char *name : {"App-120305-001.log", "App-120305-002.log"})
+        QCOMPARE(linesOf(path(QString::fromLatin1(name))), QList<QByteArray>{"other instance"});
+    const QList<QByteArray> mine = linesOf(path(QStringLiteral("App-120305-003.log")));
+    QCOMPARE(mine.size(), 2);
+    QVERIFY(mine.last().endsWith("mine"));
 }
 
 QTEST_GUILESS_MAIN(TestFileLoggers)

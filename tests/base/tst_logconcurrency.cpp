@@ -56,6 +56,7 @@ private slots:
     void loggersSwappedWhileThreadsLog();
     void fileLinesStayWhole();
     void diagnoseRedirectWhileThreadsLog();
+    void redirectedFileLoggerStoppedByOwner();
 };
 
 void TestLogConcurrency::loggersSwappedWhileThreadsLog()
@@ -173,6 +174,45 @@ void TestLogConcurrency::diagnoseRedirectWhileThreadsLog()
     QCOMPARE(diagnosis.overlaps.loadRelaxed(), 0);
     QCOMPARE(installed.whileStopped, 0);
     QVERIFY(!installed.all().isEmpty());
+}
+
+// A diagnosis redirects the log system to a file logger whose owner starts
+// and stops it on its own, before the diagnosis restores the old logger,
+// while other threads log: the logger's own start, stop and log exclude
+// each other.
+void TestLogConcurrency::redirectedFileLoggerStoppedByOwner()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    LogSystem *system = LogSystem::getSysLogSystem();
+    const int module = system->registerLoggedModule(QStringLiteral("Worker"));
+    RecordingLogger installed;
+    system->setLogger(&installed);
+    system->setLogLevel(LogSystem::MajorMsg);
+    system->startLog();
+
+    SimpleFileLogger diagnosis(dir.filePath(QStringLiteral("diagnosis.log")), true);
+    diagnosis.start();
+    LogDiagnoseEntity entity;
+    QCOMPARE(entity.requestLogControl(), 0);
+    QCOMPARE(entity.redirectLogger(&diagnosis), 0);
+
+    LoggingThreads threads(system, module);
+    while (threads.running()) {
+        diagnosis.stop();
+        diagnosis.start();
+    }
+    threads.join();
+    diagnosis.stop();
+    QCOMPARE(entity.restoreLogger(), 0);
+    entity.releaseLogControl();
+    system->stopLog();
+    system->setLogger(nullptr);
+
+    QFile file(dir.filePath(QStringLiteral("diagnosis.log")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY2(content.contains(" message 0 x"), content.left(300).constData());
 }
 
 QTEST_GUILESS_MAIN(TestLogConcurrency)

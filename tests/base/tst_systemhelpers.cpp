@@ -32,8 +32,10 @@ int holdLock(const char *name)
 class LockHolder
 {
 public:
-    explicit LockHolder(const QString &name)
+    explicit LockHolder(const QString &name,
+                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        process.setProcessEnvironment(environment);
         process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(holdLockArgument), name});
         if (process.waitForStarted() && process.waitForReadyRead())
             reply = process.readLine();
@@ -72,6 +74,8 @@ private slots:
     void oddNamesStayInsideLockFolder();
     void lockExcludesOtherProcess();
     void killedHolderReleases();
+    void lockFolderIgnoresEnvironment_data();
+    void lockFolderIgnoresEnvironment();
 };
 
 void TestSystemHelpers::freeSpaceOfFolder()
@@ -174,6 +178,44 @@ void TestSystemHelpers::killedHolderReleases()
     QVERIFY(!here.lock());
     holder.kill();
     QVERIFY(here.lock());
+}
+
+void TestSystemHelpers::lockFolderIgnoresEnvironment_data()
+{
+    QTest::addColumn<bool>("childHasRuntimeDir");
+    QTest::newRow("child without XDG_RUNTIME_DIR") << false;
+    QTest::newRow("child with another XDG_RUNTIME_DIR") << true;
+}
+
+// A service or a cron job runs without the session's XDG_RUNTIME_DIR, or
+// with another one: a lock must still exclude it.
+void TestSystemHelpers::lockFolderIgnoresEnvironment()
+{
+    QFETCH(bool, childHasRuntimeDir);
+    QTemporaryDir ours;
+    QTemporaryDir theirs;
+    QVERIFY(ours.isValid() && theirs.isValid());
+    for (const QTemporaryDir *dir : {&ours, &theirs})
+        QVERIFY(QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadSaved = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ours.path()));
+    const QString name = QStringLiteral("Environment%1").arg(QCoreApplication::applicationPid());
+    TeskInterProcessLock here(name);
+    const bool locked = here.lock();
+    if (hadSaved)
+        qputenv("XDG_RUNTIME_DIR", saved);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    QVERIFY(locked);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (childHasRuntimeDir)
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), theirs.path());
+    LockHolder other(name, environment);
+    QVERIFY(other.refused());
 }
 
 int main(int argc, char *argv[])
