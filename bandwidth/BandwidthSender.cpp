@@ -30,7 +30,7 @@ void TcpServers::startBandwidthTest(QTcpSocket *connection, qint32 requested)
     // bandwidthSocketClosed() (the UDP bandwidth server releases one it took
     // over while a block still waits on it); its test ended with it.
     if (sending && bandwidthConnection) {
-        ModuleLogs::bandwidthSender.major(QStringLiteral("Suspended request from:") + ip + QStringLiteral(" while testing"));
+        suspendedLines.major(QStringLiteral("Suspended request from:") + ip + QStringLiteral(" while testing"));
         return;
     }
     sending = true;
@@ -52,6 +52,7 @@ void TcpServers::startBandwidthTest(QTcpSocket *connection, qint32 requested)
         sending = false;
         return;
     }
+    bandwidthStallTimer.start();
     emit startSendingData(ip);
 }
 
@@ -77,7 +78,24 @@ bool TcpServers::isOtherThanTested(QTcpSocket *connection) const
 void TcpServers::endBandwidthTest()
 {
     sending = false;
+    bandwidthStallTimer.stop();
     emit stopSendingData();
+}
+
+// The client took nothing for bandwidthStallMs: the test ends and its
+// connection goes, with whatever still waits in it.
+void TcpServers::bandwidthStalled()
+{
+    QTcpSocket *connection = bandwidthConnection;
+    if (!sending || !connection)
+        return;
+    ModuleLogs::bandwidthSender.major(QStringLiteral("Bandwidth test to ") + peerText(connection)
+                                          + QStringLiteral(" ended: nothing read for %1 s").arg(bandwidthStallMs / 1000));
+    disconnect(connection, &QTcpSocket::bytesWritten, this, &TcpServers::byteSend);
+    disconnect(connection, &QAbstractSocket::errorOccurred, this, &TcpServers::sendBandwidthSocketError);
+    disconnect(connection, &QAbstractSocket::disconnected, this, &TcpServers::bandwidthSocketClosed);
+    endBandwidthTest();
+    connection->abort();
 }
 
 void TcpServers::byteSend(qint64 bytes)
@@ -90,12 +108,14 @@ void TcpServers::byteSend(qint64 bytes)
         return;
     }
 
+    bandwidthStallTimer.start();
     bytesInFlight -= qint32(bytes);
     if (bytesInFlight > 0)
         return;
 
     if (bytesToSend <= 0) {
         sending = false;
+        bandwidthStallTimer.stop();
         connection->flush();
         connection->write(ServiceProtocol::encode(ServiceProtocol::testComplete, bytesSent));
         emit stopSendingData();

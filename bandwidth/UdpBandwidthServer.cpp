@@ -1,5 +1,6 @@
 #include "UdpBandwidthServer.h"
 
+#include "common/LogThrottle.h"
 #include "common/ModuleLog.h"
 #include "bandwidth/SendUdpThread.h"
 #include "reach/ServiceProtocol.h"
@@ -109,9 +110,11 @@ void UdpBandwidthServer::receiveCmd()
         ModuleLogs::udpBandwidthServer.major(QStringLiteral("Receive stop sending bandwidth data"));
         stopTest();
         break;
-    case CommandKind::Unknown:
-        ModuleLogs::udpBandwidthServer.major(QStringLiteral("Receive unknown command:") + ServiceProtocol::printable(command.word));
+    case CommandKind::Unknown: {
+        static LogThrottle unknownCommandLines(ModuleLogs::udpBandwidthServer, QStringLiteral("Receive unknown command:"));
+        unknownCommandLines.major(QStringLiteral("Receive unknown command:") + ServiceProtocol::printable(command.word));
         break;
+    }
     }
 }
 

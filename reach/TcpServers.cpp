@@ -13,7 +13,11 @@ TcpServers::TcpServers()
       bytesToSend(0),
       bytesSent(0),
       bytesInFlight(0),
-      sending(false)
+      sending(false),
+      greetingLines(ModuleLogs::tcpServers, QStringLiteral("Receive request and response to ")),
+      unknownCommandLines(ModuleLogs::tcpServers, QStringLiteral("Receive un-handle command:")),
+      handOverRefusedLines(ModuleLogs::tcpServers, QStringLiteral("Start UDP bandwidth test with ")),
+      suspendedLines(ModuleLogs::bandwidthSender, QStringLiteral("Suspended request from:"))
 {
     bandwidthBlock.append('\0');
     bandwidthBlock.append(blockSize - bandwidthBlock.size(), 'a');
@@ -28,6 +32,10 @@ TcpServers::TcpServers()
         servers.append(server);
     }
     connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::emitStopSendingData);
+
+    bandwidthStallTimer.setSingleShot(true);
+    bandwidthStallTimer.setInterval(bandwidthStallMs);
+    connect(&bandwidthStallTimer, &QTimer::timeout, this, &TcpServers::bandwidthStalled);
 }
 
 TcpServers::~TcpServers()
@@ -63,16 +71,25 @@ void TcpServers::receiveConnection()
     if (!connection)
         return;
 
+    // A client that reset before its connection was taken has no address
+    // left to read, and no one to greet.
+    const QHostAddress peer = connection->peerAddress();
+    if (peer.isNull()) {
+        greetingLines.major(QStringLiteral("Receive request from a client that has already gone"));
+        connection->deleteLater();
+        return;
+    }
+
     connect(connection, &QTcpSocket::readyRead, this, &TcpServers::receiveClientReqst, Qt::DirectConnection);
     // Without this every probe would keep a socket and a descriptor for the
     // life of the process.
     connect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
 
-    const QString ip = connection->peerAddress().toString();
+    const QString ip = peer.toString();
     if (connection->write(ServiceProtocol::greeting) < 0) {
-        ModuleLogs::tcpServers.major(QStringLiteral("response to ") + ip + QStringLiteral(" failed, e:") + connection->errorString());
+        greetingLines.major(QStringLiteral("response to ") + ip + QStringLiteral(" failed, e:") + connection->errorString());
     } else {
-        ModuleLogs::tcpServers.major(QStringLiteral("Receive request and response to ") + ip);
+        greetingLines.major(QStringLiteral("Receive request and response to ") + ip);
     }
 }
 
@@ -91,7 +108,7 @@ void TcpServers::receiveClientReqst()
         handOverToUdpBandwidthServer(connection, request.argument);
         break;
     case RequestKind::Unknown:
-        ModuleLogs::tcpServers.major(QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));
+        unknownCommandLines.major(QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));
         break;
     case RequestKind::NoRequest:
         break;
@@ -116,7 +133,7 @@ void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPor
 
     const QString ip = connection->peerAddress().toString();
     if (!udpBandwidthServer.startTest(connection, udpPort)) {
-        ModuleLogs::tcpServers.major(QStringLiteral("Start UDP bandwidth test with ") + ip + QStringLiteral(" failed, last test not finished!"));
+        handOverRefusedLines.major(QStringLiteral("Start UDP bandwidth test with ") + ip + QStringLiteral(" failed, last test not finished!"));
         // Never parsed again, but drained: unread data would pile up in the
         // socket's buffer for as long as the peer goes on sending.
         connect(connection, &QTcpSocket::readyRead, connection,

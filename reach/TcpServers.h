@@ -2,6 +2,7 @@
 #define TCPSERVERS_H
 
 #include "bandwidth/UdpBandwidthServer.h"
+#include "common/LogThrottle.h"
 #include "reach/ServiceProtocol.h"
 
 #include <QAbstractSocket>
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QTcpServer;
 class QTcpSocket;
@@ -48,6 +50,10 @@ public:
     enum class RequestKind { NoRequest, TcpBandwidthTest, UdpBandwidthTest, Unknown };
     static RequestKind requestKind(const QByteArray &read, ServiceProtocol::Request *request);
 
+    // A TCP bandwidth test whose client takes nothing for this long ends,
+    // so that one client that stopped reading cannot keep the sender busy.
+    static constexpr int bandwidthStallMs = 10000;
+
 signals:
     void startSendingData(QString ip);
     void stopSendingData();
@@ -66,6 +72,7 @@ private:
     bool writeBlock(QTcpSocket *connection);
     bool isOtherThanTested(QTcpSocket *connection) const;
     void endBandwidthTest();
+    void bandwidthStalled();
 
     QList<QTcpServer *> servers;
     UdpBandwidthServer udpBandwidthServer;
@@ -77,6 +84,13 @@ private:
     qint32 bytesInFlight;
     bool sending;
     QPointer<QTcpSocket> bandwidthConnection;
+    QTimer bandwidthStallTimer;
+
+    // Lines a peer triggers at will.
+    LogThrottle greetingLines;
+    LogThrottle unknownCommandLines;
+    LogThrottle handOverRefusedLines;
+    LogThrottle suspendedLines;
 };
 
 #endif

@@ -3,13 +3,57 @@
 #include "common/ModuleLog.h"
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QUdpSocket>
+
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+const QString echoLineText = QStringLiteral("receive data and send data to:");
+
+// Sends `data` to `to`:`port` from the own address `from`. Qt's own reply
+// (QNetworkDatagram::makeReply) names the source where Linux does not read
+// it and so leaves the choice to the system, which takes the link's first
+// address.
+bool sendFrom(qintptr socket, const QByteArray &data, const QHostAddress &to, quint16 port, const QHostAddress &from)
+{
+    bool isIpv4 = false;
+    const quint32 source = from.toIPv4Address(&isIpv4);
+    if (!isIpv4 || to.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(to.toIPv4Address());
+    iovec payload{const_cast<char *>(data.constData()), size_t(data.size())};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr message{};
+    message.msg_name = &target;
+    message.msg_namelen = sizeof target;
+    message.msg_iov = &payload;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr *header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = IPPROTO_IP;
+    header->cmsg_type = IP_PKTINFO;
+    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst.s_addr = htonl(source);
+    std::memcpy(CMSG_DATA(header), &info, sizeof info);
+    return ::sendmsg(int(socket), &message, MSG_DONTWAIT) == data.size();
+}
+}
 
 const QByteArray UdpServers::echoDatagram = QByteArrayLiteral("123");
 
 UdpServers::UdpServers(QObject *parent)
     : QObject(parent)
     , socket(new QUdpSocket)
+    , echoLines(ModuleLogs::udpServers, echoLineText)
 {
     connect(socket, &QUdpSocket::readyRead, this, &UdpServers::readNewConnection);
 }
@@ -38,17 +82,30 @@ bool UdpServers::mightEchoBack(quint16 senderPort)
     return senderPort == echoPort || senderPort < firstUnprivilegedPort;
 }
 
+// A bounded batch per turn of the event loop: under a flood the rest of the
+// program (greetings, timers, a quit request) still gets its turns, and the
+// rest waits for the next turn.
+//
+// The reply leaves from the address the datagram was sent to (the socket
+// reports it with each datagram): the system would pick the link's first
+// address, and a prober that accepts only the address it probed would take
+// that for no answer. A datagram sent to a group or broadcast address is
+// answered from the address the system picks.
 void UdpServers::readNewConnection()
 {
-    while (socket->hasPendingDatagrams()) {
-        QByteArray datagram(qMax<qint64>(socket->pendingDatagramSize(), 0), Qt::Uninitialized);
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        if (socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort) < 0)
+    for (int i = 0; i < maxDatagramsPerTurn && socket->hasPendingDatagrams(); ++i) {
+        // The content is never looked at.
+        const QNetworkDatagram datagram = socket->receiveDatagram(0);
+        if (!datagram.isValid())
             break;
-        if (mightEchoBack(senderPort))
+        if (mightEchoBack(quint16(datagram.senderPort())))
             continue;
-        ModuleLogs::udpServers.major(QStringLiteral("receive data and send data to:") + sender.toString());
-        socket->writeDatagram(echoDatagram, sender, senderPort);
+        const QHostAddress sender = datagram.senderAddress();
+        const quint16 senderPort = quint16(datagram.senderPort());
+        echoLines.major(echoLineText + sender.toString());
+        if (!sendFrom(socket->socketDescriptor(), echoDatagram, sender, senderPort, datagram.destinationAddress()))
+            socket->writeDatagram(echoDatagram, sender, senderPort);
     }
+    if (socket->hasPendingDatagrams())
+        QMetaObject::invokeMethod(this, &UdpServers::readNewConnection, Qt::QueuedConnection);
 }

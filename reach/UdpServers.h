@@ -1,6 +1,8 @@
 #ifndef UDPSERVERS_H
 #define UDPSERVERS_H
 
+#include "common/LogThrottle.h"
+
 #include <QByteArray>
 #include <QObject>
 
@@ -8,8 +10,8 @@ class QUdpSocket;
 
 // The UDP echo service that a peer's UdpClients probes: every datagram
 // received on echoPort, whatever it holds, is answered with echoDatagram at
-// its source address and port, unless it comes from a port that could
-// answer back.
+// its source address and port, from the address it was sent to, unless it
+// comes from a port that could answer back.
 class UdpServers : public QObject
 {
     Q_OBJECT
@@ -32,8 +34,11 @@ private slots:
 private:
     static constexpr quint16 firstUnprivilegedPort = 1024;
     static bool mightEchoBack(quint16 senderPort);
+    // Datagrams answered per turn of the event loop.
+    static constexpr int maxDatagramsPerTurn = 64;
 
     QUdpSocket *socket;
+    LogThrottle echoLines;
 };
 
 #endif

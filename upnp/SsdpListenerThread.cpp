@@ -26,6 +26,7 @@ SsdpListenerThread::SsdpListenerThread()
     , waiting(false)
     , notifyTimer(new QTimer(this))
     , aliveSender(nullptr)
+    , answerLines(ModuleLogs::ssdpListenerThread, QStringLiteral("response M-Search "))
 {
     setObjectName(QStringLiteral("DorselDianosisTool::SsdpListenerThread"));
     initSocket();
@@ -175,8 +176,8 @@ void SsdpListenerThread::answerMSearch(const QHostAddress &source, quint16 sourc
 {
     const QString sourceText = source.toString();
     if (socket.sendTo(SsdpProtocol::okResponse(), source, sourcePort) < 0)
-        logAt(LogSystem::MajorMsg, QStringLiteral("response M-Search failed:") + sourceText);
+        answerLines.major(QStringLiteral("response M-Search failed:") + sourceText);
     else
-        logAt(LogSystem::MajorMsg, QStringLiteral("response M-Search success:") + sourceText);
+        answerLines.major(QStringLiteral("response M-Search success:") + sourceText);
     emit aliveSender->eStartSendAlive();
 }

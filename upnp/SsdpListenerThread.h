@@ -1,6 +1,7 @@
 #ifndef SSDPLISTENERTHREAD_H
 #define SSDPLISTENERTHREAD_H
 
+#include "common/LogThrottle.h"
 #include "upnp/SsdpSocket.h"
 
 #include <QHostAddress>
@@ -64,6 +65,8 @@ private:
     std::atomic<bool> waiting;
     QTimer *notifyTimer;
     SsdpAliveSender *aliveSender;
+    // Every peer's M-SEARCH is answered; the lines about it are bounded.
+    LogThrottle answerLines;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "ServiceTestClient.h"
 #include "ServiceUnderTest.h"
+#include "common/LogThrottle.h"
 #include "reach/ServiceProtocol.h"
 
 #include <QNetworkDatagram>
@@ -8,6 +9,11 @@
 #include <QUdpSocket>
 
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The TCP test service on loopback inside a private namespace: listening,
 // the greeting, request parsing and the hand-over to the UDP bandwidth
@@ -25,6 +31,8 @@ private slots:
     void messagesThatAreNotRequests();
     void handOverWithShortArgumentIsRefused();
     void secondHandOverIsRefusedWhileBusy();
+    void clientGoneBeforeGreeting();
+    void unknownCommandFloodIsLoggedBoundedly();
 
 private:
     QList<QString> serviceLines() const;
@@ -98,6 +106,16 @@ void TestTcpServers::messagesThatAreNotRequests_data()
     QTest::newRow("printable Latin-1 kept, C1 control escaped")
         << QByteArray("Gr\xfc\xdf" "e \\x41~\x9b\0", 14)
         << QStringLiteral("Receive un-handle command:Gr\u00fc\u00dfe \\x41~\\x9b");
+    // A peer does not decide how long our lines get.
+    QTest::newRow("long word cut") << ServiceProtocol::encode(QByteArray(1000, 'A'), 1)
+                                   << QStringLiteral("Receive un-handle command:") + QString(ServiceProtocol::maxPrintableLength, QLatin1Char('A'))
+            + QStringLiteral("...(1000 bytes)");
+    QTest::newRow("long word of control bytes cut") << ServiceProtocol::encode(QByteArray(1000, '\x01'), 1)
+                                                    << QStringLiteral("Receive un-handle command:")
+            + QStringLiteral("\\x01").repeated(ServiceProtocol::maxPrintableLength / 4) + QStringLiteral("...(1000 bytes)");
+    QTest::newRow("word at the limit kept whole")
+        << ServiceProtocol::encode(QByteArray(ServiceProtocol::maxPrintableLength, 'B'), 1)
+        << QStringLiteral("Receive un-handle command:") + QString(ServiceProtocol::maxPrintableLength, QLatin1Char('B'));
 }
 
 // None of these is answered or ends the connection: a request that follows
@@ -194,6 +212,63 @@ void TestTcpServers::secondHandOverIsRefusedWhileBusy()
     QTRY_COMPARE(fixture->stopped.size(), 1);
     QTRY_COMPARE(first.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
+}
+
+// A client that connects and resets before the service takes its
+// connection: the greeting line never shows an empty address.
+void TestTcpServers::clientGoneBeforeGreeting()
+{
+    const int tries = 10;
+    QVERIFY(fixture->service.startListen().isEmpty());
+    for (int i = 0; i < tries; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(firstPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(fd); // reset, before the service's event loop accepts it
+    }
+    QTRY_COMPARE(serviceLines().size(), tries);
+    for (const QString &line : serviceLines()) {
+        QVERIFY2(line == QStringLiteral("Receive request and response to 127.0.0.1")
+                     || line == QStringLiteral("Receive request from a client that has already gone"),
+                 qPrintable(line));
+    }
+    // The service goes on greeting.
+    ServiceTestClient client;
+    QVERIFY(client.openGreeted(firstPort));
+}
+
+// Unknown commands as fast as a client can send them, each in a read of its
+// own: the lines are bounded and the count of those left out is logged.
+void TestTcpServers::unknownCommandFloodIsLoggedBoundedly()
+{
+    const int commands = 300;
+    QVERIFY(fixture->service.startListen().isEmpty());
+    ServiceTestClient client;
+    QVERIFY(client.openGreeted(firstPort));
+    fixture->capture.clear();
+    for (int i = 0; i < commands; ++i)
+        QVERIFY(client.send(ServiceProtocol::encode("junk", i)));
+    QTest::qWait(1100);
+    QVERIFY(client.send(ServiceProtocol::encode("junk", 0)));
+    QTRY_VERIFY(!fixture->capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Receive un-handle command:")).isEmpty());
+    QTest::qWait(quietMs);
+
+    const int logged = fixture->capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Receive un-handle command:")).size();
+    const auto leftOut = fixture->capture.lines(QStringLiteral("TcpServers"), QStringLiteral(""));
+    int reported = 0;
+    for (const auto &line : leftOut) {
+        const int at = line.text.indexOf(QStringLiteral(" similar lines left out: Receive un-handle command:"));
+        if (at > 0)
+            reported += line.text.left(at).toInt();
+    }
+    QVERIFY2(logged <= 2 * LogThrottle::defaultLinesPerSecond + 1, qPrintable(QString::number(logged)));
+    QVERIFY(reported > 0);
+    QVERIFY(logged + reported <= commands + 1);
 }
 
 QTEST_GUILESS_MAIN(TestTcpServers)

@@ -1,18 +1,92 @@
 #include "EchoPeers.h"
 #include "harness/LogCapture.h"
 #include "harness/NetLab.h"
-#include "reach/UdpServers.h"
+#include "common/LogThrottle.h"
+#include "reach/ServiceProtocol.h"
+#include "reach/TcpServers.h"
+#include "reach/UdpClients.h"
+#include "ServiceTestClient.h"
+
+#include <SimpleFileLogger.h>
 
 #include <QNetworkDatagram>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace {
 const int client = 0;
 const int serviceHost = 1;
 const int replyWaitMs = 5000;
+// A second address of the service host on the same link, as a laptop on
+// cable and Wi-Fi, or an address added by hand, would have.
+const QString secondAddress = QStringLiteral("192.0.2.102");
+
+bool addSecondAddress(NetLab &lab, int host)
+{
+    return lab.run(host, QStringLiteral("ip addr add %1/24 dev %2").arg(secondAddress, NetLab::interfaceName(0))) == 0;
+}
+
+// Sends small datagrams from `host` to the echo port as fast as it can,
+// on a thread of its own, until stopped or for at most maxFloodMs.
+class Flooder
+{
+public:
+    static const int maxFloodMs = 4000;
+
+    Flooder(NetLab &lab, int host, const QString &target)
+        : thread([this, &lab, host, target] { flood(lab, host, target); })
+    {
+    }
+    ~Flooder() { stop(); }
+    void stop()
+    {
+        stopped = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    bool flooding() const { return !stopped && !ranOut; }
+    long sent() const { return count; }
+
+private:
+    void flood(NetLab &lab, int host, const QString &target)
+    {
+        lab.enter(host);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(UdpServers::echoPort);
+        ::inet_pton(AF_INET, target.toLatin1().constData(), &to.sin_addr);
+        QElapsedTimer clock;
+        clock.start();
+        while (!stopped && clock.elapsed() < maxFloodMs) {
+            for (int i = 0; i < 256; ++i) {
+                if (::sendto(fd, "flood", 5, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) == 5)
+                    ++count;
+            }
+        }
+        ranOut = !stopped;
+        ::close(fd);
+        lab.leave();
+    }
+
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> ranOut{false};
+    std::atomic<long> count{0};
+    std::thread thread;
+};
 }
 
 // The UDP echo service: every datagram, whatever it holds, is answered with
@@ -29,6 +103,11 @@ private slots:
     void answersSocat_data();
     void answersSocat();
     void portTakenByAnotherProgram();
+    void answersFromAddressProbed_data();
+    void answersFromAddressProbed();
+    void probeOfSecondAddressPasses();
+    void burstIsAnsweredWhole();
+    void floodLeavesEventLoopFree();
 };
 
 void TestUdpServers::answersAtSourcePort_data()
@@ -153,6 +232,143 @@ void TestUdpServers::portTakenByAnotherProgram()
     UdpServers service;
     QVERIFY(!service.startListen());
     QCOMPARE(capture.lines("UdpServers").size(), 0);
+}
+
+void TestUdpServers::answersFromAddressProbed_data()
+{
+    QTest::addColumn<bool>("probeSecondAddress");
+    QTest::newRow("first address") << false;
+    QTest::newRow("second address on the same link") << true;
+}
+
+// The kernel would pick the link's first address as the source of every
+// answer; a prober that accepts only the address it probed would miss it.
+void TestUdpServers::answersFromAddressProbed()
+{
+    QFETCH(bool, probeSecondAddress);
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    QVERIFY(addSecondAddress(lab, serviceHost));
+    UdpServers service;
+    QVERIFY(startEchoService(lab, serviceHost, service));
+
+    const QHostAddress target(probeSecondAddress ? secondAddress : lab.address(serviceHost));
+    QUdpSocket sender;
+    {
+        NetLab::Scope in(lab, client);
+        QVERIFY(sender.bind(QHostAddress(lab.address(client)), 0));
+    }
+    QSignalSpy readyRead(&sender, &QUdpSocket::readyRead);
+    QCOMPARE(sender.writeDatagram(UdpServers::echoDatagram, target, UdpServers::echoPort), qint64(3));
+    QVERIFY(readyRead.wait(replyWaitMs));
+    const QNetworkDatagram reply = sender.receiveDatagram();
+    QCOMPARE(reply.data(), QByteArray("123"));
+    QCOMPARE(reply.senderAddress(), target);
+    QCOMPARE(reply.senderPort(), int(UdpServers::echoPort));
+}
+
+void TestUdpServers::probeOfSecondAddressPasses()
+{
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    QVERIFY(addSecondAddress(lab, serviceHost));
+    UdpServers service;
+    QVERIFY(startEchoService(lab, serviceHost, service));
+
+    UdpClients probe;
+    QSignalSpy finished(&probe, &UdpClients::connectFinished);
+    {
+        NetLab::Scope in(lab, client);
+        probe.startConnect(QHostAddress(secondAddress));
+    }
+    QVERIFY(finished.wait(replyWaitMs));
+    QCOMPARE(finished.first().at(0).value<QList<int>>(), QList<int>{UdpServers::echoPort});
+}
+
+// More datagrams than one turn of the event loop handles: every one is
+// answered.
+void TestUdpServers::burstIsAnsweredWhole()
+{
+    const int burst = 100;
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    UdpServers service;
+    QVERIFY(startEchoService(lab, serviceHost, service));
+    QUdpSocket sender;
+    {
+        NetLab::Scope in(lab, client);
+        QVERIFY(sender.bind(QHostAddress(lab.address(client)), 0));
+    }
+    // All of them wait in the service's socket before its first turn.
+    for (int i = 0; i < burst; ++i)
+        QCOMPARE(sender.writeDatagram("x", QHostAddress(lab.address(serviceHost)), UdpServers::echoPort), qint64(1));
+    int answers = 0;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        while (sender.hasPendingDatagrams()) {
+            sender.receiveDatagram();
+            ++answers;
+        }
+        return answers == burst;
+    }(), replyWaitMs);
+    QTest::qWait(200);
+    QVERIFY(!sender.hasPendingDatagrams());
+}
+
+// While datagrams pour in faster than they can be answered, the rest of
+// the program still gets its turns: a TCP client is greeted during the
+// flood.
+void TestUdpServers::floodLeavesEventLoopFree()
+{
+    const int flooders = 3;
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    // The program's own logger: writing the lines is part of the cost of
+    // each datagram.
+    QTemporaryDir logDir;
+    SimpleFileLogger fileLogger(logDir.filePath(QStringLiteral("flood.log")), false);
+    LogSystem *system = LogSystem::getSysLogSystem();
+    system->setLogger(&fileLogger);
+    system->setLogLevel(LogSystem::MajorMsg);
+    system->startLog();
+    UdpServers echo;
+    TcpServers tcp;
+    {
+        NetLab::Scope in(lab, serviceHost);
+        QVERIFY(echo.startListen());
+        QVERIFY(tcp.startListen().isEmpty());
+    }
+
+    std::vector<std::unique_ptr<Flooder>> flood;
+    for (int i = 0; i < flooders; ++i)
+        flood.push_back(std::make_unique<Flooder>(lab, client, lab.address(serviceHost)));
+    QTest::qWait(300);
+    QVERIFY2(flood.front()->flooding(), "the flood ended before the service got a turn");
+
+    ServiceTestClient greeted;
+    {
+        NetLab::Scope in(lab, client);
+        greeted.connectToHost(QHostAddress(lab.address(serviceHost)), quint16(ServiceProtocol::ports.first()));
+    }
+    const QByteArray greeting = greeted.readAtLeast(ServiceProtocol::greeting.size(), Flooder::maxFloodMs + 2000);
+    const bool duringFlood = flood.front()->flooding();
+    long sent = 0;
+    for (auto &flooder : flood) {
+        flooder->stop();
+        sent += flooder->sent();
+    }
+    QTest::qWait(500);
+    system->stopLog();
+    system->setLogger(nullptr);
+    QCOMPARE(greeting, ServiceProtocol::greeting);
+    QVERIFY2(duringFlood, "greeted only after the flood ended");
+
+    QFile file(logDir.filePath(QStringLiteral("flood.log")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray lines = file.readAll();
+    const int echoLines = lines.count("UdpServers : receive data and send data to:");
+    qInfo("datagrams flooded: %ld, echo lines logged: %d", sent, echoLines);
+    QVERIFY2(echoLines <= LogThrottle::defaultLinesPerSecond * (Flooder::maxFloodMs / 1000 + 2),
+             qPrintable(QString::number(echoLines)));
 }
 
 QTEST_GUILESS_MAIN(TestUdpServers)

@@ -1,5 +1,6 @@
 #include "SsdpTestKit.h"
 
+#include "common/LogThrottle.h"
 #include "harness/LogCapture.h"
 #include "upnp/SsdpListenerThread.h"
 
@@ -22,6 +23,7 @@ private slots:
     void unbindablePortEndsTheThread();
     void stopListenReturnsPromptly_data();
     void stopListenReturnsPromptly();
+    void mSearchBurstIsLoggedBoundedly();
 };
 
 void TestSsdpListener::datagramsOnTheGroup_data()
@@ -195,6 +197,40 @@ void TestSsdpListener::stopListenReturnsPromptly()
     QVERIFY(instance.listener->isFinished());
     QVERIFY(capture.lines(listenerModule, QStringLiteral("recvfrom() error:")).isEmpty());
     QVERIFY(capture.lines(listenerModule, QStringLiteral("setsockopt IP_DROP_MEMBERSHIP error:")).isEmpty());
+}
+
+
+// Every M-SEARCH of a burst is answered, but a peer does not decide how
+// many lines that writes: the rest are counted in one line.
+void TestSsdpListener::mSearchBurstIsLoggedBoundedly()
+{
+    const int burst = 120;
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    UpnpInstance instance(lab, 1);
+    DatagramRecorder sender;
+    QVERIFY(sender.listenOn(lab, 0, peerPort));
+    for (int i = 0; i < burst; ++i) {
+        QCOMPARE(sender.send(mSearch, group, ssdpPort), qint64(mSearch.size()));
+        if (i % 20 == 19)
+            QTest::qWait(10); // within the listener's receive buffer
+    }
+    QTRY_COMPARE(sender.received().size(), burst);
+    QTest::qWait(1100);
+    QCOMPARE(sender.send(mSearch, group, ssdpPort), qint64(mSearch.size()));
+    QTRY_COMPARE(sender.received().size(), burst + 1);
+
+    const QString kind = QStringLiteral("response M-Search success:");
+    const auto countLine = [&] {
+        for (const LogCapture::Line &line : capture.lines(listenerModule))
+            if (line.text.endsWith(QStringLiteral(" similar lines left out: response M-Search ...")))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(countLine());
+    const int answered = capture.lines(listenerModule, kind).size();
+    QVERIFY2(answered <= 2 * LogThrottle::defaultLinesPerSecond + 1, qPrintable(QString::number(answered)));
 }
 
 QTEST_GUILESS_MAIN(TestSsdpListener)
