@@ -44,7 +44,7 @@ bool addSecondAddress(NetLab &lab, int host)
 class Flooder
 {
 public:
-    static const int maxFloodMs = 4000;
+    static constexpr int maxFloodMs = 4000;
 
     Flooder(NetLab &lab, int host, const QString &target)
         : thread([this, &lab, host, target] { flood(lab, host, target); })
