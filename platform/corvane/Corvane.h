@@ -11,7 +11,9 @@ std::int64_t osalFreeSpace(const char16_t *path);
 
 // Takes the named inter-process lock without waiting. Returns 0 when another
 // holder has it, else a handle for osalIpcUnlock. A lock whose holder dies
-// is free again.
+// is free again. All processes of one user meet in one lock folder, chosen
+// by the user id alone: /run/user/<uid>/tesk-locks when the system made that
+// runtime folder, else /tmp/tesk-locks-<uid>.
 std::uintptr_t osalIpcLock(const char16_t *name);
 
 // Releases a lock taken with osalIpcLock. Returns 0 on success.

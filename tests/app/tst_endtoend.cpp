@@ -17,6 +17,8 @@
 #include <QTest>
 
 
+#include <functional>
+
 // The whole program between real hosts: the peer is the program itself,
 // started in lab host 1 with a home folder of its own; the checking side is
 // the window in host 0 (or, for closing mid-check, a program of its own),
@@ -39,6 +41,9 @@ private slots:
     void networkChangeDuringUpnp();
     void servedSide();
     void closedMidCheck();
+    void peerKilledInUpnpStage();
+    void peerKilledInPortStage();
+    void peerKilledInBandwidthStage();
 
 private:
     std::unique_ptr<NetLab> lab;
@@ -402,6 +407,44 @@ void TestEndToEnd::closedMidCheck()
                                   "UdpClients : Receive reply, port:6970",
                                   "BandwidthUdpTester : Start UDP bandwidth test!"})
         QVERIFY2(log.contains(line), line.constData());
+}
+
+namespace {
+// The peer program killed outright once `stageBegun` holds: the check ends
+// in bounded time with a failure shown, and the window is ready again.
+void checkWithPeerKilled(NetLab &lab, const std::function<bool(const CheckingSide &)> &stageBegun)
+{
+    const auto peer = servingPeer(lab);
+    QVERIFY(peer);
+    CheckingSide side;
+    side.check(peerAddress);
+    QTRY_VERIFY_WITH_TIMEOUT(stageBegun(side), wholeCheckMs);
+    peer->process.kill();
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    QTRY_VERIFY_WITH_TIMEOUT(side.idle(), wholeCheckMs);
+    qInfo("the check ended %lld ms after the peer was killed", sinceKill.elapsed());
+    QVERIFY(CheckingSide::red(side.upnp) || CheckingSide::red(side.ports) || CheckingSide::red(side.bandwidth)
+            || side.bandwidthIcon() == QStringLiteral("red"));
+    QVERIFY(side.bandwidthIcon() != QStringLiteral("green"));
+}
+}
+
+void TestEndToEnd::peerKilledInUpnpStage()
+{
+    checkWithPeerKilled(*lab, [](const CheckingSide &side) { return side.overlayText() == QStringLiteral("UPnP check..."); });
+}
+
+void TestEndToEnd::peerKilledInPortStage()
+{
+    checkWithPeerKilled(*lab, [](const CheckingSide &side) { return side.upnp->text() == QStringLiteral("Passed"); });
+}
+
+void TestEndToEnd::peerKilledInBandwidthStage()
+{
+    checkWithPeerKilled(*lab, [](const CheckingSide &side) {
+        return side.overlayText() == QStringLiteral("Bandwidth check...");
+    });
 }
 
 QTEST_MAIN(TestEndToEnd)

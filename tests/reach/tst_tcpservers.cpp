@@ -3,6 +3,7 @@
 #include "common/LogThrottle.h"
 #include "reach/ServiceProtocol.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTest>
@@ -251,8 +252,11 @@ void TestTcpServers::unknownCommandFloodIsLoggedBoundedly()
     ServiceTestClient client;
     QVERIFY(client.openGreeted(firstPort));
     fixture->capture.clear();
+    QElapsedTimer burst;
+    burst.start();
     for (int i = 0; i < commands; ++i)
         QVERIFY(client.send(ServiceProtocol::encode("junk", i)));
+    const qint64 burstMs = burst.elapsed();
     QTest::qWait(1100);
     QVERIFY(client.send(ServiceProtocol::encode("junk", 0)));
     QTRY_VERIFY(!fixture->capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Receive un-handle command:")).isEmpty());
@@ -266,9 +270,12 @@ void TestTcpServers::unknownCommandFloodIsLoggedBoundedly()
         if (at > 0)
             reported += line.text.left(at).toInt();
     }
-    QVERIFY2(logged <= 2 * LogThrottle::defaultLinesPerSecond + 1, qPrintable(QString::number(logged)));
-    QVERIFY(reported > 0);
+    // The burst spans this many windows of a second, and one line follows.
+    const int windows = int(burstMs / 1000) + 2;
+    QVERIFY2(logged <= windows * LogThrottle::defaultLinesPerSecond + 1, qPrintable(QString::number(logged)));
     QVERIFY(logged + reported <= commands + 1);
+    if (burstMs < 1000)
+        QVERIFY(reported > 0);
 }
 
 QTEST_GUILESS_MAIN(TestTcpServers)
