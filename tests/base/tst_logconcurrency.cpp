@@ -209,10 +209,16 @@ void TestLogConcurrency::redirectedFileLoggerStoppedByOwner()
     system->stopLog();
     system->setLogger(nullptr);
 
+    // Lines that met the logger stopped are lost; those that met it open
+    // are whole.
     QFile file(dir.filePath(QStringLiteral("diagnosis.log")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray content = file.readAll();
-    QVERIFY2(content.contains(" message 0 x"), content.left(300).constData());
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpression whole(QStringLiteral(
+        "^(-{19} Log file started at \\S+ -{19}|MAJOR MSG     \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  : thread \\d message \\d+ %1)$").arg(padding));
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).chopped(1);
+        QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogConcurrency)
