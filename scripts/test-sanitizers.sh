@@ -11,4 +11,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -D
 cmake --build build-asan -j"$(nproc)"
 echo "test-sanitizers: running the suite under ASan+UBSan"
 # Instrumented tests mostly wait on timers too, so more run side by side.
-ctest --test-dir build-asan --output-on-failure -j8 "$@"
+# The load tests stay with the normal build: they push thousands of
+# connections and datagrams against time bounds that an instrumented build,
+# several times slower, would measure rather than the code.
+ctest --test-dir build-asan --output-on-failure -j8 -LE load "$@"
