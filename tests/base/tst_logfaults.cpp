@@ -7,6 +7,8 @@
 #include <AutoSerialFileLogger.h>
 #include <LogSystem.h>
 
+#include <QScopeGuard>
+
 #include <QtTest>
 
 #include <cstdio>
@@ -75,6 +77,11 @@ void TestLogFaults::unwritableFolder()
     QVERIFY(::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
     AutoSerialFileLogger logger(disk + QStringLiteral("/App-YYMMDD-999.log"));
     system.setLogger(&logger);
+    // Detached before the logger goes, whatever the test's outcome.
+    const auto detach = qScopeGuard([this] {
+        system.stopLog();
+        system.setLogger(nullptr);
+    });
     const QtMessageHandler previous = qInstallMessageHandler(silenceWarnings);
     system.startLog();
     for (int i = 0; i < 10000; ++i)
@@ -107,6 +114,11 @@ void TestLogFaults::fullDisk()
 
     AutoSerialFileLogger logger(disk + QStringLiteral("/App-YYMMDD-999.log"));
     system.setLogger(&logger);
+    // Detached before the logger goes, whatever the test's outcome.
+    const auto detach = qScopeGuard([this] {
+        system.stopLog();
+        system.setLogger(nullptr);
+    });
     system.startLog();
     const ProcessFootprint before = ProcessFootprint::now();
     for (int i = 0; i < lines; ++i)
@@ -114,7 +126,11 @@ void TestLogFaults::fullDisk()
     QTest::qWait(2 * FileBasedLogger::flushDelayMs);
     const ProcessFootprint full = ProcessFootprint::now();
     qInfo("before: %s; disk full: %s", qPrintable(before.toString()), qPrintable(full.toString()));
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer keeps freed memory in quarantine, so there the
+    // figure says nothing about the logger.)
     QVERIFY2(full.residentKiB < before.residentKiB + 8 * 1024, qPrintable(full.toString()));
+#endif
     QVERIFY(contentOf(disk).contains("Worker : line 0 of"));
 
     // Room again: lines reach the file again.
