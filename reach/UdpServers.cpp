@@ -84,7 +84,12 @@ bool UdpServers::mightEchoBack(quint16 senderPort)
 
 // A bounded batch per turn of the event loop: under a flood the rest of the
 // program (greetings, timers, a quit request) still gets its turns, and the
-// rest waits for the next turn.
+// socket, still readable, brings the rest at the next turn.
+//
+// Every call reads at least once, even when nothing is left: Qt re-arms the
+// read notifier of an unbuffered socket only when it is read, and a
+// notification that finds the queue already drained, left unread, would
+// silence the socket for good.
 //
 // The reply leaves from the address the datagram was sent to (the socket
 // reports it with each datagram): the system would pick the link's first
@@ -93,11 +98,11 @@ bool UdpServers::mightEchoBack(quint16 senderPort)
 // answered from the address the system picks.
 void UdpServers::readNewConnection()
 {
-    for (int i = 0; i < maxDatagramsPerTurn && socket->hasPendingDatagrams(); ++i) {
+    for (int i = 0; i < maxDatagramsPerTurn; ++i) {
         // The content is never looked at.
         const QNetworkDatagram datagram = socket->receiveDatagram(0);
         if (!datagram.isValid())
-            break;
+            return;
         if (mightEchoBack(quint16(datagram.senderPort())))
             continue;
         const QHostAddress sender = datagram.senderAddress();
@@ -106,6 +111,4 @@ void UdpServers::readNewConnection()
         if (!sendFrom(socket->socketDescriptor(), echoDatagram, sender, senderPort, datagram.destinationAddress()))
             socket->writeDatagram(echoDatagram, sender, senderPort);
     }
-    if (socket->hasPendingDatagrams())
-        QMetaObject::invokeMethod(this, &UdpServers::readNewConnection, Qt::QueuedConnection);
 }

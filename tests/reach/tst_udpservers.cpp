@@ -108,6 +108,7 @@ private slots:
     void probeOfSecondAddressPasses();
     void burstIsAnsweredWhole();
     void floodLeavesEventLoopFree();
+    void answersAfterEachFlood();
 };
 
 void TestUdpServers::answersAtSourcePort_data()
@@ -369,6 +370,40 @@ void TestUdpServers::floodLeavesEventLoopFree()
     qInfo("datagrams flooded: %ld, echo lines logged: %d", sent, echoLines);
     QVERIFY2(echoLines <= LogThrottle::defaultLinesPerSecond * (Flooder::maxFloodMs / 1000 + 2),
              qPrintable(QString::number(echoLines)));
+}
+
+// A flood that overruns the socket's queue and then stops leaves the
+// service answering: the end of a flood, when the queue drains, is where a
+// reader that skips a read notification loses every later one.
+void TestUdpServers::answersAfterEachFlood()
+{
+    const int rounds = 12;
+    const int floodMs = 150;
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    UdpServers service;
+    QVERIFY(startEchoService(lab, serviceHost, service));
+    const QHostAddress service4(lab.address(serviceHost));
+    for (int round = 0; round < rounds; ++round) {
+        {
+            Flooder flooder(lab, client, lab.address(serviceHost));
+            QTest::qWait(floodMs);
+        }
+        QUdpSocket probe;
+        {
+            NetLab::Scope in(lab, client);
+            QVERIFY(probe.bind(QHostAddress(lab.address(client)), 0));
+        }
+        // The queue may still be full when the flood stops, so the probe is
+        // sent again until answered, as UdpClients does.
+        QTRY_VERIFY2_WITH_TIMEOUT([&] {
+            if (probe.hasPendingDatagrams())
+                return true;
+            probe.writeDatagram(UdpServers::echoDatagram, service4, UdpServers::echoPort);
+            return false;
+        }(), qPrintable(QStringLiteral("no answer after flood %1").arg(round + 1)), replyWaitMs);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUdpServers)

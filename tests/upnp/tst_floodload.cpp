@@ -56,8 +56,7 @@ void TestFloodLoad::probeAndSearchDuringFlood()
     // our device type, which the peer answers one by one.
     const QString target = lab.address(peer);
     std::atomic<int> sent{0};
-    QElapsedTimer floodClock;
-    floodClock.start();
+    std::atomic<qint64> floodMs{0};
     HostThread flood(lab, flooder, [&] {
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in to{};
@@ -73,6 +72,7 @@ void TestFloodLoad::probeAndSearchDuringFlood()
                 == payload.size())
                 ++sent;
         }
+        floodMs = clock.elapsed();
         ::close(fd);
     });
 
@@ -87,12 +87,11 @@ void TestFloodLoad::probeAndSearchDuringFlood()
     QTRY_VERIFY_WITH_TIMEOUT(probeFinished.size() == 1 && !checkingUpnp.searchResults.results.isEmpty(),
                              (UdpClients::probeTicks + MSearchSender::testSearchRequests) * 1000);
     QTRY_VERIFY_WITH_TIMEOUT(flood.isDone(), maxFloodMs);
-    const qint64 floodMs = floodClock.elapsed();
     QTest::qWait(500);
 
     const int echoLines = capture.lines(QStringLiteral("UdpServers"), QStringLiteral("receive data and send data to:")).size();
     const int answerLines = capture.lines(listenerModule, QStringLiteral("response M-Search ")).size();
-    qInfo("%d datagrams flooded in %lld ms; echo lines %d, M-SEARCH answer lines %d", sent.load(), floodMs, echoLines,
+    qInfo("%d datagrams flooded in %lld ms; echo lines %d, M-SEARCH answer lines %d", sent.load(), floodMs.load(), echoLines,
           answerLines);
     QCOMPARE(probeFinished.first().at(0).value<QList<int>>(), QList<int>{UdpServers::echoPort});
     QCOMPARE(checkingUpnp.searchResults.results.first(), true);
