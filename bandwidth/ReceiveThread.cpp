@@ -2,6 +2,7 @@
 
 #include "common/ModuleLog.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -42,25 +43,35 @@ void ReceiveThread::run()
     // waits for stop().
     while (running && port == 0)
         msleep(waitMs);
+    // Bytes go out at most once per reportIntervalMs: at low rates a signal
+    // per drain would wake the GUI thread for every datagram.
+    qint64 unreported = 0;
+    QElapsedTimer sinceReport;
+    sinceReport.start();
     while (running) {
         // Everything that has arrived is read before the next wait, so a
         // burst never waits behind the time-out; the wait itself is bounded
         // so that stop() is noticed soon on a silent socket.
-        qint64 bytes = 0;
         int batch = 0;
         while (running && batch < maxBatch && socket->hasPendingDatagrams()) {
             const qint64 size = socket->readDatagram(buffer.data(), bufferSize);
             if (size > 0) {
-                bytes += size;
+                unreported += size;
                 count(buffer.data(), size);
             }
             ++batch;
         }
-        if (bytes > 0)
-            emit getDataSize(bytes);
+        if (unreported > 0 && sinceReport.elapsed() >= reportIntervalMs) {
+            emit getDataSize(unreported);
+            unreported = 0;
+            sinceReport.restart();
+        }
         if (batch < maxBatch)
             socket->waitForReadyRead(waitMs);
     }
+    // Posted before stop() returns, so the caller still gets them.
+    if (unreported > 0)
+        emit getDataSize(unreported);
     socket->close();
     delete socket;
     socket = nullptr;

@@ -8,8 +8,8 @@
 class QUdpSocket;
 
 // Receives the UDP bandwidth test's datagrams on a port of its own and
-// counts them. Bytes go to the GUI thread in one queued signal per drain of
-// the socket; the datagram counts are read once the thread has ended.
+// counts them. Bytes go to the GUI thread in queued signals, at most one per
+// reportIntervalMs; the datagram counts are read once the thread has ended.
 class ReceiveThread : public QThread
 {
     Q_OBJECT
@@ -43,9 +43,10 @@ public:
     static constexpr int bufferSize = 262144;
     // Longest wait for datagrams before the running flag is checked again.
     static constexpr int waitMs = 20;
-    // Datagrams whose bytes are reported in one signal at most, so that a
-    // socket that never runs dry still reports steadily.
+    // Datagrams read before the loop looks at the clock and the running
+    // flag again, so that a socket that never runs dry still reports.
     static constexpr int maxBatch = 256;
+    static constexpr int reportIntervalMs = waitMs;
 
 signals:
     // Bytes received since the previous report.
