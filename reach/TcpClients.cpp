@@ -9,11 +9,10 @@
 TcpClients::TcpClients(QObject *parent)
     : QObject(parent)
     , bandwidthPort(-1)
-    , connectTimer(new QTimer(this))
 {
-    connectTimer->setSingleShot(true);
-    connectTimer->setInterval(connectTimeoutMs);
-    connect(connectTimer, &QTimer::timeout, this, &TcpClients::connectTimeout);
+    connectTimer.setSingleShot(true);
+    connectTimer.setInterval(connectTimeoutMs);
+    connect(&connectTimer, &QTimer::timeout, this, &TcpClients::connectTimeout);
 }
 
 TcpClients::~TcpClients()
@@ -45,7 +44,7 @@ int TcpClients::startConnect(const QHostAddress &peer)
     }
     // Started first: a connection can fail while it is being opened, and
     // the last outcome stops the timer.
-    connectTimer->start();
+    connectTimer.start();
     for (int i = 0; i < sockets.size(); ++i)
         sockets.at(i)->connectToHost(peer, quint16(ServiceProtocol::ports.at(i)), QIODevice::ReadWrite);
     return 0;
@@ -127,7 +126,7 @@ void TcpClients::recordOutcome(int port, QList<int> &outcomeList)
         return;
     outcomeList.append(port);
     if (pendingPorts.isEmpty()) {
-        connectTimer->stop();
+        connectTimer.stop();
         emit connectFinished(successPorts, failedPorts, bandwidthPort);
     }
 }

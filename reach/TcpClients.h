@@ -5,9 +5,9 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
 class QTcpSocket;
-class QTimer;
 
 // Probes the four ports of a peer's TCP test service side by side. A port
 // that delivers any data is reachable; the first port whose data holds the
@@ -47,7 +47,7 @@ private:
     QList<int> successPorts;
     QList<int> failedPorts;
     QList<QTcpSocket *> sockets;
-    QTimer *connectTimer;
+    QTimer connectTimer;
 };
 
 #endif

@@ -8,20 +8,12 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-namespace {
-void logMajor(const QString &text)
-{
-    ModuleLogs::udpClients.major(text);
-}
-}
-
 UdpClients::UdpClients(QObject *parent)
     : QObject(parent)
-    , resendTimer(new QTimer(this))
     , triesLeft(0)
 {
-    resendTimer->setInterval(probeIntervalMs);
-    connect(resendTimer, &QTimer::timeout, this, &UdpClients::timeOut);
+    resendTimer.setInterval(probeIntervalMs);
+    connect(&resendTimer, &QTimer::timeout, this, &UdpClients::timeOut);
 }
 
 UdpClients::~UdpClients()
@@ -43,7 +35,7 @@ void UdpClients::startConnect(const QHostAddress &peerAddress)
     peer = peerAddress;
     sendProbes();
     triesLeft = probeTicks;
-    resendTimer->start();
+    resendTimer.start();
 }
 
 void UdpClients::bindToAddress(QUdpSocket *socket, const QHostAddress &address)
@@ -53,7 +45,7 @@ void UdpClients::bindToAddress(QUdpSocket *socket, const QHostAddress &address)
             return;
     }
     // An unbound socket still sends, from an address the system picks.
-    logMajor(QStringLiteral("bind udp socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
+    ModuleLogs::udpClients.major(QStringLiteral("bind udp socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
 }
 
 void UdpClients::sendProbes()
@@ -70,22 +62,22 @@ void UdpClients::timeOut()
     }
     // The sockets stay open until the next run; whatever still arrives on
     // them is never read.
-    logMajor(QStringLiteral("Receive failed"));
-    resendTimer->stop();
+    ModuleLogs::udpClients.major(QStringLiteral("Receive failed"));
+    resendTimer.stop();
     emit connectFinished(QList<int>(), QList<int>{UdpServers::echoPort});
 }
 
 void UdpClients::dataRead()
 {
     // The run is over once its timer has stopped.
-    if (!resendTimer->isActive())
+    if (!resendTimer.isActive())
         return;
     auto *socket = qobject_cast<QUdpSocket *>(sender());
     if (!socket || !isEcho(socket))
         return;
 
-    resendTimer->stop();
-    logMajor(QStringLiteral("Receive reply, port:%1").arg(UdpServers::echoPort));
+    resendTimer.stop();
+    ModuleLogs::udpClients.major(QStringLiteral("Receive reply, port:%1").arg(UdpServers::echoPort));
     releaseSockets();
     emit connectFinished(QList<int>{UdpServers::echoPort}, QList<int>());
 }

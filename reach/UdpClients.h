@@ -4,8 +4,8 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
-class QTimer;
 class QUdpSocket;
 
 // Probes a peer's UDP echo service: from each of this machine's IPv4
@@ -41,7 +41,7 @@ private:
     bool isEcho(QUdpSocket *socket);
 
     QList<QUdpSocket *> sockets;
-    QTimer *resendTimer;
+    QTimer resendTimer;
     int triesLeft;
     QHostAddress peer;
 };

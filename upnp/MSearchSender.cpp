@@ -9,11 +9,10 @@
 
 MSearchSender::MSearchSender()
     : testMode(false)
-    , searchTimer(new QTimer)
     , remaining(0)
 {
-    searchTimer->setInterval(intervalMs);
-    connect(searchTimer, &QTimer::timeout, this, &MSearchSender::search);
+    searchTimer.setInterval(intervalMs);
+    connect(&searchTimer, &QTimer::timeout, this, &MSearchSender::search);
 
     sockets = SsdpProtocol::openSenderSockets(firstLocalPort, [](QUdpSocket *socket, const QHostAddress &address) {
         ModuleLogs::mSearchSender.major(QStringLiteral("bind M-Search socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
@@ -28,14 +27,13 @@ MSearchSender::MSearchSender()
 MSearchSender::~MSearchSender()
 {
     qDeleteAll(sockets);
-    delete searchTimer;
 }
 
 void MSearchSender::startSearch(int times)
 {
     found.clear();
     remaining = times;
-    searchTimer->start();
+    searchTimer.start();
 }
 
 void MSearchSender::startTestSearch()
@@ -43,7 +41,7 @@ void MSearchSender::startTestSearch()
     testMode = true;
     remaining = testSearchRequests;
     search();
-    searchTimer->start();
+    searchTimer.start();
 }
 
 void MSearchSender::search()
@@ -55,7 +53,7 @@ void MSearchSender::search()
         return;
     // Answers to the last request that arrive later are still read; they
     // only extend the found list.
-    searchTimer->stop();
+    searchTimer.stop();
     if (testMode) {
         testMode = false;
         emit searchResult(false);
@@ -88,7 +86,7 @@ void MSearchSender::acceptAnswer(const QHostAddress &peer)
 {
     if (testMode) {
         testMode = false;
-        searchTimer->stop();
+        searchTimer.stop();
         emit searchResult(true);
     }
     if (!found.contains(peer)) {

@@ -4,8 +4,8 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
-class QTimer;
 class QUdpSocket;
 
 // Multicasts M-SEARCH requests for our device type from every own IPv4
@@ -45,7 +45,7 @@ private:
     bool testMode;
     QList<QUdpSocket *> sockets;
     QList<QHostAddress> found;
-    QTimer *searchTimer;
+    QTimer searchTimer;
     int remaining;
 };
 

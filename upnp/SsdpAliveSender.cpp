@@ -7,11 +7,10 @@
 #include <QUdpSocket>
 
 SsdpAliveSender::SsdpAliveSender()
-    : aliveTimer(new QTimer)
-    , remaining(0)
+    : remaining(0)
 {
-    aliveTimer->setInterval(intervalMs);
-    connect(aliveTimer, &QTimer::timeout, this, &SsdpAliveSender::sendAlive);
+    aliveTimer.setInterval(intervalMs);
+    connect(&aliveTimer, &QTimer::timeout, this, &SsdpAliveSender::sendAlive);
 
     sockets = SsdpProtocol::openSenderSockets(firstLocalPort, [](QUdpSocket *socket, const QHostAddress &address) {
         ModuleLogs::ssdpListenerThread.major(QStringLiteral("bind Alive socket fail: %1 (%2)").arg(socket->errorString(), address.toString()));
@@ -25,19 +24,18 @@ SsdpAliveSender::SsdpAliveSender()
 SsdpAliveSender::~SsdpAliveSender()
 {
     qDeleteAll(sockets);
-    delete aliveTimer;
 }
 
 void SsdpAliveSender::_startSendAlive()
 {
     remaining = burstLength;
-    aliveTimer->start();
+    aliveTimer.start();
 }
 
 void SsdpAliveSender::_stopSendAlive()
 {
     remaining = 0;
-    aliveTimer->stop();
+    aliveTimer.stop();
 }
 
 void SsdpAliveSender::sendAlive()
@@ -45,5 +43,5 @@ void SsdpAliveSender::sendAlive()
     SsdpProtocol::multicast(sockets, SsdpProtocol::notifyMessage());
     --remaining;
     if (remaining <= 0)
-        aliveTimer->stop();
+        aliveTimer.stop();
 }

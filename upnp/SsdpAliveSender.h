@@ -3,8 +3,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
-class QTimer;
 class QUdpSocket;
 
 // Multicasts NOTIFY bursts from every own IPv4 address: one message per
@@ -34,7 +34,7 @@ private slots:
 
 private:
     QList<QUdpSocket *> sockets;
-    QTimer *aliveTimer;
+    QTimer aliveTimer;
     int remaining;
 };
 

@@ -10,28 +10,22 @@
 #include <QTimer>
 
 namespace {
-void logAt(int level, const QString &text)
-{
-    ModuleLogs::ssdpListenerThread.write(level, text);
-}
-
 void logError(int level, const QString &text, int code)
 {
-    logAt(level, text + QString::number(code));
+    ModuleLogs::ssdpListenerThread.write(level, text + QString::number(code));
 }
 }
 
 SsdpListenerThread::SsdpListenerThread()
     : running(true)
     , waiting(false)
-    , notifyTimer(new QTimer(this))
     , aliveSender(nullptr)
     , answerLines(ModuleLogs::ssdpListenerThread, QStringLiteral("response M-Search "))
 {
     setObjectName(QStringLiteral("DorselDianosisTool::SsdpListenerThread"));
     initSocket();
     aliveSender = new SsdpAliveSender;
-    connect(notifyTimer, &QTimer::timeout, this, &SsdpListenerThread::timeout);
+    connect(&notifyTimer, &QTimer::timeout, this, &SsdpListenerThread::timeout);
     connect(this, &SsdpListenerThread::eStopTimer, this, &SsdpListenerThread::stopTimer, Qt::QueuedConnection);
 }
 
@@ -52,7 +46,7 @@ void SsdpListenerThread::initSocket()
         logError(LogSystem::MajorMsg, QStringLiteral("setsockopt SOL_SOCKET SO_REUSEADDR error:"), socket.errorCode());
     if (!socket.bindAny(SsdpProtocol::port)) {
         logError(LogSystem::Critical, QStringLiteral("bind socket error:"), socket.errorCode());
-        logAt(LogSystem::Critical, QStringLiteral("SSDP thread start fail"));
+        ModuleLogs::ssdpListenerThread.write(LogSystem::Critical, QStringLiteral("SSDP thread start fail"));
         // The receive loop never starts.
         running = false;
         return;
@@ -67,7 +61,7 @@ void SsdpListenerThread::initSocket()
         else
             logError(LogSystem::MajorMsg, QStringLiteral("setsockopt IP_ADD_MEMBERSHIP error:"), socket.errorCode());
     }
-    logAt(LogSystem::MajorMsg, QStringLiteral("SSDP thread start success"));
+    ModuleLogs::ssdpListenerThread.write(LogSystem::MajorMsg, QStringLiteral("SSDP thread start success"));
 }
 
 void SsdpListenerThread::closeSocket()
@@ -102,14 +96,14 @@ void SsdpListenerThread::stopListen()
 
 void SsdpListenerThread::startWaitNotify(int seconds)
 {
-    notifyTimer->setInterval(seconds * 1000);
+    notifyTimer.setInterval(seconds * 1000);
     waiting = true;
-    notifyTimer->start();
+    notifyTimer.start();
 }
 
 void SsdpListenerThread::timeout()
 {
-    notifyTimer->stop();
+    notifyTimer.stop();
     // A NOTIFY may have ended the wait a moment ago on the listener thread;
     // each wait reports once.
     if (waiting.exchange(false))
@@ -118,7 +112,7 @@ void SsdpListenerThread::timeout()
 
 void SsdpListenerThread::stopTimer()
 {
-    notifyTimer->stop();
+    notifyTimer.stop();
 }
 
 void SsdpListenerThread::run()
@@ -154,7 +148,7 @@ void SsdpListenerThread::handleDatagram(const QByteArray &datagram, const QHostA
     if (kind == DatagramKind::MSearch) {
         answerMSearch(source, sourcePort);
     } else if (waiting.exchange(false)) {
-        logAt(LogSystem::MajorMsg, QStringLiteral("receive notify:") + source.toString());
+        ModuleLogs::ssdpListenerThread.write(LogSystem::MajorMsg, QStringLiteral("receive notify:") + source.toString());
         emit eStopTimer();
         emit ssdpRecieveResult(true);
     }

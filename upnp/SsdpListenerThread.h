@@ -7,10 +7,10 @@
 #include <QHostAddress>
 #include <QList>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 
-class QTimer;
 class SsdpAliveSender;
 
 // Listens on the SSDP group. As a responder it answers a peer's M-SEARCH for
@@ -63,7 +63,7 @@ private:
     SsdpSocket socket;
     QList<QHostAddress> joinedInterfaces;
     std::atomic<bool> waiting;
-    QTimer *notifyTimer;
+    QTimer notifyTimer;
     SsdpAliveSender *aliveSender;
     // Every peer's M-SEARCH is answered; the lines about it are bounded.
     LogThrottle answerLines;
