@@ -53,6 +53,19 @@ QHostAddress CheckSequence::parsePeer(const QString &text)
     return QHostAddress(value);
 }
 
+QString CheckSequence::refusalText(StartResult result)
+{
+    switch (result) {
+    case StartResult::InvalidAddress:
+        return QStringLiteral("Invalid IP address!");
+    case StartResult::OwnAddress:
+        return QStringLiteral("Can not test with self!");
+    case StartResult::Started:
+        break;
+    }
+    return QString();
+}
+
 CheckSequence::StartResult CheckSequence::start(const QString &peerText)
 {
     const QHostAddress peer = parsePeer(peerText);

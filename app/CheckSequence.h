@@ -81,6 +81,8 @@ public:
     // earlier one runs (whose pending results then count for the new one).
     // Refuses an invalid address and, by its text, one of this machine's.
     StartResult start(const QString &peerText);
+    // What the user is told when start() refuses; empty for Started.
+    static QString refusalText(StartResult result);
 
     // The UPnP components were replaced: a check waiting for their results
     // would wait forever, so it stops.

@@ -37,15 +37,10 @@ ConsoleCheck::ConsoleCheck(ProgramServices &services, CheckSequence &sequence, c
 
 bool ConsoleCheck::start(const QString &peer)
 {
-    switch (sequence.start(peer)) {
-    case CheckSequence::StartResult::InvalidAddress:
-        err << "Invalid IP address!" << Qt::endl;
+    const CheckSequence::StartResult result = sequence.start(peer);
+    if (result != CheckSequence::StartResult::Started) {
+        err << CheckSequence::refusalText(result) << Qt::endl;
         return false;
-    case CheckSequence::StartResult::OwnAddress:
-        err << "Can not test with self!" << Qt::endl;
-        return false;
-    case CheckSequence::StartResult::Started:
-        break;
     }
     return true;
 }

@@ -98,16 +98,9 @@ void DorselDiagnosisTool::warn(const QString &text)
 
 void DorselDiagnosisTool::connectToServer()
 {
-    switch (sequence->start(ui.txRemoteIp->text())) {
-    case CheckSequence::StartResult::InvalidAddress:
-        warn(QStringLiteral("Invalid IP address!"));
-        break;
-    case CheckSequence::StartResult::OwnAddress:
-        warn(QStringLiteral("Can not test with self!"));
-        break;
-    case CheckSequence::StartResult::Started:
-        break;
-    }
+    const CheckSequence::StartResult result = sequence->start(ui.txRemoteIp->text());
+    if (result != CheckSequence::StartResult::Started)
+        warn(CheckSequence::refusalText(result));
 }
 
 void DorselDiagnosisTool::showStage(CheckSequence::Stage stage)

@@ -1,6 +1,5 @@
 #include "UdpBandwidthServer.h"
 
-#include "common/LogThrottle.h"
 #include "common/ModuleLog.h"
 #include "bandwidth/SendUdpThread.h"
 #include "reach/ServiceProtocol.h"
@@ -11,6 +10,8 @@
 #include <limits>
 
 namespace {
+const QString unknownCommandText = QStringLiteral("Receive unknown command:");
+
 // The rate times a factor, truncated; a rate never passes the int range.
 int scaled(int rate, double factor)
 {
@@ -23,8 +24,9 @@ int scaled(int rate, double factor)
 
 UdpBandwidthServer::UdpBandwidthServer()
     : commandConnection(nullptr),
-      sender(nullptr),
-      rate(initialRate)
+      sendThread(nullptr),
+      rate(initialRate),
+      unknownCommandLines(ModuleLogs::udpBandwidthServer, unknownCommandText)
 {
     commandTimer.setInterval(commandTimeoutMs);
     connect(&commandTimer, &QTimer::timeout, this, &UdpBandwidthServer::receiveCmdTimeout);
@@ -32,10 +34,10 @@ UdpBandwidthServer::UdpBandwidthServer()
 
 UdpBandwidthServer::~UdpBandwidthServer()
 {
-    // A sender thread must not outlive the object that can stop it.
-    if (sender) {
-        sender->stop();
-        delete sender;
+    // A send thread must not outlive the object that can stop it.
+    if (sendThread) {
+        sendThread->stop();
+        delete sendThread;
     }
 }
 
@@ -66,12 +68,12 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
     connect(connection, &QTcpSocket::readyRead, this, &UdpBandwidthServer::receiveCmd);
     connect(connection, &QAbstractSocket::errorOccurred, this, &UdpBandwidthServer::cmdSocketError);
 
-    sender = new SendUdpThread;
+    sendThread = new SendUdpThread;
     rate = initialRate;
     // The target first: it sets the datagram size that the pacing uses.
-    sender->setTarget(peer, quint16(udpPort));
-    sender->setSpeed(rate);
-    sender->start(QThread::InheritPriority);
+    sendThread->setTarget(peer, quint16(udpPort));
+    sendThread->setSpeed(rate);
+    sendThread->start(QThread::InheritPriority);
     return true;
 }
 
@@ -110,11 +112,9 @@ void UdpBandwidthServer::receiveCmd()
         ModuleLogs::udpBandwidthServer.major(QStringLiteral("Receive stop sending bandwidth data"));
         stopTest();
         break;
-    case CommandKind::Unknown: {
-        static LogThrottle unknownCommandLines(ModuleLogs::udpBandwidthServer, QStringLiteral("Receive unknown command:"));
-        unknownCommandLines.major(QStringLiteral("Receive unknown command:") + ServiceProtocol::printable(command.word));
+    case CommandKind::Unknown:
+        unknownCommandLines.major(unknownCommandText + ServiceProtocol::printable(command.word));
         break;
-    }
     }
 }
 
@@ -134,8 +134,8 @@ void UdpBandwidthServer::applyReport(qint32 received)
     const RateChange change = rateChange(rate, received);
     ModuleLogs::udpBandwidthServer.minor(QString::fromLatin1(change.note));
     rate = change.rate;
-    if (sender)
-        sender->setSpeed(rate);
+    if (sendThread)
+        sendThread->setSpeed(rate);
     ModuleLogs::udpBandwidthServer.minor(QStringLiteral("Receive client bandwidth:") + QString::number((received / 1024) * 8)
                                              + QStringLiteral("K bits/s\ncurrent send bandwidth:") + QString::number((rate / 1024) * 8)
                                              + QStringLiteral("K bits/s"));
@@ -163,10 +163,10 @@ void UdpBandwidthServer::stopTest()
         commandConnection->deleteLater();
         commandConnection = nullptr;
     }
-    if (sender) {
-        sender->stop();
-        sender->deleteLater();
-        sender = nullptr;
+    if (sendThread) {
+        sendThread->stop();
+        sendThread->deleteLater();
+        sendThread = nullptr;
     }
     emit eStopTest();
 }

@@ -1,6 +1,7 @@
 #ifndef UDPBANDWIDTHSERVER_H
 #define UDPBANDWIDTHSERVER_H
 
+#include "common/LogThrottle.h"
 #include "reach/ServiceProtocol.h"
 
 #include <QAbstractSocket>
@@ -57,9 +58,10 @@ private:
 
     // Set while a test runs.
     QTcpSocket *commandConnection;
-    SendUdpThread *sender;
+    SendUdpThread *sendThread;
     int rate;
     QTimer commandTimer;
+    LogThrottle unknownCommandLines;
 };
 
 #endif
