@@ -236,9 +236,18 @@ void TestBandwidthUdpTester::sendFailuresLoggedPerBurst()
     QVERIFY(!failures.isEmpty());
     // About twenty bursts of ten in a second at the first rates.
     QVERIFY2(failures.size() < 100, qPrintable(QString::number(failures.size())));
-    for (const LogCapture::Line &line : failures) {
-        QCOMPARE(line.text, QStringLiteral("writeDatagram failed! count:10"));
+    // The route comes and goes while a burst may be half sent: the first and
+    // the last line can count part of a burst, every other one a whole burst.
+    const QString prefix = QStringLiteral("writeDatagram failed! count:");
+    for (int i = 0; i < failures.size(); ++i) {
+        const LogCapture::Line &line = failures.at(i);
         QCOMPARE(line.level, 4);
+        QVERIFY2(line.text.startsWith(prefix), qPrintable(line.text));
+        const int count = line.text.mid(prefix.size()).toInt();
+        if (i == 0 || i == failures.size() - 1)
+            QVERIFY2(count >= 1 && count <= 10, qPrintable(line.text));
+        else
+            QCOMPARE(count, 10);
     }
 }
 
