@@ -1,6 +1,8 @@
 #ifndef CHECKCOMPONENTS_H
 #define CHECKCOMPONENTS_H
 
+#include "bandwidth/BandwidthResult.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -27,7 +29,8 @@ public:
     virtual int startTcpProbe(const QHostAddress &peer) = 0;
     // A UDP probe, started afresh if one runs: udpProbeFinished() follows.
     virtual void startUdpProbe(const QHostAddress &peer) = 0;
-    // A bandwidth measurement: bandwidthMeasured() or bandwidthFailed().
+    // A bandwidth measurement: bandwidthFinished() follows once, Measured
+    // or Failed.
     virtual void startBandwidthTest(const QHostAddress &peer, quint16 port) = 0;
 
 signals:
@@ -35,8 +38,7 @@ signals:
     void notifyFinished(bool received);
     void tcpProbeFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
     void udpProbeFinished(QList<int> successPorts, QList<int> failedPorts);
-    void bandwidthMeasured(double bitsPerSec);
-    void bandwidthFailed();
+    void bandwidthFinished(const BandwidthResult &result);
 };
 
 #endif

@@ -44,12 +44,12 @@ CheckDetails::CheckDetails(QWidget *parent)
 
 QString CheckDetails::figuresText(const CheckReport &report)
 {
-    const CheckReport::Bandwidth &b = report.bandwidth;
-    if (b.measurement != CheckReport::Measurement::Measured)
-        return tr("Bandwidth: %1").arg(CheckReport::measurementName(b.measurement));
+    const BandwidthResult &b = report.bandwidth;
+    if (!b.measured())
+        return tr("Bandwidth: %1").arg(CheckReport::measurementName(b.outcome));
     return tr("Bandwidth: %1 Mbit/s, %2 % lost, %3 out of order")
-        .arg(CheckReport::megabits(b.bitsPerSec), QString::number(b.lossPercent(), 'f', 1))
-        .arg(b.outOfOrder);
+        .arg(CheckReport::megabits(b.bitsPerSec), QString::number(b.figures.lossPercent(), 'f', 1))
+        .arg(b.figures.outOfOrder);
 }
 
 QString CheckDetails::timesText(const CheckReport &report)

@@ -1,8 +1,6 @@
 #include "CheckReport.h"
 
-#include "Diagnosis.h"
 #include "LogFolder.h"
-#include "common/LocalNetwork.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -27,14 +25,10 @@ QJsonObject stageJson(const CheckReport::Stage &stage)
                        {QStringLiteral("durationMs"), stage.durationMs}};
 }
 
-QString seconds(qint64 ms)
-{
-    return ms < 0 ? QString() : QStringLiteral(" (%1 s)").arg(ms / 1000.0, 0, 'f', 1);
-}
-
 QString stageLine(const QString &name, const CheckReport::Stage &stage, const QString &detail)
 {
-    QString line = name.leftJustified(12) + CheckReport::outcomeName(stage.outcome) + seconds(stage.durationMs);
+    QString line = name.leftJustified(12) + CheckReport::outcomeName(stage.outcome)
+                 + CheckReport::secondsText(stage.durationMs);
     if (!detail.isEmpty())
         line += QStringLiteral(": ") + detail;
     return line;
@@ -49,38 +43,21 @@ bool writeFile(const QString &path, const QByteArray &data, QString *error)
         *error = path + QStringLiteral(": ") + file.errorString();
     return false;
 }
-}
 
-namespace {
 CheckReport::Stage stageOf(const CheckSequence::StageTime &time, bool passed)
 {
     if (!time.ran() || time.durationMs < 0)
         return {CheckReport::Outcome::NotRun, time.durationMs};
     return {passed ? CheckReport::Outcome::Passed : CheckReport::Outcome::Failed, time.durationMs};
 }
-
-CheckReport::Measurement measurementOf(CheckSequence::BandwidthOutcome outcome)
-{
-    switch (outcome) {
-    case CheckSequence::BandwidthOutcome::Measured:
-        return CheckReport::Measurement::Measured;
-    case CheckSequence::BandwidthOutcome::Failed:
-        return CheckReport::Measurement::Failed;
-    case CheckSequence::BandwidthOutcome::NoPort:
-        return CheckReport::Measurement::NoPort;
-    case CheckSequence::BandwidthOutcome::NotRun:
-        break;
-    }
-    return CheckReport::Measurement::NotRun;
-}
 }
 
-CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const BandwidthUdpTester::Figures &figures)
+CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const HostFacts &host)
 {
     CheckReport r;
     r.time = result.upnp.startedAt.isValid() ? result.upnp.startedAt : QDateTime::currentDateTime();
-    r.localAddresses = localIpv4Strings();
-    r.ssid = currentWifiSsid();
+    r.localAddresses = host.localAddresses;
+    r.ssid = host.ssid;
     r.peer = result.peer.toString();
 
     r.mSearchReceived = result.mSearchReceived;
@@ -92,30 +69,11 @@ CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const
         r.udpFailedPorts = result.udpFailedPorts;
     }
 
-    r.bandwidth.measurement = measurementOf(result.bandwidth);
-    const bool measured = r.bandwidth.measurement == Measurement::Measured;
-    r.bandwidthStage = r.bandwidth.measurement == Measurement::NotRun
-                           ? Stage{Outcome::NotRun, result.bandwidthStage.durationMs}
-                           : Stage{measured ? Outcome::Passed : Outcome::Failed, result.bandwidthStage.durationMs};
-    if (measured || r.bandwidth.measurement == Measurement::Failed) {
-        r.bandwidth.bitsPerSec = measured ? result.bitsPerSec : 0;
-        r.bandwidth.lastMean = figures.means.last;
-        r.bandwidth.middleMean = figures.means.middle;
-        r.bandwidth.overallMean = figures.means.overall;
-        r.bandwidth.samples = figures.samples;
-        r.bandwidth.bytes = figures.totalBytes;
-        r.bandwidth.datagrams = figures.datagramsReceived;
-        r.bandwidth.expected = figures.datagramsExpected;
-        r.bandwidth.lost = figures.datagramsLost;
-        r.bandwidth.outOfOrder = figures.outOfOrder;
-    }
-    r.diagnosis = Diagnosis::explain(r);
+    r.bandwidth = result.bandwidth;
+    const bool ran = r.bandwidth.outcome != BandwidthResult::Outcome::NotRun;
+    const Outcome outcome = !ran ? Outcome::NotRun : r.bandwidth.measured() ? Outcome::Passed : Outcome::Failed;
+    r.bandwidthStage = Stage{outcome, result.bandwidthStage.durationMs};
     return r;
-}
-
-double CheckReport::Bandwidth::lossPercent() const
-{
-    return expected > 0 ? 100.0 * double(lost) / double(expected) : 0;
 }
 
 bool CheckReport::passed() const
@@ -129,6 +87,11 @@ QString CheckReport::megabits(double bitsPerSec)
     const double value = bitsPerSec / bitsPerMegabit;
     // 'g' would switch to an exponent from 1000 on.
     return value >= 1000 ? QString::number(qRound64(value)) : QString::number(value, 'g', 3);
+}
+
+QString CheckReport::secondsText(qint64 durationMs)
+{
+    return durationMs < 0 ? QString() : QStringLiteral(" (%1 s)").arg(durationMs / 1000.0, 0, 'f', 1);
 }
 
 QString CheckReport::outcomeName(Outcome outcome)
@@ -146,39 +109,60 @@ QString CheckReport::outcomeName(Outcome outcome)
     return QStringLiteral("not run");
 }
 
-QString CheckReport::measurementName(Measurement measurement)
+QString CheckReport::measurementName(BandwidthResult::Outcome outcome)
 {
-    switch (measurement) {
-    case Measurement::NoPort:
+    switch (outcome) {
+    case BandwidthResult::Outcome::NoPort:
         return QStringLiteral("no port");
-    case Measurement::Failed:
+    case BandwidthResult::Outcome::Failed:
         return QStringLiteral("failed");
-    case Measurement::Measured:
+    case BandwidthResult::Outcome::Measured:
         return QStringLiteral("measured");
-    case Measurement::NotRun:
+    case BandwidthResult::Outcome::NotRun:
         break;
     }
     return QStringLiteral("not run");
 }
 
+QStringList CheckReport::upnpMissing(bool mSearchReceived, bool notifyReceived)
+{
+    QStringList missing;
+    if (!mSearchReceived)
+        missing << QStringLiteral("no answer to this machine's M-SEARCH");
+    if (!notifyReceived)
+        missing << QStringLiteral("no NOTIFY from the peer");
+    return missing;
+}
+
+QStringList CheckReport::failedPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts)
+{
+    QStringList failed;
+    for (int port : tcpFailedPorts)
+        failed << QStringLiteral("TCP %1").arg(port);
+    for (int port : udpFailedPorts)
+        failed << QStringLiteral("UDP %1").arg(port);
+    return failed;
+}
+
 QJsonObject CheckReport::toJson() const
 {
+    const BandwidthFigures &f = bandwidth.figures;
     QJsonArray samplesJson;
-    for (double sample : bandwidth.samples)
+    for (double sample : f.samples)
         samplesJson.append(sample);
     const QJsonObject bandwidthJson{
-        {QStringLiteral("measurement"), measurementName(bandwidth.measurement)},
+        {QStringLiteral("measurement"), measurementName(bandwidth.outcome)},
         {QStringLiteral("bitsPerSecond"), bandwidth.bitsPerSec},
-        {QStringLiteral("lastMeanBitsPerSecond"), bandwidth.lastMean},
-        {QStringLiteral("middleMeanBitsPerSecond"), bandwidth.middleMean},
-        {QStringLiteral("overallMeanBitsPerSecond"), bandwidth.overallMean},
+        {QStringLiteral("lastMeanBitsPerSecond"), f.means.last},
+        {QStringLiteral("middleMeanBitsPerSecond"), f.means.middle},
+        {QStringLiteral("overallMeanBitsPerSecond"), f.means.overall},
         {QStringLiteral("samplesKiBPerSecond"), samplesJson},
-        {QStringLiteral("bytes"), bandwidth.bytes},
-        {QStringLiteral("datagrams"), bandwidth.datagrams},
-        {QStringLiteral("datagramsSent"), bandwidth.expected},
-        {QStringLiteral("datagramsLost"), bandwidth.lost},
-        {QStringLiteral("lossPercent"), bandwidth.lossPercent()},
-        {QStringLiteral("outOfOrder"), bandwidth.outOfOrder},
+        {QStringLiteral("bytes"), f.totalBytes},
+        {QStringLiteral("datagrams"), f.datagramsReceived},
+        {QStringLiteral("datagramsSent"), f.datagramsExpected},
+        {QStringLiteral("datagramsLost"), f.datagramsLost},
+        {QStringLiteral("lossPercent"), f.lossPercent()},
+        {QStringLiteral("outOfOrder"), f.outOfOrder},
     };
     QJsonObject upnpJson = stageJson(upnp);
     upnpJson.insert(QStringLiteral("mSearchAnswered"), mSearchReceived);
@@ -212,39 +196,31 @@ QString CheckReport::toText() const
     lines << QStringLiteral("Peer: %1").arg(peer);
     lines << QString();
 
-    QStringList upnpMissing;
-    if (upnp.outcome == Outcome::Failed) {
-        if (!mSearchReceived)
-            upnpMissing << QStringLiteral("no answer to this machine's M-SEARCH");
-        if (!notifyReceived)
-            upnpMissing << QStringLiteral("no NOTIFY from the peer");
-    }
-    lines << stageLine(QStringLiteral("UPnP"), upnp, upnpMissing.join(QStringLiteral(", ")));
+    const QStringList missing = upnp.outcome == Outcome::Failed ? upnpMissing(mSearchReceived, notifyReceived)
+                                                                : QStringList();
+    lines << stageLine(QStringLiteral("UPnP"), upnp, missing.join(QStringLiteral(", ")));
 
-    QStringList failedPorts;
-    for (int port : tcpFailedPorts)
-        failedPorts << QStringLiteral("TCP %1").arg(port);
-    for (int port : udpFailedPorts)
-        failedPorts << QStringLiteral("UDP %1").arg(port);
+    const QStringList failed = failedPorts(tcpFailedPorts, udpFailedPorts);
     lines << stageLine(QStringLiteral("Ports"), ports,
-                       failedPorts.isEmpty() ? QString() : QStringLiteral("failed ") + failedPorts.join(QStringLiteral(", ")));
+                       failed.isEmpty() ? QString() : QStringLiteral("failed ") + failed.join(QStringLiteral(", ")));
 
     QString measured;
-    if (bandwidth.measurement == Measurement::Measured)
+    if (bandwidth.measured())
         measured = megabits(bandwidth.bitsPerSec) + QStringLiteral(" Mbit/s");
-    else if (bandwidth.measurement != Measurement::NotRun)
-        measured = measurementName(bandwidth.measurement);
+    else if (bandwidth.outcome != BandwidthResult::Outcome::NotRun)
+        measured = measurementName(bandwidth.outcome);
     lines << stageLine(QStringLiteral("Bandwidth"), bandwidthStage, measured);
-    if (bandwidth.measurement == Measurement::Measured) {
+    if (bandwidth.measured()) {
+        const BandwidthFigures &f = bandwidth.figures;
         lines << QStringLiteral("  loss %1 % (%2 of %3 datagrams), %4 out of order")
-                     .arg(QString::number(bandwidth.lossPercent(), 'f', 1))
-                     .arg(bandwidth.lost)
-                     .arg(bandwidth.expected)
-                     .arg(bandwidth.outOfOrder);
+                     .arg(QString::number(f.lossPercent(), 'f', 1))
+                     .arg(f.datagramsLost)
+                     .arg(f.datagramsExpected)
+                     .arg(f.outOfOrder);
         lines << QStringLiteral("  means: last %1, middle %2, overall %3 Mbit/s")
-                     .arg(megabits(bandwidth.lastMean), megabits(bandwidth.middleMean), megabits(bandwidth.overallMean));
+                     .arg(megabits(f.means.last), megabits(f.means.middle), megabits(f.means.overall));
         QStringList perSecond;
-        for (double sample : bandwidth.samples)
+        for (double sample : f.samples)
             perSecond << megabits(sample * bitsPerKiB);
         lines << QStringLiteral("  per second (Mbit/s): ") + perSecond.join(QLatin1Char(' '));
     }

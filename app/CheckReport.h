@@ -2,7 +2,8 @@
 #define CHECKREPORT_H
 
 #include "CheckSequence.h"
-#include "bandwidth/BandwidthUdpTester.h"
+#include "HostFacts.h"
+#include "bandwidth/BandwidthResult.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -24,27 +25,6 @@ public:
         qint64 durationMs = -1;
     };
 
-    enum class Measurement { NotRun, NoPort, Failed, Measured };
-
-    struct Bandwidth {
-        Measurement measurement = Measurement::NotRun;
-        double bitsPerSec = 0;
-        // The three means the result is chosen from, in bits per second.
-        double lastMean = 0;
-        double middleMean = 0;
-        double overallMean = 0;
-        // One receive rate per second, in KiB per second.
-        QList<double> samples;
-        qint64 bytes = 0;
-        qint64 datagrams = 0;
-        qint64 expected = 0;  // datagrams the peer sent, from their numbers
-        qint64 lost = 0;
-        qint64 outOfOrder = 0;
-
-        // Lost datagrams in percent of those sent; 0 when nothing was sent.
-        double lossPercent() const;
-    };
-
     QDateTime time;
     QStringList localAddresses;
     QString peer;
@@ -57,12 +37,12 @@ public:
     bool notifyReceived = false;
     QList<int> tcpFailedPorts;
     QList<int> udpFailedPorts;
-    Bandwidth bandwidth;
+    BandwidthResult bandwidth;
+    // Filled in beside the report (Diagnosis), which reads the rest.
     QStringList diagnosis;
 
-    // The report of the sequence's last check, with this machine's
-    // addresses and network as they are now and the diagnosis filled in.
-    static CheckReport compose(const CheckSequence::CheckResult &result, const BandwidthUdpTester::Figures &figures);
+    // The report of a check's result on the machine `host` describes.
+    static CheckReport compose(const CheckSequence::CheckResult &result, const HostFacts &host);
 
     // True when every stage ran and passed.
     bool passed() const;
@@ -80,8 +60,15 @@ public:
     // A rate in decimal megabits per second with three significant figures,
     // as network tools print it.
     static QString megabits(double bitsPerSec);
+    // " (12.3 s)", or nothing for a stage that has not ended.
+    static QString secondsText(qint64 durationMs);
     static QString outcomeName(Outcome outcome);
-    static QString measurementName(Measurement measurement);
+    static QString measurementName(BandwidthResult::Outcome outcome);
+
+    // What a failed UPnP stage lacked, and which ports failed ("TCP 8558"),
+    // as both the report and the terminal name them.
+    static QStringList upnpMissing(bool mSearchReceived, bool notifyReceived);
+    static QStringList failedPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts);
 };
 
 #endif

@@ -1,8 +1,7 @@
 #include "CheckSequence.h"
 
 #include "CheckComponents.h"
-
-#include <QRegularExpression>
+#include "PeerAddress.h"
 
 CheckSequence::CheckSequence(CheckComponents &components, QObject *parent)
     : QObject(parent)
@@ -15,8 +14,7 @@ CheckSequence::CheckSequence(CheckComponents &components, QObject *parent)
     connect(&components, &CheckComponents::notifyFinished, this, &CheckSequence::canReceiveNotify);
     connect(&components, &CheckComponents::tcpProbeFinished, this, &CheckSequence::tcpConnectFinished);
     connect(&components, &CheckComponents::udpProbeFinished, this, &CheckSequence::uppConnectFinished);
-    connect(&components, &CheckComponents::bandwidthMeasured, this, &CheckSequence::bandwidthResult);
-    connect(&components, &CheckComponents::bandwidthFailed, this, &CheckSequence::bandwidthFailed);
+    connect(&components, &CheckComponents::bandwidthFinished, this, &CheckSequence::bandwidthFinished);
 }
 
 bool CheckSequence::isRunning() const
@@ -34,25 +32,6 @@ CheckSequence::BandwidthGrade CheckSequence::gradeOf(double bitsPerSec)
     return BandwidthGrade::Red;
 }
 
-QHostAddress CheckSequence::parsePeer(const QString &text)
-{
-    // The address field invites three-digit groups ("192.168.001.010");
-    // they are decimal, although the address parser reads a leading zero
-    // as octal.
-    static const QRegularExpression dottedQuad(QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
-    const QRegularExpressionMatch match = dottedQuad.match(text);
-    if (!match.hasMatch())
-        return QHostAddress(text);
-    quint32 value = 0;
-    for (int group = 1; group <= 4; ++group) {
-        const uint number = match.captured(group).toUInt();
-        if (number > 255)
-            return QHostAddress();
-        value = (value << 8) | number;
-    }
-    return QHostAddress(value);
-}
-
 QString CheckSequence::refusalText(StartResult result)
 {
     switch (result) {
@@ -68,7 +47,7 @@ QString CheckSequence::refusalText(StartResult result)
 
 CheckSequence::StartResult CheckSequence::start(const QString &peerText)
 {
-    const QHostAddress peer = parsePeer(peerText);
+    const QHostAddress peer = PeerAddress::parse(peerText);
     if (peer.isNull())
         return StartResult::InvalidAddress;
     // By text: the same address written otherwise is not recognised.
@@ -178,7 +157,7 @@ void CheckSequence::portCheckDone()
 
     if (lastResult.bandwidthPort <= 0) {
         stageFlags.bandwidthFinished = true;
-        lastResult.bandwidth = BandwidthOutcome::NoPort;
+        lastResult.bandwidth.outcome = BandwidthResult::Outcome::NoPort;
         emit noBandwidthPort();
     } else {
         enterStage(Stage::Bandwidth, lastResult.bandwidthStage);
@@ -202,22 +181,15 @@ bool CheckSequence::measurementEnded()
     return true;
 }
 
-void CheckSequence::bandwidthResult(double bitsPerSec)
+void CheckSequence::bandwidthFinished(const BandwidthResult &result)
 {
     if (!measurementEnded())
         return;
-    lastResult.bandwidth = BandwidthOutcome::Measured;
-    lastResult.bitsPerSec = bitsPerSec;
-    emit bandwidthMeasured(bitsPerSec);
-    finishIfDone();
-}
-
-void CheckSequence::bandwidthFailed()
-{
-    if (!measurementEnded())
-        return;
-    lastResult.bandwidth = BandwidthOutcome::Failed;
-    emit bandwidthTestFailed();
+    lastResult.bandwidth = result;
+    if (result.measured())
+        emit bandwidthMeasured(result.bitsPerSec);
+    else
+        emit bandwidthTestFailed();
     finishIfDone();
 }
 

@@ -1,6 +1,8 @@
 #ifndef CHECKSEQUENCE_H
 #define CHECKSEQUENCE_H
 
+#include "bandwidth/BandwidthResult.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -25,9 +27,6 @@ public:
 
     enum class StartResult { Started, InvalidAddress, OwnAddress };
     Q_ENUM(StartResult)
-
-    enum class BandwidthOutcome { NotRun, Measured, Failed, NoPort };
-    Q_ENUM(BandwidthOutcome)
 
     enum class BandwidthGrade { Green, Yellow, Red };
     Q_ENUM(BandwidthGrade)
@@ -64,8 +63,7 @@ public:
         QList<int> tcpFailedPorts;
         QList<int> udpFailedPorts;
         int bandwidthPort = 0;
-        BandwidthOutcome bandwidth = BandwidthOutcome::NotRun;
-        double bitsPerSec = 0;
+        BandwidthResult bandwidth;
         bool stoppedByNetworkChange = false;
         StageTime upnp;
         StageTime port;
@@ -77,9 +75,10 @@ public:
 
     explicit CheckSequence(CheckComponents &components, QObject *parent = nullptr);
 
-    // Starts a check against the peer typed as `peerText`, also while an
-    // earlier one runs (whose pending results then count for the new one).
-    // Refuses an invalid address and, by its text, one of this machine's.
+    // Starts a check against the peer typed as `peerText` (read by
+    // PeerAddress), also while an earlier one runs (whose pending results
+    // then count for the new one). Refuses an invalid address and, by its
+    // text, one of this machine's.
     StartResult start(const QString &peerText);
     // What the user is told when start() refuses; empty for Started.
     static QString refusalText(StartResult result);
@@ -92,10 +91,6 @@ public:
     bool isRunning() const;
     Flags flags() const { return stageFlags; }
     const CheckResult &result() const { return lastResult; }
-
-    // The peer address typed as text; null when it is none. Four dotted
-    // groups are read as decimal numbers, leading zeros and all.
-    static QHostAddress parsePeer(const QString &text);
 
     // The icon a measured rate earns, in units of 1048576 bit/s: above 6
     // green, above 3 yellow, else red.
@@ -125,8 +120,7 @@ private slots:
     void canReceiveNotify(bool receive);
     void tcpConnectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
     void uppConnectFinished(QList<int> successPorts, QList<int> failedPorts);
-    void bandwidthResult(double bitsPerSec);
-    void bandwidthFailed();
+    void bandwidthFinished(const BandwidthResult &result);
 
 private:
     void upnpCheckDone();

@@ -1,10 +1,11 @@
 #include "CommandLine.h"
 
+#include "PeerAddress.h"
+#include "ProgramVersion.h"
+
 #include <QCommandLineParser>
 
 namespace {
-const char *const programVersion = "1.0.0.6";
-
 QString usage(QCommandLineParser &parser)
 {
     return parser.helpText();
@@ -46,7 +47,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         result.mode = Mode::Version;
-        result.text = QStringLiteral("DorselDiagnosisTool %1\n").arg(QLatin1String(programVersion));
+        result.text = QStringLiteral("DorselDiagnosisTool %1\n").arg(QLatin1String(ProgramVersion::text));
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -61,9 +62,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     } else if (parser.isSet(check)) {
         const QString address = parser.value(check);
         // IPv4 in dotted form only: what the peer's services listen on.
-        QHostAddress peer;
-        if (!peer.setAddress(address) || peer.protocol() != QAbstractSocket::IPv4Protocol
-            || address.count(QLatin1Char('.')) != 3)
+        const QHostAddress peer = PeerAddress::parse(address);
+        if (peer.isNull())
             return invalid(QStringLiteral("Invalid IP address: ") + address);
         result.mode = Mode::Check;
         result.peer = peer;

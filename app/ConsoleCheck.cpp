@@ -1,16 +1,21 @@
 #include "ConsoleCheck.h"
 
-#include "CheckReport.h"
-#include "ProgramServices.h"
+#include "CheckSession.h"
 
 #include <QJsonDocument>
 
 #include <cstdio>
 
-ConsoleCheck::ConsoleCheck(ProgramServices &services, CheckSequence &sequence, const QString &reportFolder, bool json)
-    : services(services)
-    , sequence(sequence)
-    , reportFolder(reportFolder)
+namespace {
+QString took(const CheckSequence::StageTime &time)
+{
+    return CheckReport::secondsText(time.durationMs);
+}
+}
+
+ConsoleCheck::ConsoleCheck(CheckSession &session, bool json)
+    : session(session)
+    , sequence(session.sequence())
     , json(json)
     , out(stdout)
     , err(stderr)
@@ -28,11 +33,9 @@ ConsoleCheck::ConsoleCheck(ProgramServices &services, CheckSequence &sequence, c
             [this] { say(QStringLiteral("Bandwidth: not measured, no port of the peer greeted")); });
     connect(&sequence, &CheckSequence::tcpProbeRefused, this,
             [this] { say(QStringLiteral("Ports: the previous TCP probe is still running")); });
-    connect(&sequence, &CheckSequence::stoppedByNetworkChange, this, [this] {
-        say(QStringLiteral("Network changed! The check stopped."));
-        conclude();
-    });
-    connect(&sequence, &CheckSequence::finished, this, &ConsoleCheck::conclude);
+    connect(&sequence, &CheckSequence::stoppedByNetworkChange, this,
+            [this] { say(QStringLiteral("Network changed! The check stopped.")); });
+    connect(&session, &CheckSession::reportReady, this, &ConsoleCheck::conclude);
 }
 
 bool ConsoleCheck::start(const QString &peer)
@@ -50,11 +53,6 @@ void ConsoleCheck::say(const QString &line)
 {
     QTextStream &stream = json ? err : out;
     stream << line << Qt::endl;
-}
-
-QString ConsoleCheck::took(const CheckSequence::StageTime &time) const
-{
-    return time.durationMs < 0 ? QString() : QStringLiteral(" (%1 s)").arg(time.durationMs / 1000.0, 0, 'f', 1);
 }
 
 void ConsoleCheck::showStage(CheckSequence::Stage stage)
@@ -85,11 +83,7 @@ void ConsoleCheck::showUpnp(bool mSearchReceived, bool notifyReceived)
         say(QStringLiteral("UPnP: passed") + time);
         return;
     }
-    QStringList missing;
-    if (!mSearchReceived)
-        missing << QStringLiteral("no answer to this machine's M-SEARCH");
-    if (!notifyReceived)
-        missing << QStringLiteral("no NOTIFY from the peer");
+    const QStringList missing = CheckReport::upnpMissing(mSearchReceived, notifyReceived);
     say(QStringLiteral("UPnP: failed") + time + QStringLiteral(": ") + missing.join(QStringLiteral(", ")));
 }
 
@@ -100,11 +94,7 @@ void ConsoleCheck::showPorts(const QList<int> &tcpFailedPorts, const QList<int> 
         say(QStringLiteral("Ports: passed") + time);
         return;
     }
-    QStringList failed;
-    for (int port : tcpFailedPorts)
-        failed << QStringLiteral("TCP %1").arg(port);
-    for (int port : udpFailedPorts)
-        failed << QStringLiteral("UDP %1").arg(port);
+    const QStringList failed = CheckReport::failedPorts(tcpFailedPorts, udpFailedPorts);
     say(QStringLiteral("Ports: failed") + time + QStringLiteral(": ") + failed.join(QStringLiteral(", ")));
 }
 
@@ -120,21 +110,18 @@ void ConsoleCheck::showProgress()
     say(QStringLiteral("Bandwidth: %1 s of 40 s").arg(measurementClock.elapsed() / 1000));
 }
 
-void ConsoleCheck::conclude()
+void ConsoleCheck::conclude(const CheckReport &report, bool written, const QString &writeError)
 {
     progressTimer.stop();
-    const CheckReport report = CheckReport::compose(sequence.result(), services.bandwidthFigures());
-    QString error;
-    const bool written = report.writeTo(reportFolder, &error);
     if (json) {
         out << QJsonDocument(report.toJson()).toJson();
     } else {
         out << Qt::endl << report.toText();
         if (written)
-            out << "Report: " << reportFolder + report.baseName() << ".txt" << Qt::endl;
+            out << "Report: " << session.reportFolder() + report.baseName() << ".txt" << Qt::endl;
     }
     out.flush();
     if (!written)
-        err << "Could not write the report: " << error << Qt::endl;
+        err << "Could not write the report: " << writeError << Qt::endl;
     emit finished(report.passed() ? passedStatus : failedStatus);
 }

@@ -1,6 +1,7 @@
 #ifndef CONSOLECHECK_H
 #define CONSOLECHECK_H
 
+#include "CheckReport.h"
 #include "CheckSequence.h"
 
 #include <QElapsedTimer>
@@ -8,19 +9,18 @@
 #include <QTextStream>
 #include <QTimer>
 
-class ProgramServices;
+class CheckSession;
 
-// One check run from a terminal: a line per stage as it starts and ends, a
-// progress line during the measurement, then the report (figures and
-// diagnosis) as text, or as JSON with nothing else on standard output. The
-// report files are written beside the log files as after a check in the
-// window.
+// One check run from a terminal, a view of the check session: a line per
+// stage as it starts and ends, a progress line during the measurement,
+// then the session's report (figures and diagnosis) as text, or as JSON
+// with nothing else on standard output.
 class ConsoleCheck : public QObject
 {
     Q_OBJECT
 
 public:
-    ConsoleCheck(ProgramServices &services, CheckSequence &sequence, const QString &reportFolder, bool json);
+    ConsoleCheck(CheckSession &session, bool json);
 
     // Starts the check; finished() follows. Returns false, with the reason
     // printed, when it cannot start (an invalid or own address).
@@ -39,15 +39,13 @@ private slots:
     void showPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts);
     void showMeasured(double bitsPerSec);
     void showProgress();
-    void conclude();
+    void conclude(const CheckReport &report, bool written, const QString &writeError);
 
 private:
     void say(const QString &line);
-    QString took(const CheckSequence::StageTime &time) const;
 
-    ProgramServices &services;
+    CheckSession &session;
     CheckSequence &sequence;
-    QString reportFolder;
     bool json;
     QTextStream out;
     QTextStream err;

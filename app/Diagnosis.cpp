@@ -1,11 +1,11 @@
 #include "Diagnosis.h"
 
 #include "CheckReport.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 namespace {
 using Outcome = CheckReport::Outcome;
-using Measurement = CheckReport::Measurement;
+using Measurement = BandwidthResult::Outcome;
 
 bool portsRan(const CheckReport &r)
 {
@@ -39,17 +39,18 @@ bool upnpFailed(const CheckReport &r)
 
 bool measured(const CheckReport &r)
 {
-    return r.bandwidth.measurement == Measurement::Measured;
+    return r.bandwidth.measured();
 }
 
+// Weak is what the bandwidth icon does not show green.
 bool weak(const CheckReport &r)
 {
-    return measured(r) && r.bandwidth.bitsPerSec <= Diagnosis::weakBitsPerSec;
+    return measured(r) && CheckSequence::gradeOf(r.bandwidth.bitsPerSec) != CheckSequence::BandwidthGrade::Green;
 }
 
 bool lossy(const CheckReport &r)
 {
-    return measured(r) && r.bandwidth.lossPercent() >= Diagnosis::highLossPercent;
+    return measured(r) && r.bandwidth.figures.lossPercent() >= Diagnosis::highLossPercent;
 }
 
 // The table. Rules that explain a failure of an earlier stage keep the
@@ -91,11 +92,11 @@ const Diagnosis::Rule rules[] = {
      "TCP reaches the peer but UDP does not: a firewall on the peer or on the way drops UDP. Allow UDP port "
      "6970 in the peer's firewall."},
     {"no-test-service",
-     [](const CheckReport &r) { return r.bandwidth.measurement == Measurement::NoPort && !allTcpFailed(r); },
+     [](const CheckReport &r) { return r.bandwidth.outcome == Measurement::NoPort && !allTcpFailed(r); },
      "The peer's ports answer, but none with this program's greeting, so the bandwidth could not be measured. "
      "Make sure this program itself runs on the peer."},
     {"udp-data-blocked",
-     [](const CheckReport &r) { return r.bandwidth.measurement == Measurement::Failed; },
+     [](const CheckReport &r) { return r.bandwidth.outcome == Measurement::Failed; },
      "The peer was asked to send the measurement data, but almost none arrived: incoming UDP data from the "
      "peer is probably blocked on this machine. Allow incoming UDP from {peer} in this machine's firewall, "
      "then test again."},
@@ -138,7 +139,7 @@ QString Diagnosis::fill(const char *text, const CheckReport &report)
         ports << QString::number(port);
     QString filled = QString::fromLatin1(text);
     filled.replace(QStringLiteral("{peer}"), report.peer.isEmpty() ? QStringLiteral("The peer") : report.peer);
-    filled.replace(QStringLiteral("{loss}"), QString::number(report.bandwidth.lossPercent(), 'f', 1));
+    filled.replace(QStringLiteral("{loss}"), QString::number(report.bandwidth.figures.lossPercent(), 'f', 1));
     filled.replace(QStringLiteral("{tcpFailed}"), ports.join(QStringLiteral(", ")));
     return filled;
 }

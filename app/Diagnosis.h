@@ -24,8 +24,6 @@ public:
     // Their texts, filled in.
     static QStringList explain(const CheckReport &report);
 
-    // A measured rate at or below this is weak (the yellow and red icons).
-    static constexpr double weakBitsPerSec = 6 * 1048576.0;
     // Loss from this share of datagrams on is high. The measurement probes
     // above the link's rate on purpose (its rate control steps up by a
     // fifth), so a link that is simply full loses up to about a fifth of

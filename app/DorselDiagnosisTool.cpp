@@ -1,19 +1,15 @@
 #include "DorselDiagnosisTool.h"
 
 #include "LogFolder.h"
-#include "ProgramServices.h"
+#include "ProgramVersion.h"
 #include "common/LocalNetwork.h"
 
 #include <QMessageBox>
 
-namespace {
-const char *const versionText = "1.0.0.6";
-const char *const unlistenedPortLine = "Can not listen TCP port:";
-}
-
 DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
     : QMainWindow(parent)
     , progressWidget(this)
+    , session(LogFolder::documentsLogPath())
 {
     ui.setupUi(this);
     // Under the result cells, in their panel.
@@ -22,33 +18,29 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
     progressWidget.hide();
 
     showWifiInformation();
-    ui.txVersion->setText(QStringLiteral("V%1").arg(QLatin1String(versionText)));
+    ui.txVersion->setText(QStringLiteral("V%1").arg(QLatin1String(ProgramVersion::text)));
 
     showAddresses();
 
     ui.txRemoteIp->setInputMask(QStringLiteral("000.000.000.000"));
 
-    connect(&networkWatch, &NetworkWatch::changed, this, &DorselDiagnosisTool::renewForNetwork);
-
-    setUpComponents();
+    connectSession();
+    const QStringList unlistened = session.listeningFailures();
+    if (!unlistened.isEmpty())
+        setResultText(ui.txPortResult, unlistened.join(QLatin1Char('\n')), true);
 }
 
-DorselDiagnosisTool::~DorselDiagnosisTool()
-{
-    sequence.reset();
-    services.reset();
-}
+DorselDiagnosisTool::~DorselDiagnosisTool() = default;
 
-void DorselDiagnosisTool::setUpComponents()
+void DorselDiagnosisTool::connectSession()
 {
     connect(ui.btnStart, &QPushButton::clicked, this, &DorselDiagnosisTool::connectToServer);
+    connect(&session, &CheckSession::networkChanged, this, &DorselDiagnosisTool::showNetwork);
+    connect(&session, &CheckSession::peerMeasurementStarted, this, &DorselDiagnosisTool::startSendDataToClient);
+    connect(&session, &CheckSession::peerMeasurementEnded, this, &DorselDiagnosisTool::stopSendDataToClient);
+    connect(&session, &CheckSession::reportReady, this, &DorselDiagnosisTool::showCheckReport);
 
-    services = std::make_unique<ProgramServices>();
-    sequence = std::make_unique<CheckSequence>(*services);
-    connect(services.get(), &ProgramServices::peerMeasurementStarted, this, &DorselDiagnosisTool::startSendDataToClient);
-    connect(services.get(), &ProgramServices::peerMeasurementEnded, this, &DorselDiagnosisTool::stopSendDataToClient);
-
-    CheckSequence *check = sequence.get();
+    CheckSequence *check = &session.sequence();
     connect(check, &CheckSequence::stageStarted, this, &DorselDiagnosisTool::showStage);
     connect(check, &CheckSequence::upnpResult, this, &DorselDiagnosisTool::showUpnpResult);
     connect(check, &CheckSequence::tcpProbeRefused, this, &DorselDiagnosisTool::warnTcpProbeRefused);
@@ -58,16 +50,6 @@ void DorselDiagnosisTool::setUpComponents()
     connect(check, &CheckSequence::noBandwidthPort, this, &DorselDiagnosisTool::showNoBandwidthPort);
     connect(check, &CheckSequence::stoppedByNetworkChange, this, &DorselDiagnosisTool::showNetworkChanged);
     connect(check, &CheckSequence::finished, this, &DorselDiagnosisTool::hideProgress);
-    connect(check, &CheckSequence::finished, this, &DorselDiagnosisTool::showCheckReport);
-    connect(check, &CheckSequence::stoppedByNetworkChange, this, &DorselDiagnosisTool::showCheckReport);
-
-    const QList<int> unlistened = services->unlistenedTcpPorts();
-    if (!unlistened.isEmpty()) {
-        QStringList lines;
-        for (int port : unlistened)
-            lines.append(QLatin1String(unlistenedPortLine) + QString::number(port));
-        setResultText(ui.txPortResult, lines.join(QLatin1Char('\n')), true);
-    }
 }
 
 QString DorselDiagnosisTool::bandwidthPicture(CheckSequence::BandwidthGrade grade)
@@ -98,7 +80,7 @@ void DorselDiagnosisTool::warn(const QString &text)
 
 void DorselDiagnosisTool::connectToServer()
 {
-    const CheckSequence::StartResult result = sequence->start(ui.txRemoteIp->text());
+    const CheckSequence::StartResult result = session.sequence().start(ui.txRemoteIp->text());
     if (result != CheckSequence::StartResult::Started)
         warn(CheckSequence::refusalText(result));
 }
@@ -218,7 +200,7 @@ void DorselDiagnosisTool::resizeEvent(QResizeEvent *)
 
 void DorselDiagnosisTool::showAddresses()
 {
-    ui.txCurIp->setText(networkWatch.addresses().join(QLatin1Char('\n')));
+    ui.txCurIp->setText(session.addresses().join(QLatin1Char('\n')));
 }
 
 void DorselDiagnosisTool::showWifiInformation()
@@ -237,26 +219,19 @@ void DorselDiagnosisTool::stopSendDataToClient()
     showProgress(false, QString());
 }
 
-// The watch's tick: renewForNetwork() follows when the addresses changed.
+// The watch's tick: showNetwork() follows when the addresses changed.
 void DorselDiagnosisTool::networkChanged()
 {
-    networkWatch.check();
+    session.checkNetwork();
 }
 
-void DorselDiagnosisTool::renewForNetwork()
+void DorselDiagnosisTool::showNetwork()
 {
     showAddresses();
     showWifiInformation();
-    services->renewUpnp();
-    sequence->networkChanged();
 }
 
-void DorselDiagnosisTool::showCheckReport()
+void DorselDiagnosisTool::showCheckReport(const CheckReport &report)
 {
-    const CheckReport report = CheckReport::compose(sequence->result(), services->bandwidthFigures());
-    // Beside the log files, and purged with them.
-    const LogFolder folder(LogFolder::documentsLogPath());
-    folder.make();
-    report.writeTo(folder.path());
-    details.showReport(report, folder.path());
+    details.showReport(report, session.reportFolder());
 }

@@ -2,22 +2,17 @@
 #define DORSELDIAGNOSISTOOL_H
 
 #include "CheckDetails.h"
-#include "CheckSequence.h"
-#include "NetworkWatch.h"
+#include "CheckSession.h"
 #include "ProgressWidget.h"
 #include "ui_DorselDiagnosisTool.h"
 
 #include <QMainWindow>
 
-#include <memory>
-
-class ProgramServices;
-
 // The program's window: the Wi-Fi network's name, this machine's IPv4
 // addresses, the peer address entry and the results, with a busy overlay
 // while a check runs or a peer measures bandwidth against this machine.
-// It owns the program's components and the check sequence, and shows what
-// the sequence reports.
+// A view of its check session: it starts checks through it and shows what
+// the session and its sequence report.
 class DorselDiagnosisTool : public QMainWindow
 {
     Q_OBJECT
@@ -29,10 +24,8 @@ public:
     // The picture of a bandwidth grade (a resource path).
     static QString bandwidthPicture(CheckSequence::BandwidthGrade grade);
 
-    const CheckSequence &checkSequence() const { return *sequence; }
+    const CheckSequence &checkSequence() const { return session.sequence(); }
     const CheckDetails &checkDetails() const { return details; }
-
-    static constexpr int networkCheckIntervalMs = 10000;
 
 public slots:
     void connectToServer();
@@ -53,11 +46,11 @@ private slots:
     void showNoBandwidthPort();
     void showNetworkChanged();
     void hideProgress();
-    void showCheckReport();
-    void renewForNetwork();
+    void showCheckReport(const CheckReport &report);
+    void showNetwork();
 
 private:
-    void setUpComponents();
+    void connectSession();
     void showProgress(bool show, const QString &text);
     void centreProgress();
     void showAddresses();
@@ -67,9 +60,7 @@ private:
 
     Ui::DorselDiagnosisTool ui;
     ProgressWidget progressWidget;
-    NetworkWatch networkWatch;
-    std::unique_ptr<ProgramServices> services;
-    std::unique_ptr<CheckSequence> sequence;
+    CheckSession session;
     CheckDetails details;
 };
 

@@ -1,10 +1,11 @@
 #include "ProgramServices.h"
 
+#include "bandwidth/BandwidthUdpTester.h"
 #include "common/LocalNetwork.h"
 #include "reach/TcpClients.h"
-#include "reach/TcpServers.h"
 #include "reach/UdpClients.h"
 #include "reach/UdpServers.h"
+#include "service/TcpServers.h"
 #include "upnp/MSearchSender.h"
 #include "upnp/SsdpListenerThread.h"
 
@@ -22,8 +23,10 @@ ProgramServices::ProgramServices()
     connect(tcpServers.get(), &TcpServers::stopSendingData, this, &ProgramServices::peerMeasurementEnded);
     connect(tcpClients.get(), &TcpClients::connectFinished, this, &CheckComponents::tcpProbeFinished);
     connect(udpClients.get(), &UdpClients::connectFinished, this, &CheckComponents::udpProbeFinished);
-    connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testResult, this, &CheckComponents::bandwidthMeasured);
-    connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testFailed, this, &CheckComponents::bandwidthFailed);
+    connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testResult, this,
+            [this](double bitsPerSec) { measurementEnded(BandwidthResult::Outcome::Measured, bitsPerSec); });
+    connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testFailed, this,
+            [this] { measurementEnded(BandwidthResult::Outcome::Failed, 0); });
 
     tcpPortsNotListening = tcpServers->startListen();
     // A peer's UDP probe then fails, which is what the check reports.
@@ -60,6 +63,12 @@ void ProgramServices::startDiscovery()
     mSearchSender = std::make_unique<MSearchSender>();
     mSearchSender->startSearch(backgroundSearches);
     connect(mSearchSender.get(), &MSearchSender::searchResult, this, &CheckComponents::mSearchFinished);
+}
+
+// The outcome goes out with the figures behind it, as one value.
+void ProgramServices::measurementEnded(BandwidthResult::Outcome outcome, double bitsPerSec)
+{
+    emit bandwidthFinished(BandwidthResult{outcome, bitsPerSec, bandwidthUdpTester->figures()});
 }
 
 void ProgramServices::renewUpnp()

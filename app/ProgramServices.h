@@ -2,13 +2,13 @@
 #define PROGRAMSERVICES_H
 
 #include "CheckComponents.h"
-#include "bandwidth/BandwidthUdpTester.h"
 
 #include <QList>
 #include <QString>
 
 #include <memory>
 
+class BandwidthUdpTester;
 class MSearchSender;
 class SsdpListenerThread;
 class TcpClients;
@@ -34,9 +34,6 @@ public:
     // The TCP test ports that could not be listened on at construction.
     QList<int> unlistenedTcpPorts() const { return tcpPortsNotListening; }
 
-    // What this machine's last bandwidth measurement saw, in detail.
-    const BandwidthUdpTester::Figures &bandwidthFigures() const { return bandwidthUdpTester->figures(); }
-
     // After a change of this machine's addresses: a new SSDP listener and a
     // new M-SEARCH client, joined and bound on the addresses as they are now.
     // Results the replaced ones owed never come.
@@ -60,6 +57,7 @@ signals:
 private:
     void startListener();
     void startDiscovery();
+    void measurementEnded(BandwidthResult::Outcome outcome, double bitsPerSec);
 
     std::unique_ptr<SsdpListenerThread> ssdpListener;
     std::unique_ptr<TcpServers> tcpServers;

@@ -1,19 +1,17 @@
 #include "ProgramSession.h"
 
+#include "ProgramVersion.h"
+
 #include <LogSystem.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 
-namespace {
-const char *const applicationVersion = "1.0.0.4";
-}
-
 ProgramSession::ProgramSession(QCoreApplication &app)
     : folder(LogFolder::documentsLogPath())
     , programLog(LogSystem::getSysLogSystem())
 {
-    app.setApplicationVersion(QLatin1String(applicationVersion));
+    app.setApplicationVersion(QLatin1String(ProgramVersion::applicationObject));
     folder.make();
     folder.purge(QDateTime::currentDateTime());
     programLog.start(folder.logFilePattern());

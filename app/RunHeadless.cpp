@@ -1,10 +1,8 @@
 #include "RunHeadless.h"
 
-#include "CheckSequence.h"
+#include "CheckSession.h"
 #include "CommandLine.h"
 #include "ConsoleCheck.h"
-#include "NetworkWatch.h"
-#include "ProgramServices.h"
 #include "ProgramSession.h"
 
 #include <QCoreApplication>
@@ -12,32 +10,19 @@
 
 namespace {
 // What the services of this machine are, for the person who started them.
-void tellListeningFailures(const ProgramServices &services)
+void tellListeningFailures(const CheckSession &checks)
 {
     QTextStream err(stderr);
-    for (int port : services.unlistenedTcpPorts())
-        err << "Can not listen TCP port:" << port << Qt::endl;
-}
-
-// A change of this machine's addresses renews the UPnP components, as the
-// window does; a check waiting for them stops.
-void watchNetwork(NetworkWatch &watch, ProgramServices &services, CheckSequence *sequence = nullptr)
-{
-    QObject::connect(&watch, &NetworkWatch::changed, &services, [&services, sequence] {
-        services.renewUpnp();
-        if (sequence)
-            sequence->networkChanged();
-    });
+    for (const QString &line : checks.listeningFailures())
+        err << line << Qt::endl;
 }
 }
 
 int runServe(QCoreApplication &app)
 {
     ProgramSession session(app);
-    ProgramServices services;
-    NetworkWatch watch;
-    watchNetwork(watch, services);
-    tellListeningFailures(services);
+    CheckSession checks(session.logFolder().path());
+    tellListeningFailures(checks);
     QTextStream(stdout) << "Serving the WiFi Test Tool's tests; log files in " << session.logFolder().path()
                         << Qt::endl;
 
@@ -49,13 +34,10 @@ int runServe(QCoreApplication &app)
 int runCheck(QCoreApplication &app, const CommandLine &line)
 {
     ProgramSession session(app);
-    ProgramServices services;
-    CheckSequence sequence(services);
-    NetworkWatch watch;
-    watchNetwork(watch, services, &sequence);
-    tellListeningFailures(services);
+    CheckSession checks(session.logFolder().path());
+    tellListeningFailures(checks);
 
-    ConsoleCheck console(services, sequence, session.logFolder().path(), line.json);
+    ConsoleCheck console(checks, line.json);
     QObject::connect(&console, &ConsoleCheck::finished, &app, &QCoreApplication::exit);
     if (!console.start(line.peer.toString()))
         return CommandLine::usageError;

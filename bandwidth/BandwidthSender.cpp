@@ -1,12 +1,7 @@
-// The TCP bandwidth sender: the part of TcpServers that serves
-// "Request Bandwidth Test". It keeps one block in the connection's write
-// buffer at a time and writes the next one when the previous has been
-// handed to the network, then closes the exchange with a completion record.
-
-#include "reach/TcpServers.h"
+#include "BandwidthSender.h"
 
 #include "common/ModuleLog.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -18,49 +13,65 @@ QString peerText(const QTcpSocket *connection)
 }
 }
 
-qint32 TcpServers::servedRequestSize(qint32 requested)
+BandwidthSender::BandwidthSender()
+    : block(ServiceProtocol::bandwidthTesting),
+      bytesToSend(0),
+      bytesSent(0),
+      bytesInFlight(0),
+      sending(false),
+      suspendedLines(ModuleLogs::bandwidthSender, QStringLiteral("Suspended request from:"))
+{
+    block.append('\0');
+    block.append(blockSize - block.size(), 'a');
+
+    stallTimer.setSingleShot(true);
+    stallTimer.setInterval(stallMs);
+    connect(&stallTimer, &QTimer::timeout, this, &BandwidthSender::stalled);
+}
+
+qint32 BandwidthSender::servedRequestSize(qint32 requested)
 {
     return qBound(0, requested, maxRequestSize);
 }
 
-void TcpServers::startBandwidthTest(QTcpSocket *connection, qint32 requested)
+void BandwidthSender::start(QTcpSocket *connection, qint32 requested)
 {
     const QString ip = peerText(connection);
     // A tested connection can be deleted without its disconnection reaching
     // bandwidthSocketClosed() (the UDP bandwidth server releases one it took
     // over while a block still waits on it); its test ended with it.
-    if (sending && bandwidthConnection) {
+    if (sending && testedConnection) {
         suspendedLines.major(QStringLiteral("Suspended request from:") + ip + QStringLiteral(" while testing"));
         return;
     }
     sending = true;
     bytesToSend = servedRequestSize(requested);
     bytesSent = 0;
-    bandwidthConnection = connection;
+    testedConnection = connection;
     ModuleLogs::tcpServers.major(QStringLiteral("Receive bandwidth test request from:") + ip
-                                     + QStringLiteral(", request size:") + QString::number(requested));
+                                 + QStringLiteral(", request size:") + QString::number(requested));
 
     // Unique: a connection asking again after a finished test keeps one
     // connection per notification, so no write is counted twice.
     const auto type = Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection);
-    connect(connection, &QTcpSocket::bytesWritten, this, &TcpServers::byteSend, type);
-    connect(connection, &QAbstractSocket::errorOccurred, this, &TcpServers::sendBandwidthSocketError, type);
-    connect(connection, &QAbstractSocket::disconnected, this, &TcpServers::bandwidthSocketClosed, type);
+    connect(connection, &QTcpSocket::bytesWritten, this, &BandwidthSender::byteSend, type);
+    connect(connection, &QAbstractSocket::errorOccurred, this, &BandwidthSender::sendBandwidthSocketError, type);
+    connect(connection, &QAbstractSocket::disconnected, this, &BandwidthSender::bandwidthSocketClosed, type);
 
     bytesInFlight = blockSize;
     if (!writeBlock(connection)) {
         sending = false;
         return;
     }
-    bandwidthStallTimer.start();
+    stallTimer.start();
     emit startSendingData(ip);
 }
 
-bool TcpServers::writeBlock(QTcpSocket *connection)
+bool BandwidthSender::writeBlock(QTcpSocket *connection)
 {
-    if (connection->write(bandwidthBlock) < 0) {
+    if (connection->write(block) < 0) {
         ModuleLogs::bandwidthSender.major(QStringLiteral("Send data to ") + peerText(connection) + QStringLiteral("failed, e:")
-                                              + connection->errorString());
+                                          + connection->errorString());
         return false;
     }
     bytesSent += blockSize;
@@ -70,35 +81,35 @@ bool TcpServers::writeBlock(QTcpSocket *connection)
 
 // A connection whose own test has ended stays connected to the sender's
 // slots; its late notifications must not touch another client's test.
-bool TcpServers::isOtherThanTested(QTcpSocket *connection) const
+bool BandwidthSender::isOtherThanTested(QTcpSocket *connection) const
 {
-    return sending && connection != bandwidthConnection;
+    return sending && connection != testedConnection;
 }
 
-void TcpServers::endBandwidthTest()
+void BandwidthSender::endTest()
 {
     sending = false;
-    bandwidthStallTimer.stop();
+    stallTimer.stop();
     emit stopSendingData();
 }
 
-// The client took nothing for bandwidthStallMs: the test ends and its
-// connection goes, with whatever still waits in it.
-void TcpServers::bandwidthStalled()
+// The client took nothing for stallMs: the test ends and its connection
+// goes, with whatever still waits in it.
+void BandwidthSender::stalled()
 {
-    QTcpSocket *connection = bandwidthConnection;
+    QTcpSocket *connection = testedConnection;
     if (!sending || !connection)
         return;
     ModuleLogs::bandwidthSender.major(QStringLiteral("Bandwidth test to ") + peerText(connection)
-                                          + QStringLiteral(" ended: nothing read for %1 s").arg(bandwidthStallMs / 1000));
-    disconnect(connection, &QTcpSocket::bytesWritten, this, &TcpServers::byteSend);
-    disconnect(connection, &QAbstractSocket::errorOccurred, this, &TcpServers::sendBandwidthSocketError);
-    disconnect(connection, &QAbstractSocket::disconnected, this, &TcpServers::bandwidthSocketClosed);
-    endBandwidthTest();
+                                      + QStringLiteral(" ended: nothing read for %1 s").arg(stallMs / 1000));
+    disconnect(connection, &QTcpSocket::bytesWritten, this, &BandwidthSender::byteSend);
+    disconnect(connection, &QAbstractSocket::errorOccurred, this, &BandwidthSender::sendBandwidthSocketError);
+    disconnect(connection, &QAbstractSocket::disconnected, this, &BandwidthSender::bandwidthSocketClosed);
+    endTest();
     connection->abort();
 }
 
-void TcpServers::byteSend(qint64 bytes)
+void BandwidthSender::byteSend(qint64 bytes)
 {
     auto *connection = qobject_cast<QTcpSocket *>(sender());
     if (!connection)
@@ -108,14 +119,14 @@ void TcpServers::byteSend(qint64 bytes)
         return;
     }
 
-    bandwidthStallTimer.start();
+    stallTimer.start();
     bytesInFlight -= qint32(bytes);
     if (bytesInFlight > 0)
         return;
 
     if (bytesToSend <= 0) {
         sending = false;
-        bandwidthStallTimer.stop();
+        stallTimer.stop();
         connection->flush();
         connection->write(ServiceProtocol::encode(ServiceProtocol::testComplete, bytesSent));
         emit stopSendingData();
@@ -124,26 +135,26 @@ void TcpServers::byteSend(qint64 bytes)
 
     bytesInFlight += blockSize;
     if (!writeBlock(connection))
-        endBandwidthTest();
+        endTest();
 }
 
-void TcpServers::sendBandwidthSocketError(QAbstractSocket::SocketError error)
+void BandwidthSender::sendBandwidthSocketError(QAbstractSocket::SocketError error)
 {
     auto *connection = qobject_cast<QTcpSocket *>(sender());
     if (!connection)
         return;
     ModuleLogs::bandwidthSender.major(QStringLiteral("Send bandwidth error, error NO:") + QString::number(int(error))
-                                          + QStringLiteral(", err:") + connection->errorString());
+                                      + QStringLiteral(", err:") + connection->errorString());
     if (!isOtherThanTested(connection))
-        endBandwidthTest();
+        endTest();
 }
 
-void TcpServers::bandwidthSocketClosed()
+void BandwidthSender::bandwidthSocketClosed()
 {
     auto *connection = qobject_cast<QTcpSocket *>(sender());
     if (!connection)
         return;
     ModuleLogs::bandwidthSender.major(QStringLiteral("client socket disconnected from:") + peerText(connection));
     if (!isOtherThanTested(connection))
-        endBandwidthTest();
+        endTest();
 }

@@ -2,7 +2,7 @@
 
 #include "bandwidth/ReceiveThread.h"
 #include "common/ModuleLog.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -56,7 +56,7 @@ void BandwidthUdpTester::startTest(const QHostAddress &peer, quint16 port)
     startTime.start();
     tickTime.start();
     samples.clear();
-    lastFigures = Figures();
+    lastFigures = BandwidthFigures();
 
     receiveThread = new ReceiveThread;
     // Delivered through the thread object, so that the counts it still has
@@ -103,11 +103,6 @@ void BandwidthUdpTester::socketError(QAbstractSocket::SocketError err)
     stopTest();
 }
 
-void BandwidthUdpTester::recDatas(QByteArray datas)
-{
-    total += datas.size();
-}
-
 void BandwidthUdpTester::recDataSize(qint64 bytes)
 {
     total += bytes;
@@ -148,10 +143,10 @@ void BandwidthUdpTester::sendRateReport(qint64 delta)
         ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Send UDP bandwidth failed!, e:") + commandConnection->errorString());
 }
 
-BandwidthUdpTester::Means BandwidthUdpTester::means(const QList<double> &samples, qint64 totalBytes, qint64 elapsedMs)
+BandwidthFigures::Means BandwidthUdpTester::means(const QList<double> &samples, qint64 totalBytes, qint64 elapsedMs)
 {
     const qsizetype n = samples.size();
-    Means means;
+    BandwidthFigures::Means means;
     means.last = meanBits(samples, 2 * n / 3, n);
     QList<double> sorted = samples;
     std::sort(sorted.begin(), sorted.end());
@@ -163,7 +158,7 @@ BandwidthUdpTester::Means BandwidthUdpTester::means(const QList<double> &samples
 
 void BandwidthUdpTester::keepFigures(qint64 elapsedMs)
 {
-    Figures &f = lastFigures;
+    BandwidthFigures &f = lastFigures;
     f.samples = samples;
     f.means = means(samples, total, elapsedMs);
     f.totalBytes = total;
@@ -180,7 +175,7 @@ void BandwidthUdpTester::stopTest()
         emit testFailed();
         return;
     }
-    const Means &m = lastFigures.means;
+    const BandwidthFigures::Means &m = lastFigures.means;
     ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Last avg:") + kbits(m.last));
     ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Mid avg:") + kbits(m.middle));
     ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Totle avg:") + kbits(m.overall));

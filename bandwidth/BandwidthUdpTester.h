@@ -1,6 +1,8 @@
 #ifndef BANDWIDTHUDPTESTER_H
 #define BANDWIDTHUDPTESTER_H
 
+#include "bandwidth/BandwidthFigures.h"
+
 #include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QList>
@@ -34,29 +36,12 @@ public:
     static constexpr qint64 minimumBytes = 131072;
     static constexpr int greetingReadSize = 1024;
 
-    // The three means of a test, in bits per second, and the one given as
-    // its result.
-    struct Means {
-        double last = 0;     // the last third of the samples, in tick order
-        double middle = 0;   // the middle third of the samples, by size
-        double overall = 0;  // all bytes over the whole test
-        double result = 0;   // the largest of the three
-    };
-    // samples are in KiB per second, in tick order.
-    static Means means(const QList<double> &samples, qint64 totalBytes, qint64 elapsedMs);
+    // The three means of a test and the one given as its result; samples
+    // are in KiB per second, in tick order.
+    static BandwidthFigures::Means means(const QList<double> &samples, qint64 totalBytes, qint64 elapsedMs);
 
     // What the last test measured, kept until the next test starts.
-    struct Figures {
-        QList<double> samples;  // KiB per second, one per tick
-        Means means;
-        qint64 totalBytes = 0;
-        qint64 datagramsReceived = 0;
-        qint64 datagramsExpected = 0;  // highest sequence number + 1
-        qint64 datagramsLost = 0;
-        qint64 outOfOrder = 0;
-        qint64 durationMs = 0;
-    };
-    const Figures &figures() const { return lastFigures; }
+    const BandwidthFigures &figures() const { return lastFigures; }
 
 signals:
     void testResult(double bitsPerSec);
@@ -65,7 +50,6 @@ signals:
 private slots:
     void cmdConnectSuccess();
     void socketError(QAbstractSocket::SocketError err);
-    void recDatas(QByteArray datas);
     void recDataSize(qint64 bytes);
     void timeOut();
 
@@ -84,7 +68,7 @@ private:
     QElapsedTimer tickTime;
     QList<double> samples;
     QTimer tickTimer;
-    Figures lastFigures;
+    BandwidthFigures lastFigures;
 };
 
 #endif

@@ -1,11 +1,11 @@
 #include "ReceiveThread.h"
 
 #include "common/ModuleLog.h"
+#include "wire/DataDatagram.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QUdpSocket>
-#include <QtEndian>
 
 #include <vector>
 
@@ -79,9 +79,9 @@ void ReceiveThread::run()
 
 void ReceiveThread::count(const char *datagram, qint64 size)
 {
-    if (size < dataHeaderSize || datagram[0] != dataMarker)
+    qint32 sequence = 0;
+    if (!DataDatagram::read(datagram, size, &sequence))
         return;
-    const qint32 sequence = qFromBigEndian<qint32>(datagram + sequenceOffset);
     ++sequenceCounts.received;
     if (sequence < sequenceCounts.highest)
         ++sequenceCounts.outOfOrder;

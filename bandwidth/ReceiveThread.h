@@ -34,12 +34,6 @@ public:
     };
     Counts counts() const { return sequenceCounts; }
 
-    // A datagram is data when it starts with this byte and holds the
-    // sequence number behind it.
-    static constexpr char dataMarker = '\0';
-    static constexpr int sequenceOffset = 1;
-    static constexpr int dataHeaderSize = 5;
-
     static constexpr int bufferSize = 262144;
     // Longest wait for datagrams before the running flag is checked again.
     static constexpr int waitMs = 20;

@@ -1,30 +1,18 @@
 #include "SendUdpThread.h"
 
 #include "common/ModuleLog.h"
+#include "wire/DataDatagram.h"
 
 #include <PathMtu.h>
 
 #include <QUdpSocket>
-#include <QtEndian>
 
 #include <chrono>
 #include <cmath>
 
-namespace {
-const char filler = 'a';
-const int sequenceOffset = 1;
-
-QByteArray dataDatagram(int size)
-{
-    QByteArray datagram(size, filler);
-    datagram[0] = '\0';
-    return datagram;
-}
-}
-
 SendUdpThread::SendUdpThread()
     : running(true),
-      payload(dataDatagram(maxDatagramSize)),
+      payload(DataDatagram::make(maxDatagramSize)),
       targetPort(0),
       rate(0)
 {
@@ -34,8 +22,8 @@ int SendUdpThread::datagramSizeFor(int pathMtu)
 {
     if (pathMtu <= 0)
         return maxDatagramSize;
-    // At least room for the header and the sequence number.
-    return qBound(sequenceOffset + 4, pathMtu - ipv4UdpOverhead, int(maxDatagramSize));
+    // At least room for the header with its sequence number.
+    return qBound(DataDatagram::headerSize, pathMtu - ipv4UdpOverhead, int(maxDatagramSize));
 }
 
 SendUdpThread::Pacing SendUdpThread::pacingFor(int bytesPerSecond, int datagramSize)
@@ -65,7 +53,7 @@ void SendUdpThread::setTarget(const QHostAddress &address, quint16 port)
     targetPort = port;
     bool isIpv4 = false;
     const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    payload = dataDatagram(datagramSizeFor(isIpv4 ? pathMtuToIpv4(ipv4) : 0));
+    payload = DataDatagram::make(datagramSizeFor(isIpv4 ? pathMtuToIpv4(ipv4) : 0));
 }
 
 void SendUdpThread::stop()
@@ -79,7 +67,7 @@ void SendUdpThread::run()
     using Clock = std::chrono::steady_clock;
     QUdpSocket socket;
     quint32 sequence = 0;
-    char *sequenceBytes = payload.data() + sequenceOffset;
+    char *datagram = payload.data();
     // Each burst is due one interval after the previous one was due, so
     // neither the time a burst takes nor a late wake-up slows the rate.
     Clock::time_point due = Clock::now();
@@ -87,7 +75,7 @@ void SendUdpThread::run()
         const Pacing pacing = pacingFor(rate, payload.size());
         int failures = 0;
         for (int i = 0; i < pacing.datagrams; ++i) {
-            qToBigEndian(sequence, sequenceBytes);
+            DataDatagram::setSequence(datagram, sequence);
             if (socket.writeDatagram(payload, targetAddress, targetPort) < 0)
                 ++failures;
             else

@@ -2,7 +2,7 @@
 
 #include "common/ModuleLog.h"
 #include "bandwidth/SendUdpThread.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

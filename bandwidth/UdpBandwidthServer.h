@@ -2,7 +2,7 @@
 #define UDPBANDWIDTHSERVER_H
 
 #include "common/LogThrottle.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QAbstractSocket>
 #include <QObject>

@@ -175,6 +175,11 @@ void LogSystem::log(int module, LogLevel level, QString format, va_list args)
     deliver(module, level, QString::vasprintf(cformat.constData(), args));
 }
 
+void LogSystem::logText(int module, LogLevel level, const QString &text)
+{
+    dispatch(module, level, text);
+}
+
 void LogSystem::dispatch(int module, LogLevel level, const QString &text)
 {
     if (accepts(module, level))

@@ -51,6 +51,10 @@ public:
     void startLog();
     void stopLog();
 
+    // A finished text, logged as it is: no printf expansion, so a caller
+    // with plain text need not escape its percent signs.
+    void logText(int module, LogLevel level, const QString &text);
+
     // `format` is taken by value on purpose: va_start needs a last named
     // parameter that is not a reference.
     void log(int module, LogLevel level, QString format, ...);

@@ -2,8 +2,8 @@
 // the same network namespace. Run it through scripts/bench-tcp.sh, which
 // gives it a private namespace.
 
-#include "reach/ServiceProtocol.h"
-#include "reach/TcpServers.h"
+#include "wire/ServiceProtocol.h"
+#include "service/TcpServers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,8 +12,8 @@
 
 #include "bandwidth/BandwidthUdpTester.h"
 #include "harness/NetLab.h"
-#include "reach/ServiceProtocol.h"
-#include "reach/TcpServers.h"
+#include "wire/ServiceProtocol.h"
+#include "service/TcpServers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -56,7 +56,7 @@ int measure(const QString &peer)
     BandwidthUdpTester tester;
     int exitCode = 1;
     QObject::connect(&tester, &BandwidthUdpTester::testResult, qApp, [&](double bitsPerSec) {
-        const BandwidthUdpTester::Figures &f = tester.figures();
+        const BandwidthFigures &f = tester.figures();
         std::printf("result %.0f samples %lld bytes %lld received %lld expected %lld lost %lld\n", bitsPerSec,
                     qlonglong(f.samples.size()), qlonglong(f.totalBytes), qlonglong(f.datagramsReceived),
                     qlonglong(f.datagramsExpected), qlonglong(f.datagramsLost));

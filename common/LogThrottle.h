@@ -35,7 +35,7 @@ private:
 
     using Clock = std::chrono::steady_clock;
 
-    const ModuleLog log;
+    const ModuleLog &log;
     const QString kind;
     const int linesPerSecond;
     std::mutex mutex;

@@ -3,13 +3,18 @@
 
 #include <QString>
 
-// A component's handle on the program log: the module name it logs under
-// and one call per level the program uses. Each name is defined once, in
-// ModuleLogs below, and shared by every class that logs under it.
+#include <atomic>
+
+// A component's handle on the program log: the module name it logs under,
+// its id in the log system (registered on first use, then kept), and one
+// call per level the program uses. Each name is defined once, in ModuleLogs
+// below, and shared by every class that logs under it.
 class ModuleLog
 {
 public:
-    explicit constexpr ModuleLog(const char *name) : module(name) {}
+    explicit constexpr ModuleLog(const char *name) : module(name), id(unregistered) {}
+    ModuleLog(const ModuleLog &) = delete;
+    ModuleLog &operator=(const ModuleLog &) = delete;
 
     void critical(const QString &text) const;  // level 1
     void major(const QString &text) const;     // level 4
@@ -19,19 +24,25 @@ public:
     QString name() const { return QString::fromLatin1(module); }
 
 private:
+    int moduleId() const;
+
+    static constexpr int unregistered = -2;
+
     const char *module;
+    mutable std::atomic<int> id;
 };
 
+// Constant-initialised: usable from any thread and any static constructor.
 namespace ModuleLogs {
-inline constexpr ModuleLog tcpServers{"TcpServers"};
-inline constexpr ModuleLog bandwidthSender{"BandwidthSender"};
-inline constexpr ModuleLog tcpClients{"TcpClients"};
-inline constexpr ModuleLog udpClients{"UdpClients"};
-inline constexpr ModuleLog udpServers{"UdpServers"};
-inline constexpr ModuleLog ssdpListenerThread{"SsdpListenerThread"};
-inline constexpr ModuleLog mSearchSender{"MSearchSender"};
-inline constexpr ModuleLog bandwidthUdpTester{"BandwidthUdpTester"};
-inline constexpr ModuleLog udpBandwidthServer{"UdpBandwidthServer"};
+inline ModuleLog tcpServers{"TcpServers"};
+inline ModuleLog bandwidthSender{"BandwidthSender"};
+inline ModuleLog tcpClients{"TcpClients"};
+inline ModuleLog udpClients{"UdpClients"};
+inline ModuleLog udpServers{"UdpServers"};
+inline ModuleLog ssdpListenerThread{"SsdpListenerThread"};
+inline ModuleLog mSearchSender{"MSearchSender"};
+inline ModuleLog bandwidthUdpTester{"BandwidthUdpTester"};
+inline ModuleLog udpBandwidthServer{"UdpBandwidthServer"};
 }
 
 #endif

@@ -1,6 +1,6 @@
 // The greeting check both TCP clients (the port probe and the UDP bandwidth
 // client) make on the first read from a peer.
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <cstdlib>
 

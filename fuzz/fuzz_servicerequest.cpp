@@ -1,7 +1,8 @@
 // The TCP test service's reading of one client read: the request framing
 // and the choice of what it asks for, with the values each choice uses.
-#include "reach/ServiceProtocol.h"
-#include "reach/TcpServers.h"
+#include "bandwidth/BandwidthSender.h"
+#include "wire/ServiceProtocol.h"
+#include "service/TcpServers.h"
 
 #include <cstdlib>
 
@@ -11,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ServiceProtocol::Request request;
     switch (TcpServers::requestKind(read, &request)) {
     case TcpServers::RequestKind::TcpBandwidthTest: {
-        const qint32 served = TcpServers::servedRequestSize(request.argument);
-        if (served < 0 || served > TcpServers::maxRequestSize)
+        const qint32 served = BandwidthSender::servedRequestSize(request.argument);
+        if (served < 0 || served > BandwidthSender::maxRequestSize)
             std::abort();
         break;
     }

@@ -1,7 +1,7 @@
 // The UDP bandwidth server's command connection: a run of reads, each one
 // parsed as the server parses it, the reports steering the sending rate.
 #include "bandwidth/UdpBandwidthServer.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,7 +1,7 @@
 #include "TcpClients.h"
 
 #include "common/ModuleLog.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -38,8 +38,6 @@ SsdpListenerThread::~SsdpListenerThread()
 
 void SsdpListenerThread::initSocket()
 {
-    if (!socket.startUp())
-        logError(LogSystem::MajorMsg, QStringLiteral("WSAStartup error:"), socket.errorCode());
     if (!socket.open())
         logError(LogSystem::MajorMsg, QStringLiteral("socket(PF_INET, SOCK_DGRAM, 0) error:"), socket.errorCode());
     if (!socket.setReuseAddress())
@@ -74,7 +72,6 @@ void SsdpListenerThread::closeSocket()
     }
     joinedInterfaces.clear();
     socket.close();
-    socket.cleanUp();
 }
 
 void SsdpListenerThread::stopListen()

@@ -47,15 +47,6 @@ bool SsdpSocket::fail()
     return false;
 }
 
-bool SsdpSocket::startUp()
-{
-    return true;
-}
-
-void SsdpSocket::cleanUp()
-{
-}
-
 bool SsdpSocket::open()
 {
     close();

@@ -16,11 +16,6 @@ public:
     SsdpSocket(const SsdpSocket &) = delete;
     SsdpSocket &operator=(const SsdpSocket &) = delete;
 
-    // Process-wide start and release of the socket library; the BSD calls
-    // need neither, Windows Sockets does.
-    bool startUp();
-    void cleanUp();
-
     bool open();
     bool isOpen() const;
     bool setReuseAddress();

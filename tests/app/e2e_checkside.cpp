@@ -65,7 +65,7 @@ void closeAtTheEnd(DorselDiagnosisTool *window, const QString &picture)
             const QString shown = label->pixmap().isNull() ? label->text() : QStringLiteral("(picture)");
             std::printf("%s: %s\n", name, qPrintable(shown));
         }
-        std::printf("measured: %.0f bit/s\n", window->checkSequence().result().bitsPerSec);
+        std::printf("measured: %.0f bit/s\n", window->checkSequence().result().bandwidth.bitsPerSec);
         window->grab().save(picture);
         std::fflush(stdout);
         window->close();

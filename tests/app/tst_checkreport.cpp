@@ -36,17 +36,18 @@ CheckReport sample()
     r.tcpFailedPorts = QList<int>{8558, 9528};
     r.udpFailedPorts = QList<int>{6970};
     r.bandwidthStage = {CheckReport::Outcome::Passed, 40020};
-    r.bandwidth.measurement = CheckReport::Measurement::Measured;
+    r.bandwidth.outcome = BandwidthResult::Outcome::Measured;
     r.bandwidth.bitsPerSec = 17345678;
-    r.bandwidth.lastMean = 17345678;
-    r.bandwidth.middleMean = 16000000;
-    r.bandwidth.overallMean = 15000000;
-    r.bandwidth.samples = QList<double>{1000, 2117.5};
-    r.bandwidth.bytes = 86000000;
-    r.bandwidth.expected = 2000;
-    r.bandwidth.datagrams = 1990;
-    r.bandwidth.lost = 10;
-    r.bandwidth.outOfOrder = 3;
+    BandwidthFigures &f = r.bandwidth.figures;
+    f.means.last = 17345678;
+    f.means.middle = 16000000;
+    f.means.overall = 15000000;
+    f.samples = QList<double>{1000, 2117.5};
+    f.totalBytes = 86000000;
+    f.datagramsExpected = 2000;
+    f.datagramsReceived = 1990;
+    f.datagramsLost = 10;
+    f.outOfOrder = 3;
     r.diagnosis = QStringList{QStringLiteral("First finding."), QStringLiteral("Second finding.")};
     return r;
 }

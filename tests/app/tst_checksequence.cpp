@@ -1,5 +1,6 @@
 #include "CheckComponents.h"
 #include "CheckSequence.h"
+#include "PeerAddress.h"
 
 #include <QMetaEnum>
 #include <QTest>
@@ -99,9 +100,9 @@ void play(const QString &step, FakeComponents &components, CheckSequence &sequen
     } else if (what == QLatin1String("udp")) {
         emit components.udpProbeFinished(QList<int>(), parsePorts(word.at(1)));
     } else if (what == QLatin1String("measured")) {
-        emit components.bandwidthMeasured(word.at(1).toDouble());
+        emit components.bandwidthFinished(BandwidthResult{BandwidthResult::Outcome::Measured, word.at(1).toDouble(), {}});
     } else if (step == QLatin1String("bandwidth fails")) {
-        emit components.bandwidthFailed();
+        emit components.bandwidthFinished(BandwidthResult{BandwidthResult::Outcome::Failed, 0, {}});
     } else if (step == QLatin1String("network change")) {
         sequence.networkChanged();
     } else {
@@ -266,8 +267,8 @@ void TestCheckSequence::sequence()
     if (stage == QLatin1String("Idle") && result.port.ran()) {
         QVERIFY(result.upnp.durationMs >= 0);
         QVERIFY(result.port.durationMs >= 0);
-        QCOMPARE(result.bandwidthStage.durationMs >= 0, result.bandwidth == CheckSequence::BandwidthOutcome::Measured
-                                                           || result.bandwidth == CheckSequence::BandwidthOutcome::Failed);
+        QCOMPARE(result.bandwidthStage.durationMs >= 0, result.bandwidth.outcome == BandwidthResult::Outcome::Measured
+                                                           || result.bandwidth.outcome == BandwidthResult::Outcome::Failed);
     }
 }
 
@@ -311,7 +312,7 @@ void TestCheckSequence::peerAddress()
 {
     QFETCH(QString, text);
     QFETCH(QString, address);
-    const QHostAddress parsed = CheckSequence::parsePeer(text);
+    const QHostAddress parsed = PeerAddress::parse(text);
     QCOMPARE(parsed.isNull() ? QString() : parsed.toString(), address);
 }
 

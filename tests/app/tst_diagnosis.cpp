@@ -19,7 +19,7 @@ private slots:
 
 namespace {
 using Outcome = CheckReport::Outcome;
-using Measurement = CheckReport::Measurement;
+using Measurement = BandwidthResult::Outcome;
 const double mbit = 1048576.0;
 
 // A check where everything passed at a good rate without loss.
@@ -31,9 +31,9 @@ CheckReport healthy()
     r.ports.outcome = Outcome::Passed;
     r.bandwidthStage.outcome = Outcome::Passed;
     r.mSearchReceived = r.notifyReceived = true;
-    r.bandwidth.measurement = Measurement::Measured;
+    r.bandwidth.outcome = Measurement::Measured;
     r.bandwidth.bitsPerSec = 50 * mbit;
-    r.bandwidth.expected = r.bandwidth.datagrams = 1000;
+    r.bandwidth.figures.datagramsExpected = r.bandwidth.figures.datagramsReceived = 1000;
     return r;
 }
 
@@ -56,15 +56,16 @@ CheckReport ports(QList<int> tcp, QList<int> udp, CheckReport r = healthy())
 CheckReport measurement(Measurement m, CheckReport r = healthy())
 {
     r.bandwidthStage.outcome = Outcome::Failed;
-    r.bandwidth.measurement = m;
+    r.bandwidth.outcome = m;
     return r;
 }
 
 CheckReport rate(double bitsPerSec, qint64 lost, CheckReport r = healthy())
 {
     r.bandwidth.bitsPerSec = bitsPerSec;
-    r.bandwidth.lost = lost;
-    r.bandwidth.datagrams = r.bandwidth.expected - lost;
+    BandwidthFigures &f = r.bandwidth.figures;
+    f.datagramsLost = lost;
+    f.datagramsReceived = f.datagramsExpected - lost;
     return r;
 }
 

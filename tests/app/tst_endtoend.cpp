@@ -121,7 +121,7 @@ public:
         const bool ended = QTest::qWaitFor([this] { return idle(); }, wholeCheckMs);
         const CheckSequence::CheckResult &result = window.checkSequence().result();
         qInfo("stages: UPnP %lld ms, ports %lld ms, bandwidth %lld ms, %.0f bit/s", result.upnp.durationMs,
-              result.port.durationMs, result.bandwidthStage.durationMs, result.bitsPerSec);
+              result.port.durationMs, result.bandwidthStage.durationMs, result.bandwidth.bitsPerSec);
         return ended;
     }
 

@@ -201,8 +201,8 @@ void TestHeadless::windowReportOnShapedLink()
     QTRY_VERIFY_WITH_TIMEOUT(window.checkDetails().isVisible(), wholeCheckMs);
 
     const CheckReport &report = window.checkDetails().report();
-    QCOMPARE(report.bandwidth.measurement, CheckReport::Measurement::Measured);
-    QVERIFY2(report.bandwidth.lost > 0, qPrintable(report.toText()));
+    QCOMPARE(report.bandwidth.outcome, BandwidthResult::Outcome::Measured);
+    QVERIFY2(report.bandwidth.figures.datagramsLost > 0, qPrintable(report.toText()));
     QVERIFY(report.bandwidth.bitsPerSec < 3.5e6);
     QVERIFY(!report.diagnosis.isEmpty());
 

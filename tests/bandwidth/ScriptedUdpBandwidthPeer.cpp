@@ -1,6 +1,6 @@
 #include "ScriptedUdpBandwidthPeer.h"
 
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QTcpSocket>
 #include <QtEndian>

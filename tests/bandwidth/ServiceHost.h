@@ -4,7 +4,7 @@
 #include "TesterUnderTest.h"
 #include "harness/LogCapture.h"
 #include "harness/NetLab.h"
-#include "reach/TcpServers.h"
+#include "service/TcpServers.h"
 
 #include <QSemaphore>
 #include <QTest>

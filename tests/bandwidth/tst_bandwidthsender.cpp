@@ -1,6 +1,7 @@
-#include "../reach/ServiceTestClient.h"
-#include "../reach/ServiceUnderTest.h"
-#include "reach/ServiceProtocol.h"
+#include "../service/ServiceTestClient.h"
+#include "../service/ServiceUnderTest.h"
+#include "bandwidth/BandwidthSender.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -207,7 +208,7 @@ void TestBandwidthSender::servedRequestSize()
 {
     QFETCH(qint32, requested);
     QFETCH(qint32, served);
-    QCOMPARE(TcpServers::servedRequestSize(requested), served);
+    QCOMPARE(BandwidthSender::servedRequestSize(requested), served);
 }
 
 // The largest request is served as 32,767 blocks, and the record carries

@@ -1,10 +1,10 @@
-#include "../reach/RawTcpConnection.h"
+#include "harness/RawTcpConnection.h"
 #include "harness/HostThread.h"
 #include "harness/LogCapture.h"
 #include "harness/NetLab.h"
 #include "harness/ProcessFootprint.h"
-#include "reach/ServiceProtocol.h"
-#include "reach/TcpServers.h"
+#include "wire/ServiceProtocol.h"
+#include "service/TcpServers.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -54,7 +54,7 @@ void TestBandwidthSenderLoad::largestRequestCancelledMidway()
             RawTcpConnection connection;
             if (!connection.connectTo(serviceAddress, quint16(ServiceProtocol::ports.at(i % ServiceProtocol::ports.size())))
                 || connection.read(ServiceProtocol::greeting.size(), readWaitMs) != ServiceProtocol::greeting
-                || !connection.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, TcpServers::maxRequestSize)))
+                || !connection.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, BandwidthSender::maxRequestSize)))
                 continue;
             if (connection.drain(readBeforeCancel, readWaitMs) == readBeforeCancel)
                 ++served;
@@ -74,7 +74,7 @@ void TestBandwidthSenderLoad::largestRequestCancelledMidway()
     QTest::qWait(500);
     const ProcessFootprint after = ProcessFootprint::now();
 
-    qInfo("%d requests of %d bytes cancelled after %lld bytes; %d served", cancelledTests, TcpServers::maxRequestSize,
+    qInfo("%d requests of %d bytes cancelled after %lld bytes; %d served", cancelledTests, BandwidthSender::maxRequestSize,
           readBeforeCancel, served.load());
     qInfo("before: %s; after: %s", qPrintable(before.toString()), qPrintable(after.toString()));
     QCOMPARE(served.load(), cancelledTests);

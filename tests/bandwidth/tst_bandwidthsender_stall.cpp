@@ -1,6 +1,7 @@
-#include "../reach/ServiceTestClient.h"
-#include "../reach/ServiceUnderTest.h"
-#include "reach/ServiceProtocol.h"
+#include "../service/ServiceTestClient.h"
+#include "../service/ServiceUnderTest.h"
+#include "bandwidth/BandwidthSender.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QTcpSocket>
 #include <QTest>
@@ -27,10 +28,10 @@ void TestBandwidthSenderStall::clientThatReadsNothingIsDropped()
     ServiceTestClient stalled;
     QVERIFY(stalled.openGreeted(8557));
     stalled.setReadBufferSize(blockSize); // and nothing is ever read again
-    QVERIFY(stalled.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, TcpServers::maxRequestSize)));
+    QVERIFY(stalled.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, BandwidthSender::maxRequestSize)));
     QTRY_COMPARE(fixture.started.size(), 1);
 
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.stopped.size(), 1, TcpServers::bandwidthStallMs + 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.stopped.size(), 1, BandwidthSender::stallMs + 5000);
     const auto ended = fixture.capture.lines(QStringLiteral("BandwidthSender"), QStringLiteral("Bandwidth test to 127.0.0.1 ended"));
     QCOMPARE(ended.size(), 1);
     // Its connection and the data waiting in it are released.

@@ -55,7 +55,7 @@ void TestBandwidthUdpMeans::means()
     QFETCH(double, middle);
     QFETCH(double, overall);
     QFETCH(double, result);
-    const BandwidthUdpTester::Means means = BandwidthUdpTester::means(samples, totalBytes, elapsedMs);
+    const BandwidthFigures::Means means = BandwidthUdpTester::means(samples, totalBytes, elapsedMs);
     QCOMPARE(means.last, last);
     QCOMPARE(means.middle, middle);
     QCOMPARE(means.overall, overall);

@@ -2,7 +2,7 @@
 #include "TesterUnderTest.h"
 #include "harness/LogCapture.h"
 #include "harness/NetLab.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -138,7 +138,7 @@ void TestBandwidthUdpTester::scriptedPeer()
     QVERIFY(capture.contains(clientModule, 4, QStringLiteral("Receive error:1")));
     QCOMPARE(capture.lines(clientModule, QStringLiteral("Totle avg:")).size(), givesResult ? 1 : 0);
 
-    const BandwidthUdpTester::Figures &figures = client.tester.figures();
+    const BandwidthFigures &figures = client.tester.figures();
     QCOMPARE(figures.totalBytes, bytes);
     QCOMPARE(figures.datagramsReceived, received);
     QCOMPARE(figures.datagramsExpected, expected);
@@ -206,7 +206,7 @@ void TestBandwidthUdpTester::serviceEndingMidTest()
     QCOMPARE(client.failed.size(), 0);
     QCOMPARE(link.capture.lines(clientModule, QStringLiteral("Receive error:")).size(), 1);
 
-    const BandwidthUdpTester::Figures &figures = client.tester.figures();
+    const BandwidthFigures &figures = client.tester.figures();
     QVERIFY2(figures.samples.size() >= 3 && figures.samples.size() <= 5, qPrintable(QString::number(figures.samples.size())));
     QCOMPARE(client.result.first().first().toDouble(), figures.means.result);
     QVERIFY(figures.means.result > 0);

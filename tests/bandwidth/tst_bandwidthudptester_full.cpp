@@ -23,7 +23,7 @@ void TestBandwidthUdpTesterFull::wholeTest()
     QTRY_COMPARE_WITH_TIMEOUT(client.result.size(), 1, 50000);
     QCOMPARE(client.failed.size(), 0);
 
-    const BandwidthUdpTester::Figures &figures = client.tester.figures();
+    const BandwidthFigures &figures = client.tester.figures();
     QVERIFY2(figures.samples.size() >= 38 && figures.samples.size() <= 40, qPrintable(QString::number(figures.samples.size())));
     QVERIFY(figures.durationMs >= 40000);
     QCOMPARE(client.result.first().first().toDouble(), figures.means.result);

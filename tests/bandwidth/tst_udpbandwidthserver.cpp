@@ -1,7 +1,7 @@
 #include "CommandConnection.h"
 #include "bandwidth/UdpBandwidthServer.h"
 #include "harness/LogCapture.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QNetworkDatagram>
 #include <QSignalSpy>

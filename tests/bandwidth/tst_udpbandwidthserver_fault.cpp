@@ -1,8 +1,8 @@
-#include "../reach/RawTcpConnection.h"
+#include "harness/RawTcpConnection.h"
 #include "harness/LogCapture.h"
 #include "harness/NetLab.h"
-#include "reach/ServiceProtocol.h"
-#include "reach/TcpServers.h"
+#include "wire/ServiceProtocol.h"
+#include "service/TcpServers.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>

@@ -1,6 +1,6 @@
 #include "ScriptedTcpPeer.h"
 
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QTcpSocket>
 #include <QTimer>

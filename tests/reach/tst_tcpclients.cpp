@@ -1,9 +1,9 @@
 #include "ScriptedTcpPeer.h"
 #include "harness/LogCapture.h"
 #include "harness/NetLab.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 #include "reach/TcpClients.h"
-#include "reach/TcpServers.h"
+#include "service/TcpServers.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "ScriptedTcpPeer.h"
 #include "harness/LogCapture.h"
 #include "harness/NetLab.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 #include "reach/TcpClients.h"
 
 #include <QElapsedTimer>

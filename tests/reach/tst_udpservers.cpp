@@ -2,10 +2,10 @@
 #include "harness/LogCapture.h"
 #include "harness/NetLab.h"
 #include "common/LogThrottle.h"
-#include "reach/ServiceProtocol.h"
-#include "reach/TcpServers.h"
+#include "wire/ServiceProtocol.h"
+#include "service/TcpServers.h"
 #include "reach/UdpClients.h"
-#include "ServiceTestClient.h"
+#include "../service/ServiceTestClient.h"
 
 #include <SimpleFileLogger.h>
 

@@ -1,10 +1,10 @@
-#include "RawTcpConnection.h"
+#include "harness/RawTcpConnection.h"
 #include "ServiceTestClient.h"
 #include "harness/HostThread.h"
 #include "harness/NetLab.h"
 #include "harness/ProcessFootprint.h"
-#include "reach/ServiceProtocol.h"
-#include "reach/TcpServers.h"
+#include "wire/ServiceProtocol.h"
+#include "service/TcpServers.h"
 
 #include <AutoSerialFileLogger.h>
 #include <LogSystem.h>

@@ -1,7 +1,7 @@
 #include "TcpServers.h"
 
 #include "common/ModuleLog.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -9,19 +9,10 @@
 #include <QTimer>
 
 TcpServers::TcpServers()
-    : bandwidthBlock(ServiceProtocol::bandwidthTesting),
-      bytesToSend(0),
-      bytesSent(0),
-      bytesInFlight(0),
-      sending(false),
-      greetingLines(ModuleLogs::tcpServers, QStringLiteral("Receive request and response to ")),
+    : greetingLines(ModuleLogs::tcpServers, QStringLiteral("Receive request and response to ")),
       unknownCommandLines(ModuleLogs::tcpServers, QStringLiteral("Receive un-handle command:")),
-      handOverRefusedLines(ModuleLogs::tcpServers, QStringLiteral("Start UDP bandwidth test with ")),
-      suspendedLines(ModuleLogs::bandwidthSender, QStringLiteral("Suspended request from:"))
+      handOverRefusedLines(ModuleLogs::tcpServers, QStringLiteral("Start UDP bandwidth test with "))
 {
-    bandwidthBlock.append('\0');
-    bandwidthBlock.append(blockSize - bandwidthBlock.size(), 'a');
-
     for (int i = 0; i < ServiceProtocol::ports.size(); ++i) {
         auto *server = new QTcpServer(this);
         connect(server, &QTcpServer::newConnection, this, &TcpServers::receiveConnection);
@@ -31,11 +22,9 @@ TcpServers::TcpServers()
                 [server] { QTimer::singleShot(acceptRetryMs, server, &QTcpServer::resumeAccepting); });
         servers.append(server);
     }
-    connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::emitStopSendingData);
-
-    bandwidthStallTimer.setSingleShot(true);
-    bandwidthStallTimer.setInterval(bandwidthStallMs);
-    connect(&bandwidthStallTimer, &QTimer::timeout, this, &TcpServers::bandwidthStalled);
+    connect(&bandwidthSender, &BandwidthSender::startSendingData, this, &TcpServers::startSendingData);
+    connect(&bandwidthSender, &BandwidthSender::stopSendingData, this, &TcpServers::stopSendingData);
+    connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::stopSendingData);
 }
 
 TcpServers::~TcpServers()
@@ -102,7 +91,7 @@ void TcpServers::receiveClientReqst()
     ServiceProtocol::Request request;
     switch (requestKind(connection->readAll(), &request)) {
     case RequestKind::TcpBandwidthTest:
-        startBandwidthTest(connection, request.argument);
+        bandwidthSender.start(connection, request.argument);
         break;
     case RequestKind::UdpBandwidthTest:
         handOverToUdpBandwidthServer(connection, request.argument);
@@ -145,7 +134,3 @@ void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPor
     emit startSendingData(ip);
 }
 
-void TcpServers::emitStopSendingData()
-{
-    emit stopSendingData();
-}

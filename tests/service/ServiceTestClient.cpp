@@ -1,6 +1,6 @@
 #include "ServiceTestClient.h"
 
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QDeadlineTimer>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "ServiceTestClient.h"
-#include "reach/ServiceProtocol.h"
-#include "reach/TcpServers.h"
+#include "wire/ServiceProtocol.h"
+#include "service/TcpServers.h"
 
 #include <QDir>
 #include <QTest>

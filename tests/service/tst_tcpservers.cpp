@@ -1,7 +1,7 @@
 #include "ServiceTestClient.h"
 #include "ServiceUnderTest.h"
 #include "common/LogThrottle.h"
-#include "reach/ServiceProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>

@@ -2,7 +2,7 @@
 #define SERVICEUNDERTEST_H
 
 #include "harness/LogCapture.h"
-#include "reach/TcpServers.h"
+#include "service/TcpServers.h"
 
 #include <QSignalSpy>
 

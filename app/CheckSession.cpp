@@ -1,0 +1,50 @@
+#include "CheckSession.h"
+
+#include "Diagnosis.h"
+#include "HostFacts.h"
+#include "LogFolder.h"
+
+namespace {
+const char *const unlistenedPortLine = "Can not listen TCP port:";
+}
+
+CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
+    : QObject(parent)
+    , folder(reportFolder)
+    , checks(services)
+{
+    connect(&watch, &NetworkWatch::changed, this, &CheckSession::renewForNetwork);
+    connect(&services, &ProgramServices::peerMeasurementStarted, this, &CheckSession::peerMeasurementStarted);
+    connect(&services, &ProgramServices::peerMeasurementEnded, this, &CheckSession::peerMeasurementEnded);
+    connect(&checks, &CheckSequence::finished, this, &CheckSession::reportCheck);
+}
+
+QStringList CheckSession::listeningFailures() const
+{
+    QStringList lines;
+    for (int port : services.unlistenedTcpPorts())
+        lines.append(QLatin1String(unlistenedPortLine) + QString::number(port));
+    return lines;
+}
+
+void CheckSession::renewForNetwork(const QStringList &addresses)
+{
+    services.renewUpnp();
+    // A check waiting for the replaced components stops; its report follows
+    // once every view has shown the stop.
+    const bool stoppedBefore = checks.stage() == CheckSequence::Stage::Stopped;
+    checks.networkChanged();
+    if (!stoppedBefore && checks.stage() == CheckSequence::Stage::Stopped)
+        reportCheck();
+    emit networkChanged(addresses);
+}
+
+void CheckSession::reportCheck()
+{
+    CheckReport report = CheckReport::compose(checks.result(), HostFacts::ofThisMachine());
+    report.diagnosis = Diagnosis::explain(report);
+    LogFolder(folder).make();
+    QString error;
+    const bool written = report.writeTo(folder, &error);
+    emit reportReady(report, written, error);
+}

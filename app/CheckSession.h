@@ -1,0 +1,62 @@
+#ifndef CHECKSESSION_H
+#define CHECKSESSION_H
+
+#include "CheckReport.h"
+#include "CheckSequence.h"
+#include "NetworkWatch.h"
+#include "ProgramServices.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// One program instance's checks, whatever shows them: the services peers
+// test against, the check sequence behind Start or --check, and the watch
+// on this machine's addresses. It renews the UPnP components when the
+// addresses change and, when a check ends, composes its report, writes it
+// beside the log files and hands it on. The window and the terminal are
+// views of it: they show what it reports and start checks through it.
+class CheckSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Reports go to `reportFolder` (ending in '/').
+    explicit CheckSession(const QString &reportFolder, QObject *parent = nullptr);
+
+    CheckSequence &sequence() { return checks; }
+    const CheckSequence &sequence() const { return checks; }
+    // This machine's IPv4 addresses as last seen.
+    QStringList addresses() const { return watch.addresses(); }
+    QString reportFolder() const { return folder; }
+
+    // One line for each TCP test port that could not be listened on
+    // ("Can not listen TCP port:8557"); empty when all listen.
+    QStringList listeningFailures() const;
+
+    // The watch's check, as its timer does it.
+    void checkNetwork() { watch.check(); }
+
+signals:
+    // This machine's addresses changed; the UPnP components are renewed and
+    // a check waiting for them has stopped.
+    void networkChanged(QStringList addresses);
+    // A peer began or ended a bandwidth measurement against this machine.
+    void peerMeasurementStarted(QString ip);
+    void peerMeasurementEnded();
+    // A check ended (or stopped) and its report was written to
+    // reportFolder(); `writeError` says why not, when it was not.
+    void reportReady(const CheckReport &report, bool written, const QString &writeError);
+
+private slots:
+    void renewForNetwork(const QStringList &addresses);
+    void reportCheck();
+
+private:
+    QString folder;
+    ProgramServices services;
+    CheckSequence checks;
+    NetworkWatch watch;
+};
+
+#endif

@@ -1,0 +1,36 @@
+#ifndef BANDWIDTHFIGURES_H
+#define BANDWIDTHFIGURES_H
+
+#include <QList>
+#include <QtGlobal>
+
+// What one UDP bandwidth measurement saw: the per-second samples, the
+// three means the result is chosen from, and what the data datagrams'
+// sequence numbers showed.
+struct BandwidthFigures
+{
+    // In bits per second.
+    struct Means {
+        double last = 0;     // the last third of the samples, in tick order
+        double middle = 0;   // the middle third of the samples, by size
+        double overall = 0;  // all bytes over the whole test
+        double result = 0;   // the largest of the three
+    };
+
+    QList<double> samples;  // KiB per second, one per tick
+    Means means;
+    qint64 totalBytes = 0;
+    qint64 datagramsReceived = 0;
+    qint64 datagramsExpected = 0;  // highest sequence number + 1
+    qint64 datagramsLost = 0;
+    qint64 outOfOrder = 0;
+    qint64 durationMs = 0;
+
+    // Lost datagrams in percent of those sent; 0 when nothing was sent.
+    double lossPercent() const
+    {
+        return datagramsExpected > 0 ? 100.0 * double(datagramsLost) / double(datagramsExpected) : 0;
+    }
+};
+
+#endif
