@@ -14,7 +14,7 @@ CheckSequence::CheckSequence(CheckComponents &components, QObject *parent)
     connect(&components, &CheckComponents::notifyFinished, this, &CheckSequence::canReceiveNotify);
     connect(&components, &CheckComponents::tcpProbeFinished, this, &CheckSequence::tcpConnectFinished);
     connect(&components, &CheckComponents::udpProbeFinished, this, &CheckSequence::uppConnectFinished);
-    connect(&components, &CheckComponents::bandwidthFinished, this, &CheckSequence::bandwidthFinished);
+    connect(&components, &CheckComponents::bandwidthFinished, this, &CheckSequence::bandwidthResult);
 }
 
 bool CheckSequence::isRunning() const
@@ -181,7 +181,7 @@ bool CheckSequence::measurementEnded()
     return true;
 }
 
-void CheckSequence::bandwidthFinished(const BandwidthResult &result)
+void CheckSequence::bandwidthResult(const BandwidthResult &result)
 {
     if (!measurementEnded())
         return;

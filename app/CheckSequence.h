@@ -89,7 +89,7 @@ public:
 
     Stage stage() const { return currentStage; }
     bool isRunning() const;
-    Flags flags() const { return stageFlags; }
+    Flags partsDone() const { return stageFlags; }
     const CheckResult &result() const { return lastResult; }
 
     // The icon a measured rate earns, in units of 1048576 bit/s: above 6
@@ -120,7 +120,7 @@ private slots:
     void canReceiveNotify(bool receive);
     void tcpConnectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
     void uppConnectFinished(QList<int> successPorts, QList<int> failedPorts);
-    void bandwidthFinished(const BandwidthResult &result);
+    void bandwidthResult(const BandwidthResult &result);
 
 private:
     void upnpCheckDone();

@@ -24,9 +24,9 @@ ProgramServices::ProgramServices()
     connect(tcpClients.get(), &TcpClients::connectFinished, this, &CheckComponents::tcpProbeFinished);
     connect(udpClients.get(), &UdpClients::connectFinished, this, &CheckComponents::udpProbeFinished);
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testResult, this,
-            [this](double bitsPerSec) { measurementEnded(BandwidthResult::Outcome::Measured, bitsPerSec); });
+            [this](double bitsPerSec) { passOnMeasurement(BandwidthResult::Outcome::Measured, bitsPerSec); });
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testFailed, this,
-            [this] { measurementEnded(BandwidthResult::Outcome::Failed, 0); });
+            [this] { passOnMeasurement(BandwidthResult::Outcome::Failed, 0); });
 
     tcpPortsNotListening = tcpServers->startListen();
     // A peer's UDP probe then fails, which is what the check reports.
@@ -66,7 +66,7 @@ void ProgramServices::startDiscovery()
 }
 
 // The outcome goes out with the figures behind it, as one value.
-void ProgramServices::measurementEnded(BandwidthResult::Outcome outcome, double bitsPerSec)
+void ProgramServices::passOnMeasurement(BandwidthResult::Outcome outcome, double bitsPerSec)
 {
     emit bandwidthFinished(BandwidthResult{outcome, bitsPerSec, bandwidthUdpTester->figures()});
 }

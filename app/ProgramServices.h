@@ -57,7 +57,7 @@ signals:
 private:
     void startListener();
     void startDiscovery();
-    void measurementEnded(BandwidthResult::Outcome outcome, double bitsPerSec);
+    void passOnMeasurement(BandwidthResult::Outcome outcome, double bitsPerSec);
 
     std::unique_ptr<SsdpListenerThread> ssdpListener;
     std::unique_ptr<TcpServers> tcpServers;

@@ -206,7 +206,7 @@ double median(QList<double> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
-QString load()
+QString loadAverage()
 {
     QProcess uptime;
     uptime.start(QStringLiteral("uptime"), {});
@@ -236,7 +236,7 @@ int table(const QStringList &args, const QString &ownBinary)
         std::fprintf(stderr, "%s\n", qPrintable(lab.errorString()));
         return 1;
     }
-    std::printf("server side: %s\nload before: %s\n", qPrintable(serverBinary), qPrintable(load()));
+    std::printf("server side: %s\nload before: %s\n", qPrintable(serverBinary), qPrintable(loadAverage()));
     std::fflush(stdout);
 
     QMap<double, QList<Run>> ours;
@@ -273,7 +273,7 @@ int table(const QStringList &args, const QString &ownBinary)
                     pick(iperf[mbit], &Run::receiverCpu), pick(iperf[mbit], &Run::senderCpu),
                     pick(ours[mbit], &Run::lostPercent));
     }
-    std::printf("load after: %s\n", qPrintable(load()));
+    std::printf("load after: %s\n", qPrintable(loadAverage()));
     return 0;
 }
 }

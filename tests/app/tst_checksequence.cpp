@@ -243,7 +243,7 @@ void TestCheckSequence::sequence()
     connect(&check, &CheckSequence::noBandwidthPort, [&] { seen.append(QStringLiteral("no port")); });
     connect(&check, &CheckSequence::stoppedByNetworkChange, [&] { seen.append(QStringLiteral("network changed")); });
     connect(&check, &CheckSequence::finished, [&] {
-        QVERIFY(check.flags().all());
+        QVERIFY(check.partsDone().all());
         seen.append(QStringLiteral("finished"));
     });
 
@@ -252,7 +252,7 @@ void TestCheckSequence::sequence()
 
     QCOMPARE(seen, trace);
     QCOMPARE(enumName(check.stage()), stage);
-    const CheckSequence::Flags flags = check.flags();
+    const CheckSequence::Flags flags = check.partsDone();
     QCOMPARE(flags.all(), stage == QLatin1String("Idle"));
     QCOMPARE(check.isRunning(), stage != QLatin1String("Idle") && stage != QLatin1String("Stopped"));
     if (stage == QLatin1String("Stopped"))
