@@ -15,6 +15,8 @@ class TestCheckReport : public QObject
     Q_OBJECT
 
 private slots:
+    void compose_data();
+    void compose();
     void jsonHoldsTheFigures();
     void textReadsAsAReport();
     void filesAreWrittenAndPurged();
@@ -51,6 +53,120 @@ CheckReport sample()
     r.diagnosis = QStringList{QStringLiteral("First finding."), QStringLiteral("Second finding.")};
     return r;
 }
+}
+
+namespace {
+const QDateTime checkStart(QDate(2026, 12, 16), QTime(9, 5, 7));
+
+CheckSequence::StageTime ran(qint64 durationMs)
+{
+    return CheckSequence::StageTime{checkStart, durationMs};
+}
+
+// A check whose three stages ran and passed, measured at 20 Mbit/s.
+CheckSequence::CheckResult passedCheck()
+{
+    CheckSequence::CheckResult r;
+    r.peer = QHostAddress(QStringLiteral("192.0.2.2"));
+    r.mSearchReceived = r.notifyReceived = true;
+    r.bandwidthPort = 8557;
+    r.bandwidth.outcome = BandwidthResult::Outcome::Measured;
+    r.bandwidth.bitsPerSec = 20e6;
+    r.bandwidth.figures.datagramsExpected = 100;
+    r.bandwidth.figures.datagramsReceived = 99;
+    r.bandwidth.figures.datagramsLost = 1;
+    r.upnp = ran(2100);
+    r.port = ran(1300);
+    r.bandwidthStage = ran(40010);
+    return r;
+}
+
+QString outcomes(const CheckReport &r)
+{
+    return QStringList{CheckReport::outcomeName(r.upnp.outcome), CheckReport::outcomeName(r.ports.outcome),
+                       CheckReport::outcomeName(r.bandwidthStage.outcome)}
+        .join(QLatin1Char('/'));
+}
+}
+
+Q_DECLARE_METATYPE(CheckSequence::CheckResult)
+
+// What a check's result becomes in its report: each stage's outcome and the
+// facts behind it, mapped one to one.
+void TestCheckReport::compose_data()
+{
+    QTest::addColumn<CheckSequence::CheckResult>("result");
+    QTest::addColumn<QString>("stages");
+    QTest::addColumn<bool>("mSearchReceived");
+    QTest::addColumn<bool>("notifyReceived");
+    QTest::addColumn<QString>("failedPorts");
+    QTest::addColumn<QString>("measurement");
+
+    QTest::newRow("all passed") << passedCheck() << "passed/passed/passed" << true << true << "" << "measured";
+
+    CheckSequence::CheckResult r = passedCheck();
+    r.notifyReceived = false;
+    QTest::newRow("no NOTIFY only") << r << "failed/passed/passed" << true << false << "" << "measured";
+    r = passedCheck();
+    r.mSearchReceived = false;
+    QTest::newRow("no M-SEARCH answer only") << r << "failed/passed/passed" << false << true << "" << "measured";
+
+    r = passedCheck();
+    r.tcpFailedPorts = {8558};
+    r.udpFailedPorts = {6970};
+    QTest::newRow("failed ports") << r << "passed/failed/passed" << true << true << "TCP 8558, UDP 6970" << "measured";
+
+    r = passedCheck();
+    r.bandwidth = BandwidthResult{BandwidthResult::Outcome::Failed, 0, {}};
+    QTest::newRow("measurement failed") << r << "passed/passed/failed" << true << true << "" << "failed";
+
+    r = passedCheck();
+    r.tcpFailedPorts = {8557, 8558, 9527, 9528};
+    r.bandwidthPort = 0;
+    r.bandwidth = BandwidthResult{BandwidthResult::Outcome::NoPort, 0, {}};
+    r.bandwidthStage = CheckSequence::StageTime();
+    QTest::newRow("no port to measure on") << r << "passed/failed/failed" << true << true
+                                           << "TCP 8557, TCP 8558, TCP 9527, TCP 9528" << "no port";
+
+    // Stopped while waiting for UPnP: the port lists are the last check's
+    // and say nothing of this one.
+    r = CheckSequence::CheckResult();
+    r.peer = QHostAddress(QStringLiteral("192.0.2.2"));
+    r.tcpFailedPorts = {8558};
+    r.upnp = ran(-1);
+    r.stoppedByNetworkChange = true;
+    QTest::newRow("stopped by a network change") << r << "stopped/not run/not run" << false << false << ""
+                                                 << "not run";
+}
+
+void TestCheckReport::compose()
+{
+    QFETCH(CheckSequence::CheckResult, result);
+    QFETCH(QString, stages);
+    QFETCH(bool, mSearchReceived);
+    QFETCH(bool, notifyReceived);
+    QFETCH(QString, failedPorts);
+    QFETCH(QString, measurement);
+
+    const HostFacts host{QStringList{QStringLiteral("192.0.2.1")}, QStringLiteral("Lab")};
+    const CheckReport report = CheckReport::compose(result, host);
+    QCOMPARE(outcomes(report), stages);
+    QCOMPARE(report.mSearchReceived, mSearchReceived);
+    QCOMPARE(report.notifyReceived, notifyReceived);
+    QCOMPARE(CheckReport::failedPorts(report.tcpFailedPorts, report.udpFailedPorts).join(QStringLiteral(", ")),
+             failedPorts);
+    QCOMPARE(CheckReport::measurementName(report.bandwidth.outcome), measurement);
+    QCOMPARE(report.passed(), stages == QLatin1String("passed/passed/passed"));
+
+    // The facts come from the caller, never from the system.
+    QCOMPARE(report.peer, QStringLiteral("192.0.2.2"));
+    QCOMPARE(report.localAddresses, QStringList{QStringLiteral("192.0.2.1")});
+    QCOMPARE(report.ssid, QStringLiteral("Lab"));
+    if (result.upnp.ran())
+        QCOMPARE(report.time, checkStart);
+    QCOMPARE(report.bandwidth.figures.datagramsLost, result.bandwidth.figures.datagramsLost);
+    QCOMPARE(report.bandwidthStage.durationMs, result.bandwidthStage.durationMs);
+    QVERIFY(report.diagnosis.isEmpty());
 }
 
 void TestCheckReport::jsonHoldsTheFigures()

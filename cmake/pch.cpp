@@ -1,0 +1,1 @@
+// The translation unit that a shared precompiled header is built with.
