@@ -16,6 +16,7 @@ CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
     connect(&watch, &NetworkWatch::changed, this, &CheckSession::renewForNetwork);
     connect(&services, &ProgramServices::peerMeasurementStarted, this, &CheckSession::peerMeasurementStarted);
     connect(&services, &ProgramServices::peerMeasurementEnded, this, &CheckSession::peerMeasurementEnded);
+    connect(&services, &ProgramServices::testServed, this, &CheckSession::testServed);
     connect(&checks, &CheckSequence::finished, this, &CheckSession::reportCheck);
 }
 

@@ -33,6 +33,9 @@ public:
     // One line for each TCP test port that could not be listened on
     // ("Can not listen TCP port:8557"); empty when all listen.
     QStringList listeningFailures() const;
+    // The service ports that could not be listened on, TCP and UDP.
+    QList<int> unlistenedTcpPorts() const { return services.unlistenedTcpPorts(); }
+    QList<int> unlistenedUdpPorts() const { return services.unlistenedUdpPorts(); }
 
     // The watch's check, as its timer does it.
     void checkNetwork() { watch.check(); }
@@ -44,6 +47,8 @@ signals:
     // A peer began or ended a bandwidth measurement against this machine.
     void peerMeasurementStarted(QString ip);
     void peerMeasurementEnded();
+    // A test a peer ran on this machine's services ended.
+    void testServed(const ServedTest &test);
     // A check ended (or stopped) and its report was written to
     // reportFolder(); `writeError` says why not, when it was not.
     void reportReady(const CheckReport &report, bool written, const QString &writeError);

@@ -4,11 +4,26 @@
 #include "ProgramVersion.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 namespace {
-QString usage(QCommandLineParser &parser)
+const QLatin1String programName("DorselDiagnosisTool");
+
+// The name the program was started by, as the usage line and the error
+// lines show it.
+QString invokedName(const QStringList &arguments)
 {
-    return parser.helpText();
+    const QString name = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
+    return name.isEmpty() ? QString(programName) : name;
+}
+
+// Qt's usage line names the program by a placeholder before an
+// application object exists (the help must not need one: it is read
+// without a display) and by its whole path after; it gets the name here.
+QString usage(const QCommandLineParser &parser, const QString &name)
+{
+    const QString text = parser.helpText();
+    return QStringLiteral("Usage: %1 [options]").arg(name) + text.mid(text.indexOf(QLatin1Char('\n')));
 }
 }
 
@@ -18,10 +33,17 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral(
         "WiFi Test Tool: checks the network path to another machine that runs this program.\n"
         "Without options the window opens."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // Qt's own help option would promise Qt's options under --help-all,
+    // which this program does not take.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    const QCommandLineOption helpAll(QStringLiteral("help-all"),
+                                     QStringLiteral("Displays the same help: the program has no further options."));
+    parser.addOptions({help, helpAll});
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption serve(QStringLiteral("serve"),
-                                   QStringLiteral("Serve every test to peers, without a window (ends on SIGTERM or SIGINT)."));
+                                   QStringLiteral("Serve every test to peers, without a window (ends on SIGTERM or SIGINT). "
+                                                  "Exit status 1 when a port it serves on is taken."));
     const QCommandLineOption check(QStringLiteral("check"),
                                    QStringLiteral("Check the path to the peer at <address> without a window. "
                                                   "Exit status 0 when every stage passed, 1 when one failed, "
@@ -31,23 +53,25 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                   QStringLiteral("With --check: print the report as JSON instead of text."));
     parser.addOptions({serve, check, json});
 
+    const QString name = invokedName(arguments);
     CommandLine result;
+    // One line that says what is wrong, one that says where to look.
     auto invalid = [&](const QString &message) {
         result.mode = Mode::Invalid;
-        result.text = message + QStringLiteral("\n\n") + usage(parser);
+        result.text = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(name, message);
         return result;
     };
 
     if (!parser.parse(arguments))
         return invalid(parser.errorText());
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(helpAll)) {
         result.mode = Mode::Help;
-        result.text = usage(parser);
+        result.text = usage(parser, name);
         return result;
     }
     if (parser.isSet(version)) {
         result.mode = Mode::Version;
-        result.text = QStringLiteral("DorselDiagnosisTool %1\n").arg(QLatin1String(ProgramVersion::text));
+        result.text = QStringLiteral("%1 %2\n").arg(programName, QLatin1String(ProgramVersion::text));
         return result;
     }
     if (!parser.positionalArguments().isEmpty())

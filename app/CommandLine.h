@@ -14,7 +14,8 @@ public:
     enum class Mode { Window, Serve, Check, Help, Version, Invalid };
 
     // Reads the arguments, the program name first. Needs no application
-    // object, so it can decide which kind of application to create.
+    // object, so it can decide which kind of application to create; the
+    // help and error texts name the program as it was started.
     static CommandLine parse(const QStringList &arguments);
 
     Mode mode = Mode::Window;
@@ -24,6 +25,8 @@ public:
 
     // Exit status for bad usage or an invalid address.
     static constexpr int usageError = 2;
+    // Exit status of --serve when a port it serves on is taken.
+    static constexpr int portTaken = 1;
 };
 
 #endif

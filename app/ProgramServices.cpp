@@ -21,6 +21,18 @@ ProgramServices::ProgramServices()
 
     connect(tcpServers.get(), &TcpServers::startSendingData, this, &ProgramServices::peerMeasurementStarted);
     connect(tcpServers.get(), &TcpServers::stopSendingData, this, &ProgramServices::peerMeasurementEnded);
+    connect(tcpServers.get(), &TcpServers::greeted, this,
+            [this](const QString &peer, int port) { emit testServed(ServedTest::greeting(peer, port)); });
+    connect(tcpServers.get(), &TcpServers::tcpBandwidthTestEnded, this,
+            [this](const QString &peer, BandwidthSender::Ending ending, qint64 bytes, qint64 ms) {
+                emit testServed(ServedTest::tcpBandwidth(peer, ending, bytes, ms));
+            });
+    connect(tcpServers.get(), &TcpServers::udpBandwidthTestEnded, this,
+            [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms) {
+                emit testServed(ServedTest::udpBandwidth(peer, ending, ms));
+            });
+    connect(udpServers.get(), &UdpServers::probeAnswered, this,
+            [this](const QString &peer) { emit testServed(ServedTest::echo(peer, UdpServers::echoPort)); });
     connect(tcpClients.get(), &TcpClients::connectFinished, this, &CheckComponents::tcpProbeFinished);
     connect(udpClients.get(), &UdpClients::connectFinished, this, &CheckComponents::udpProbeFinished);
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testResult, this,
@@ -30,7 +42,8 @@ ProgramServices::ProgramServices()
 
     tcpPortsNotListening = tcpServers->startListen();
     // A peer's UDP probe then fails, which is what the check reports.
-    udpServers->startListen();
+    if (!udpServers->startListen())
+        udpPortsNotListening.append(UdpServers::echoPort);
 }
 
 ProgramServices::~ProgramServices()

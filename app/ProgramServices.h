@@ -2,6 +2,7 @@
 #define PROGRAMSERVICES_H
 
 #include "CheckComponents.h"
+#include "ServedTest.h"
 
 #include <QList>
 #include <QString>
@@ -31,8 +32,10 @@ public:
     // a measurement under way included.
     ~ProgramServices() override;
 
-    // The TCP test ports that could not be listened on at construction.
+    // The TCP test ports and the UDP echo port, when they could not be
+    // listened on at construction.
     QList<int> unlistenedTcpPorts() const { return tcpPortsNotListening; }
+    QList<int> unlistenedUdpPorts() const { return udpPortsNotListening; }
 
     // After a change of this machine's addresses: a new SSDP listener and a
     // new M-SEARCH client, joined and bound on the addresses as they are now.
@@ -53,6 +56,8 @@ signals:
     // A peer began or ended a bandwidth measurement against this machine.
     void peerMeasurementStarted(QString ip);
     void peerMeasurementEnded();
+    // A test a peer ran on the services ended (or was turned away).
+    void testServed(const ServedTest &test);
 
 private:
     void startListener();
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<MSearchSender> mSearchSender;
     std::unique_ptr<BandwidthUdpTester> bandwidthUdpTester;
     QList<int> tcpPortsNotListening;
+    QList<int> udpPortsNotListening;
 };
 
 #endif

@@ -4,6 +4,10 @@
 #include "CommandLine.h"
 #include "ConsoleCheck.h"
 #include "ProgramSession.h"
+#include "ServedTestLines.h"
+#include "reach/UdpServers.h"
+#include "upnp/SsdpProtocol.h"
+#include "wire/ServiceProtocol.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -16,15 +20,68 @@ void tellListeningFailures(const CheckSession &checks)
     for (const QString &line : checks.listeningFailures())
         err << line << Qt::endl;
 }
+
+QString portNumbers(const QList<int> &ports)
+{
+    QStringList numbers;
+    for (int port : ports)
+        numbers.append(QString::number(port));
+    return numbers.join(QStringLiteral(", "));
+}
+
+// "TCP port 8557", "UDP ports 6970, 1900"; empty for no ports.
+QString portsPhrase(const QString &protocol, const QList<int> &ports)
+{
+    if (ports.isEmpty())
+        return QString();
+    return QStringLiteral("%1 %2 %3")
+        .arg(protocol, ports.size() == 1 ? QStringLiteral("port") : QStringLiteral("ports"), portNumbers(ports));
+}
+
+// The sentence --serve ends with when another program holds its ports;
+// empty when it holds them all.
+QString takenPortsSentence(const CheckSession &checks)
+{
+    QStringList phrases;
+    for (const QString &phrase : {portsPhrase(QStringLiteral("TCP"), checks.unlistenedTcpPorts()),
+                                  portsPhrase(QStringLiteral("UDP"), checks.unlistenedUdpPorts())}) {
+        if (!phrase.isEmpty())
+            phrases.append(phrase);
+    }
+    if (phrases.isEmpty())
+        return QString();
+    const bool one = checks.unlistenedTcpPorts().size() + checks.unlistenedUdpPorts().size() == 1;
+    return QStringLiteral("Cannot serve: %1 %2 in use by another program (is a --serve already running?).")
+        .arg(phrases.join(QStringLiteral(" and ")), one ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
+// The ports a firewall in front of this machine must let through.
+QString servedPortsLine()
+{
+    return QStringLiteral("Listening on TCP ports %1 (test service) and UDP ports %2 (echo), %3 (SSDP, group %4)")
+        .arg(portNumbers(ServiceProtocol::ports))
+        .arg(UdpServers::echoPort)
+        .arg(SsdpProtocol::port)
+        .arg(SsdpProtocol::group.toString());
+}
 }
 
 int runServe(QCoreApplication &app)
 {
     ProgramSession session(app);
     CheckSession checks(session.logFolder().path());
-    tellListeningFailures(checks);
-    QTextStream(stdout) << "Serving the WiFi Test Tool's tests; log files in " << session.logFolder().path()
-                        << Qt::endl;
+    const QString taken = takenPortsSentence(checks);
+    if (!taken.isEmpty()) {
+        QTextStream(stderr) << taken << Qt::endl;
+        session.stopLogging();
+        return CommandLine::portTaken;
+    }
+
+    QTextStream out(stdout);
+    out << "Serving the WiFi Test Tool's tests; log files in " << session.logFolder().path() << Qt::endl;
+    out << servedPortsLine() << Qt::endl;
+    ServedTestLines lines;
+    QObject::connect(&checks, &CheckSession::testServed, &lines, &ServedTestLines::show);
 
     const int exitCode = app.exec();
     session.stopLogging();

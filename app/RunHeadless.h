@@ -6,7 +6,10 @@ class QCoreApplication;
 
 // The program without a window or a display.
 
-// Serves every test to peers, as the window does, until SIGTERM or SIGINT.
+// Serves every test to peers, as the window does, until SIGTERM or SIGINT:
+// tells the ports it serves on, then a line per test a peer runs. Ends at
+// once, with CommandLine::portTaken, when another program holds one of
+// its ports.
 int runServe(QCoreApplication &app);
 
 // Runs one whole check against the peer of `line` and returns its exit

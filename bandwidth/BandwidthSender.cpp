@@ -42,12 +42,15 @@ void BandwidthSender::start(QTcpSocket *connection, qint32 requested)
     // over while a block still waits on it); its test ended with it.
     if (sending && testedConnection) {
         suspendedLines.major(QStringLiteral("Suspended request from:") + ip + QStringLiteral(" while testing"));
+        emit testEnded(ip, Ending::Busy, 0, 0);
         return;
     }
     sending = true;
     bytesToSend = servedRequestSize(requested);
     bytesSent = 0;
     testedConnection = connection;
+    testedPeer = ip;
+    testClock.start();
     ModuleLogs::tcpServers.major(QStringLiteral("Receive bandwidth test request from:") + ip
                                  + QStringLiteral(", request size:") + QString::number(requested));
 
@@ -61,6 +64,7 @@ void BandwidthSender::start(QTcpSocket *connection, qint32 requested)
     bytesInFlight = blockSize;
     if (!writeBlock(connection)) {
         sending = false;
+        emit testEnded(ip, Ending::ConnectionLost, 0, 0);
         return;
     }
     stallTimer.start();
@@ -86,11 +90,16 @@ bool BandwidthSender::isOtherThanTested(QTcpSocket *connection) const
     return sending && connection != testedConnection;
 }
 
-void BandwidthSender::endTest()
+// Also called for a connection whose test has already ended (its error and
+// its disconnection both come); only a running test reports its end.
+void BandwidthSender::endTest(Ending ending)
 {
+    const bool wasSending = sending;
     sending = false;
     stallTimer.stop();
     emit stopSendingData();
+    if (wasSending)
+        emit testEnded(testedPeer, ending, bytesSent, testClock.elapsed());
 }
 
 // The client took nothing for stallMs: the test ends and its connection
@@ -105,7 +114,7 @@ void BandwidthSender::stalled()
     disconnect(connection, &QTcpSocket::bytesWritten, this, &BandwidthSender::byteSend);
     disconnect(connection, &QAbstractSocket::errorOccurred, this, &BandwidthSender::sendBandwidthSocketError);
     disconnect(connection, &QAbstractSocket::disconnected, this, &BandwidthSender::bandwidthSocketClosed);
-    endTest();
+    endTest(Ending::Stalled);
     connection->abort();
 }
 
@@ -125,17 +134,20 @@ void BandwidthSender::byteSend(qint64 bytes)
         return;
 
     if (bytesToSend <= 0) {
+        // Not sending before the flush: a flush can report written bytes
+        // back into this slot at once.
         sending = false;
         stallTimer.stop();
         connection->flush();
         connection->write(ServiceProtocol::encode(ServiceProtocol::testComplete, bytesSent));
         emit stopSendingData();
+        emit testEnded(testedPeer, Ending::Completed, bytesSent, testClock.elapsed());
         return;
     }
 
     bytesInFlight += blockSize;
     if (!writeBlock(connection))
-        endTest();
+        endTest(Ending::ConnectionLost);
 }
 
 void BandwidthSender::sendBandwidthSocketError(QAbstractSocket::SocketError error)
@@ -146,7 +158,7 @@ void BandwidthSender::sendBandwidthSocketError(QAbstractSocket::SocketError erro
     ModuleLogs::bandwidthSender.major(QStringLiteral("Send bandwidth error, error NO:") + QString::number(int(error))
                                       + QStringLiteral(", err:") + connection->errorString());
     if (!isOtherThanTested(connection))
-        endTest();
+        endTest(Ending::ConnectionLost);
 }
 
 void BandwidthSender::bandwidthSocketClosed()
@@ -156,5 +168,5 @@ void BandwidthSender::bandwidthSocketClosed()
         return;
     ModuleLogs::bandwidthSender.major(QStringLiteral("client socket disconnected from:") + peerText(connection));
     if (!isOtherThanTested(connection))
-        endTest();
+        endTest(Ending::ConnectionLost);
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -41,9 +42,16 @@ public:
     // client that stopped reading cannot keep the sender busy.
     static constexpr int stallMs = 10000;
 
+    // How a request ended: all bytes sent, the client stopped reading, the
+    // connection went, or it came while another client's test ran.
+    enum class Ending { Completed, Stalled, ConnectionLost, Busy };
+
 signals:
     void startSendingData(QString ip);
     void stopSendingData();
+    // Once per request, when it has ended: the bytes written so far and
+    // the time since the test began (both 0 for a request turned away).
+    void testEnded(QString peer, BandwidthSender::Ending ending, qint64 bytesSent, qint64 durationMs);
 
 private slots:
     void byteSend(qint64 bytes);
@@ -53,7 +61,7 @@ private slots:
 private:
     bool writeBlock(QTcpSocket *connection);
     bool isOtherThanTested(QTcpSocket *connection) const;
-    void endTest();
+    void endTest(Ending ending);
     void stalled();
 
     QByteArray block;
@@ -62,6 +70,8 @@ private:
     qint32 bytesInFlight;
     bool sending;
     QPointer<QTcpSocket> testedConnection;
+    QString testedPeer;
+    QElapsedTimer testClock;
     QTimer stallTimer;
     LogThrottle suspendedLines;
 };

@@ -50,16 +50,20 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
     }
     if (commandConnection) {
         ModuleLogs::udpBandwidthServer.major(QStringLiteral("bandwidth request failed, last request not finished!"));
+        emit testEnded(peer.toString(), Ending::Busy, 0);
         return false;
     }
     // The port travels as 32 bits but is used as 16; one that comes to 0
     // (0, 65536, a short request) has nowhere to send to.
     if (quint16(udpPort) == 0) {
         ModuleLogs::udpBandwidthServer.major(QStringLiteral("bandwidth request failed, invalid UDP port:") + QString::number(udpPort));
+        emit testEnded(peer.toString(), Ending::InvalidPort, 0);
         return false;
     }
 
     commandConnection = connection;
+    testedPeer = peer.toString();
+    testClock.start();
     connection->setParent(this);
     commandTimer.start();
     ModuleLogs::udpBandwidthServer.major(QStringLiteral("Start udp bandwidth test with ") + peer.toString()
@@ -110,7 +114,7 @@ void UdpBandwidthServer::receiveCmd()
         break;
     case CommandKind::Stop:
         ModuleLogs::udpBandwidthServer.major(QStringLiteral("Receive stop sending bandwidth data"));
-        stopTest();
+        stopTest(Ending::StoppedByPeer);
         break;
     case CommandKind::Unknown:
         unknownCommandLines.major(unknownCommandText + ServiceProtocol::printable(command.word));
@@ -144,18 +148,19 @@ void UdpBandwidthServer::applyReport(qint32 received)
 void UdpBandwidthServer::receiveCmdTimeout()
 {
     ModuleLogs::udpBandwidthServer.major(QStringLiteral("receive TCP command timeout, stop send UDP data!"));
-    stopTest();
+    stopTest(Ending::PeerSilent);
 }
 
 void UdpBandwidthServer::cmdSocketError(QAbstractSocket::SocketError error)
 {
     ModuleLogs::udpBandwidthServer.major(QStringLiteral("receive error from command socket:") + QString::number(int(error)));
-    stopTest();
+    stopTest(Ending::ConnectionLost);
 }
 
-void UdpBandwidthServer::stopTest()
+void UdpBandwidthServer::stopTest(Ending ending)
 {
     commandTimer.stop();
+    const bool testing = commandConnection != nullptr;
     if (commandConnection) {
         disconnect(commandConnection, &QTcpSocket::readyRead, this, &UdpBandwidthServer::receiveCmd);
         disconnect(commandConnection, &QAbstractSocket::errorOccurred, this, &UdpBandwidthServer::cmdSocketError);
@@ -169,4 +174,6 @@ void UdpBandwidthServer::stopTest()
         sendThread = nullptr;
     }
     emit eStopTest();
+    if (testing)
+        emit testEnded(testedPeer, ending, testClock.elapsed());
 }

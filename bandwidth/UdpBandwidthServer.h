@@ -5,7 +5,9 @@
 #include "wire/ServiceProtocol.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 class QTcpSocket;
@@ -44,8 +46,16 @@ public:
     enum class CommandKind { Unparsable, Report, Stop, Unknown };
     static CommandKind commandKind(const QByteArray &read, ServiceProtocol::Request *command);
 
+    // How a test ended: the client said stop, fell silent for
+    // commandTimeoutMs or lost its connection; or how a request was turned
+    // away: another test runs, or it named no port to send to.
+    enum class Ending { StoppedByPeer, PeerSilent, ConnectionLost, Busy, InvalidPort };
+
 signals:
     void eStopTest();
+    // Once per request from a known address, when its test has ended or
+    // the request was turned away (duration 0).
+    void testEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs);
 
 private slots:
     void receiveCmd();
@@ -54,12 +64,14 @@ private slots:
 
 private:
     void applyReport(qint32 received);
-    void stopTest();
+    void stopTest(Ending ending);
 
     // Set while a test runs.
     QTcpSocket *commandConnection;
     SendUdpThread *sendThread;
     int rate;
+    QString testedPeer;
+    QElapsedTimer testClock;
     QTimer commandTimer;
     LogThrottle unknownCommandLines;
 };

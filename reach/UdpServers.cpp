@@ -107,8 +107,10 @@ void UdpServers::readNewConnection()
             continue;
         const QHostAddress sender = datagram.senderAddress();
         const quint16 senderPort = quint16(datagram.senderPort());
-        echoLines.major(echoLineText + sender.toString());
+        const QString peer = sender.toString();
+        echoLines.major(echoLineText + peer);
         if (!sendFrom(socket->socketDescriptor(), echoDatagram, sender, senderPort, datagram.destinationAddress()))
             socket->writeDatagram(echoDatagram, sender, senderPort);
+        emit probeAnswered(peer);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 class QUdpSocket;
 
@@ -27,6 +28,10 @@ public:
     // True when the echo port could be bound on the IPv4 any-address.
     bool startListen();
     void stopListen();
+
+signals:
+    // A probe from `peer` was answered; once per datagram.
+    void probeAnswered(QString peer);
 
 private slots:
     void readNewConnection();

@@ -25,6 +25,8 @@ TcpServers::TcpServers()
     connect(&bandwidthSender, &BandwidthSender::startSendingData, this, &TcpServers::startSendingData);
     connect(&bandwidthSender, &BandwidthSender::stopSendingData, this, &TcpServers::stopSendingData);
     connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::stopSendingData);
+    connect(&bandwidthSender, &BandwidthSender::testEnded, this, &TcpServers::tcpBandwidthTestEnded);
+    connect(&udpBandwidthServer, &UdpBandwidthServer::testEnded, this, &TcpServers::udpBandwidthTestEnded);
 }
 
 TcpServers::~TcpServers()
@@ -79,6 +81,7 @@ void TcpServers::receiveConnection()
         greetingLines.major(QStringLiteral("response to ") + ip + QStringLiteral(" failed, e:") + connection->errorString());
     } else {
         greetingLines.major(QStringLiteral("Receive request and response to ") + ip);
+        emit greeted(ip, server->serverPort());
     }
 }
 

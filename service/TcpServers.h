@@ -42,6 +42,12 @@ public:
 signals:
     void startSendingData(QString ip);
     void stopSendingData();
+    // A connection from `peer` on test port `port` was greeted.
+    void greeted(QString peer, int port);
+    // A bandwidth test served to a peer ended, or its request was turned
+    // away (see BandwidthSender and UdpBandwidthServer).
+    void tcpBandwidthTestEnded(QString peer, BandwidthSender::Ending ending, qint64 bytesSent, qint64 durationMs);
+    void udpBandwidthTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs);
 
 private slots:
     void receiveConnection();

@@ -11,6 +11,8 @@ private slots:
     void parse_data();
     void parse();
     void helpListsTheOptions();
+    void badUsage_data();
+    void badUsage();
 };
 
 Q_DECLARE_METATYPE(CommandLine::Mode)
@@ -28,6 +30,8 @@ void TestCommandLine::parse_data()
     QTest::newRow("check") << QStringList{"--check", "192.0.2.2"} << Mode::Check << "192.0.2.2" << false;
     QTest::newRow("check=, json") << QStringList{"--check=192.0.2.2", "--json"} << Mode::Check << "192.0.2.2" << true;
     QTest::newRow("help") << QStringList{"--help"} << Mode::Help << QString() << false;
+    QTest::newRow("-h") << QStringList{"-h"} << Mode::Help << QString() << false;
+    QTest::newRow("help-all") << QStringList{"--help-all"} << Mode::Help << QString() << false;
     QTest::newRow("version") << QStringList{"--version"} << Mode::Version << QString() << false;
     QTest::newRow("check without address") << QStringList{"--check"} << Mode::Invalid << QString() << false;
     QTest::newRow("three groups") << QStringList{"--check", "192.0.2"} << Mode::Invalid << QString() << false;
@@ -52,16 +56,45 @@ void TestCommandLine::parse()
     QCOMPARE(line.mode, mode);
     QCOMPARE(line.peer.toString(), peer);
     QCOMPARE(line.json, json);
-    if (mode == CommandLine::Mode::Invalid)
-        QVERIFY(line.text.contains(QStringLiteral("--check <address>")));
 }
 
 void TestCommandLine::helpListsTheOptions()
 {
-    const CommandLine line = CommandLine::parse({"DorselDiagnosisTool", "--help"});
-    for (const char *option : {"--serve", "--check <address>", "--json", "--help", "--version"})
+    // Started by its full path, the program calls itself by its file name.
+    const CommandLine line = CommandLine::parse({"/usr/bin/DorselDiagnosisTool", "--help"});
+    QVERIFY2(line.text.startsWith(QStringLiteral("Usage: DorselDiagnosisTool [options]\n")), qPrintable(line.text));
+    for (const char *option : {"--serve", "--check <address>", "--json", "--help", "--help-all", "--version"})
         QVERIFY2(line.text.contains(QLatin1String(option)), option);
-    QVERIFY(CommandLine::parse({"DorselDiagnosisTool", "--version"}).text.contains(QStringLiteral("1.0.0.6")));
+    QCOMPARE(CommandLine::parse({"DorselDiagnosisTool", "--help-all"}).text,
+             CommandLine::parse({"DorselDiagnosisTool", "--help"}).text);
+    QCOMPARE(CommandLine::parse({"DorselDiagnosisTool", "--version"}).text, QStringLiteral("DorselDiagnosisTool 1.0.0.6\n"));
+}
+
+// Bad usage: a line naming the fault and a line pointing to --help, never
+// the whole help.
+void TestCommandLine::badUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("fault");
+
+    QTest::newRow("unknown option") << QStringList{"--fast"} << "Unknown option 'fast'.";
+    QTest::newRow("missing value") << QStringList{"--check"} << "Missing value after '--check'.";
+    QTest::newRow("bad address") << QStringList{"--check", "192.0.2"} << "Invalid IP address: 192.0.2";
+    QTest::newRow("stray argument") << QStringList{"192.0.2.2"} << "Unexpected argument: 192.0.2.2";
+    QTest::newRow("serve and check") << QStringList{"--serve", "--check", "192.0.2.2"}
+                                     << "--serve and --check exclude each other.";
+    QTest::newRow("json alone") << QStringList{"--json"} << "--json goes with --check.";
+}
+
+void TestCommandLine::badUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, fault);
+
+    const CommandLine line = CommandLine::parse(QStringList{"/opt/x/DorselDiagnosisTool"} + arguments);
+    QCOMPARE(line.mode, CommandLine::Mode::Invalid);
+    QCOMPARE(line.text, "DorselDiagnosisTool: " + fault
+                            + "\nTry 'DorselDiagnosisTool --help' for more information.\n");
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

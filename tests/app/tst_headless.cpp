@@ -13,8 +13,12 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 // The program without a window (--serve, --check) between lab hosts, and
 // the report a check leaves, in the terminal, in files and in the window.
@@ -32,6 +36,11 @@ private slots:
     void multicastDroppedAtPeer();
     void windowReportOnShapedLink();
     void usage();
+    void terminalWithoutDisplay_data();
+    void terminalWithoutDisplay();
+    void servedTestLines();
+    void servePortsTaken_data();
+    void servePortsTaken();
 
 private:
     std::unique_ptr<NetLab> lab;
@@ -83,6 +92,62 @@ CheckRun checkFromHost(NetLab &lab, const QStringList &options)
     qInfo().noquote() << "--check" << options.join(QLatin1Char(' ')) << "exit" << run.status << "\n"
                       << QString::fromUtf8(run.output);
     return run;
+}
+
+// The lines a --serve printed so far, without their time of day; reads
+// what came since the last call into `out`.
+QStringList servedLines(ProgramInHost &serve, QByteArray &out)
+{
+    out += serve.process.readAllStandardOutput();
+    QStringList lines;
+    static const QRegularExpression timed(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d (.*)$"));
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = timed.match(line);
+        lines << (match.hasMatch() ? match.captured(1) : line);
+    }
+    return lines;
+}
+
+// Waits for a --serve line matching `pattern` (whole); its match.
+QRegularExpressionMatch waitForServedLine(ProgramInHost &serve, QByteArray &out, const QString &pattern,
+                                          int timeoutMs = 15000)
+{
+    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+    QRegularExpressionMatch found;
+    QTest::qWaitFor(
+        [&] {
+            for (const QString &line : servedLines(serve, out)) {
+                found = re.match(line);
+                if (found.hasMatch())
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+    if (!found.hasMatch())
+        qWarning().noquote() << "no line" << pattern << "in:\n" << QString::fromUtf8(out);
+    return found;
+}
+
+// A service frame: the word, a zero byte and a 32-bit big-endian argument.
+QByteArray frame(const QByteArray &word, quint32 argument)
+{
+    QByteArray bytes = word + '\0';
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += char((argument >> shift) & 0xff);
+    return bytes;
+}
+
+// A connection to the peer's test port, greeted.
+bool greetedAt(QTcpSocket &socket, quint16 port)
+{
+    socket.connectToHost(peerAddress, port);
+    if (!socket.waitForConnected(5000))
+        return false;
+    QByteArray greeting;
+    while (greeting.size() < 10 && socket.waitForReadyRead(5000))
+        greeting += socket.readAll();
+    return greeting.startsWith("Tesk reply");
 }
 
 QByteArray readFile(const QString &path)
@@ -161,6 +226,16 @@ void TestHeadless::serveAndCheck()
     const QByteArray log = peer->log();
     QVERIFY(log.endsWith('\n'));
     QVERIFY(log.contains("UdpBandwidthServer : Receive stop sending bandwidth data"));
+
+    // The serving side told each test of the check as it ended.
+    QByteArray out;
+    const QStringList lines = servedLines(*peer, out);
+    qInfo().noquote() << "--serve printed:\n" + lines.join(QLatin1Char('\n'));
+    for (int port : {8557, 8558, 9527, 9528})
+        QVERIFY2(lines.contains(QStringLiteral("192.0.2.1 TCP port %1: greeted").arg(port)), qPrintable(QString::number(port)));
+    QVERIFY(lines.contains(QStringLiteral("192.0.2.1 UDP echo on port 6970: answered")));
+    const QRegularExpression measured(QStringLiteral("192\\.0\\.2\\.1 UDP bandwidth test: stopped by the peer after 4\\d\\.\\d s"));
+    QVERIFY(!lines.filter(measured).isEmpty());
 }
 
 void TestHeadless::multicastDroppedAtPeer()
@@ -218,18 +293,192 @@ void TestHeadless::windowReportOnShapedLink()
     QVERIFY(window.grab().save(shots.filePath(QStringLiteral("report-shaped-link.png"))));
 }
 
+// Refused before any service starts: the services would first listen,
+// then the check refuse this machine's own address.
 void TestHeadless::usage()
 {
-    ProgramInHost help(*lab, checkingHost, checkingHost, program, {QStringLiteral("--help")});
-    QCOMPARE(help.waitForExit(10000), 0);
-    const QByteArray text = help.process.readAllStandardOutput();
-    for (const char *option : {"--serve", "--check <address>", "--json", "--help", "--version"})
-        QVERIFY2(text.contains(option), option);
-
     ProgramInHost bad(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), QStringLiteral("192.0.2")});
     QCOMPARE(bad.waitForExit(10000), 2);
     ProgramInHost self(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), lab->address(checkingHost)});
     QCOMPARE(self.waitForExit(10000), 2);
+}
+
+// Help, version and bad usage need no display and open no socket: the
+// program ends before any service starts, and leaves no log folder.
+void TestHeadless::terminalWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("outputStart");
+    QTest::addColumn<QString>("errors");
+
+    const QString usageLine = QStringLiteral("Usage: DorselDiagnosisTool [options]\n");
+    const QString hint = QStringLiteral("\nTry 'DorselDiagnosisTool --help' for more information.\n");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << usageLine << QString();
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << 0 << usageLine << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "DorselDiagnosisTool 1.0.0.6\n" << QString();
+    QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << QString()
+                                    << "DorselDiagnosisTool: Unknown option 'fast'." + hint;
+    QTest::newRow("bad address") << QStringList{"--check", "192.0.2"} << 2 << QString()
+                                 << "DorselDiagnosisTool: Invalid IP address: 192.0.2" + hint;
+    QTest::newRow("stray argument") << QStringList{"--serve", "now"} << 2 << QString()
+                                    << "DorselDiagnosisTool: Unexpected argument: now" + hint;
+}
+
+void TestHeadless::terminalWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, outputStart);
+    QFETCH(QString, errors);
+
+    QTemporaryDir runHome;
+    const QString trace = runHome.filePath(QStringLiteral("trace"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(display));
+    env.insert(QStringLiteral("HOME"), runHome.path());
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral("strace"), QStringList{"-f", "-qq", "-e", "trace=socket", "-e", "signal=none", "-o", trace,
+                                                    program} + arguments);
+    QVERIFY(run.waitForFinished(10000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), status);
+    const QString output = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(output.startsWith(outputStart), qPrintable(output));
+    if (outputStart.isEmpty())
+        QCOMPARE(output, QString());
+    QCOMPARE(QString::fromUtf8(run.readAllStandardError()), errors);
+
+    const QByteArray calls = readFile(trace);
+    QVERIFY2(!calls.contains("socket("), calls.constData());
+    QVERIFY(!QDir(runHome.filePath(QStringLiteral("Documents"))).exists());
+}
+
+// A --serve tells the ports it serves on, then a line per test a peer runs
+// on it; a peer that floods gets a count instead of a line per datagram.
+void TestHeadless::servedTestLines()
+{
+    const auto serve = servingPeer(*lab);
+    QVERIFY(serve);
+    QByteArray out;
+    QVERIFY(waitForServedLine(*serve, out,
+                              QStringLiteral("Listening on TCP ports 8557, 8558, 9527, 9528 \\(test service\\) and UDP "
+                                             "ports 6970 \\(echo\\), 1900 \\(SSDP, group 239\\.255\\.255\\.250\\)"))
+                .hasMatch());
+
+    // A port probe: a line for each port.
+    for (quint16 port : {8557, 8558, 9527, 9528}) {
+        QTcpSocket probe;
+        QVERIFY(greetedAt(probe, port));
+        QVERIFY(waitForServedLine(*serve, out, QStringLiteral("192\\.0\\.2\\.1 TCP port %1: greeted").arg(port))
+                    .hasMatch());
+    }
+
+    // 200 echo probes: one line at once, one with the count a quiet period later.
+    QUdpSocket echo;
+    QVERIFY(echo.bind(QHostAddress::AnyIPv4, 0));
+    for (int i = 0; i < 200; ++i) {
+        QCOMPARE(echo.writeDatagram("123", QHostAddress(peerAddress), 6970), qint64(3));
+        if (i % 20 == 19)
+            QTest::qWait(10);
+    }
+    QVERIFY(waitForServedLine(*serve, out, QStringLiteral("192\\.0\\.2\\.1 UDP echo on port 6970: answered")).hasMatch());
+    const QRegularExpressionMatch echoes = waitForServedLine(
+        *serve, out, QStringLiteral("192\\.0\\.2\\.1 UDP echo on port 6970: (\\d+) more in 5 s, the last: answered"));
+    QVERIFY(echoes.hasMatch());
+    QVERIFY2(echoes.captured(1).toInt() >= 150 && echoes.captured(1).toInt() <= 199, qPrintable(echoes.captured(1)));
+
+    // A TCP bandwidth test of four blocks.
+    QTcpSocket tcpTest;
+    QVERIFY(greetedAt(tcpTest, 8558));
+    tcpTest.write(frame("Request Bandwidth Test", 262144));
+    QByteArray received;
+    while (!received.contains("Test complete") && tcpTest.waitForReadyRead(10000))
+        received += tcpTest.readAll();
+    QVERIFY(received.contains("Test complete"));
+    QVERIFY(waitForServedLine(*serve, out,
+                              QStringLiteral("192\\.0\\.2\\.1 TCP bandwidth test: sent 262144 bytes in \\d+\\.\\d s"))
+                .hasMatch());
+
+    // A UDP bandwidth test, a second one turned away while it runs, then
+    // the first one stopped.
+    QUdpSocket data;
+    QVERIFY(data.bind(QHostAddress::AnyIPv4, 0));
+    QTcpSocket udpTest;
+    QVERIFY(greetedAt(udpTest, 9527));
+    udpTest.write(frame("Start UDP bandwidth test", data.localPort()));
+    QVERIFY(udpTest.waitForBytesWritten(5000));
+    QVERIFY(data.waitForReadyRead(5000));
+    QTcpSocket second;
+    QVERIFY(greetedAt(second, 9528));
+    second.write(frame("Start UDP bandwidth test", data.localPort()));
+    QVERIFY(waitForServedLine(*serve, out,
+                              QStringLiteral("192\\.0\\.2\\.1 UDP bandwidth test: turned away: another test is running"))
+                .hasMatch());
+    QTest::qWait(1000);
+    udpTest.write(frame("Stop UDP bandwidth test", 0));
+    QVERIFY(udpTest.waitForBytesWritten(5000));
+    const QRegularExpressionMatch stopped = waitForServedLine(
+        *serve, out, QStringLiteral("192\\.0\\.2\\.1 UDP bandwidth test: stopped by the peer after (\\d+\\.\\d) s"));
+    QVERIFY(stopped.hasMatch());
+    QVERIFY2(stopped.captured(1).toDouble() >= 1.0, qPrintable(stopped.captured(1)));
+
+    // More than 200 tests, a handful of lines.
+    QVERIFY(serve->stop());
+    const QStringList lines = servedLines(*serve, out);
+    qInfo().noquote() << "--serve printed:\n" + lines.join(QLatin1Char('\n'));
+    QVERIFY2(lines.size() <= 16, qPrintable(QString::number(lines.size())));
+}
+
+// A --serve that cannot listen on one of its ports says which and ends at
+// once with status 1.
+void TestHeadless::servePortsTaken_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("sentence");
+
+    QTest::newRow("another --serve")
+        << "serve"
+        << "Cannot serve: TCP ports 8557, 8558, 9527, 9528 and UDP port 6970 are in use by another program "
+           "(is a --serve already running?).";
+    QTest::newRow("one TCP port") << "tcp"
+                                  << "Cannot serve: TCP port 9527 is in use by another program "
+                                     "(is a --serve already running?).";
+    QTest::newRow("the echo port") << "udp"
+                                   << "Cannot serve: UDP port 6970 is in use by another program "
+                                      "(is a --serve already running?).";
+}
+
+void TestHeadless::servePortsTaken()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, sentence);
+
+    std::unique_ptr<ProgramInHost> first;
+    QTcpServer tcp;
+    QUdpSocket udp;
+    if (holder == QLatin1String("serve")) {
+        first = servingPeer(*lab);
+        QVERIFY(first);
+    } else {
+        NetLab::Scope inPeer(*lab, peerHost);
+        if (holder == QLatin1String("tcp"))
+            QVERIFY(tcp.listen(QHostAddress::AnyIPv4, 9527));
+        else
+            QVERIFY(udp.bind(QHostAddress::AnyIPv4, 6970));
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray output;
+    QCOMPARE(lab->run(peerHost, program + QStringLiteral(" --serve"), &output, 20000), 1);
+    qInfo("second --serve ended after %lld ms: %s", clock.elapsed(), output.constData());
+    QCOMPARE(QString::fromUtf8(output), sentence + QLatin1Char('\n'));
+    QVERIFY(clock.elapsed() < 10000);
+    if (first)
+        QVERIFY(first->stop());
 }
 
 QTEST_MAIN(TestHeadless)

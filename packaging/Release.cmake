@@ -1,0 +1,30 @@
+# The newest release as the Debian changelog (packaging/changelog) tells it:
+# its version must be the project's, whose version is the one source of the
+# program's version; its date goes into the manual page and the AppStream
+# metainfo as DORSEL_RELEASE_DATE (YYYY-MM-DD).
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog entries REGEX "^[a-z0-9.+-]+ \\(|^ -- ")
+list(GET entries 0 newest)
+list(GET entries 1 signature)
+if(NOT newest MATCHES "^[a-z0-9.+-]+ \\(([^)]+)\\)")
+    message(FATAL_ERROR "packaging/changelog: no version in its first entry: ${newest}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "packaging/changelog: its newest entry is version ${CMAKE_MATCH_1}, the project is "
+                        "${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION}.")
+endif()
+if(NOT signature MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "packaging/changelog: no date in the signature of its first entry: ${signature}")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1")
+if(month LESS 10)
+    set(month 0${month})
+endif()
+string(LENGTH ${day} digits)
+if(digits EQUAL 1)
+    string(PREPEND day 0)
+endif()
+set(DORSEL_RELEASE_DATE ${year}-${month}-${day})

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Builds the Debian packages into build-package/ (the program, libteskbase1
+# and libteskbase-dev) with Debian's build flags (hardening included), then
+# checks them with lintian: any error or warning fails.
+set -e
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --test
+
+# Debian's flags for the build type "None": optimisation, hardening and
+# reproducible paths, as a Debian build would use them.
+export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
+CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $CPPFLAGS"
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+export CXXFLAGS LDFLAGS
+
+echo "package: building in build-package/ ..."
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-package -j"$(nproc)"
+rm -f build-package/*.deb
+(cd build-package && cpack -G DEB)
+
+echo "package: lintian"
+lintian --fail-on error,warning --display-info build-package/*.deb
+echo "package: the packages, lintian-clean:"
+ls -1 build-package/*.deb
