@@ -114,7 +114,8 @@ QRegularExpressionMatch waitForServedLine(ProgramInHost &serve, QByteArray &out,
 {
     const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
     QRegularExpressionMatch found;
-    QTest::qWaitFor(
+    // A time-out shows as a match that has none.
+    (void)QTest::qWaitFor(
         [&] {
             for (const QString &line : servedLines(serve, out)) {
                 found = re.match(line);
