@@ -339,10 +339,16 @@ void TestHeadless::terminalWithoutDisplay()
     for (const char *display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(display));
     env.insert(QStringLiteral("HOME"), runHome.path());
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DORSEL_SOCKET_TRACE_LIB));
+    env.insert(QStringLiteral("DORSEL_SOCKET_TRACE"), trace);
+    // The recorder is preloaded ahead of a sanitizer runtime, which would
+    // otherwise refuse to start.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("verify_asan_link_order=0"));
     QProcess run;
     run.setProcessEnvironment(env);
-    run.start(QStringLiteral("strace"), QStringList{"-f", "-qq", "-e", "trace=socket", "-e", "signal=none", "-o", trace,
-                                                    program} + arguments);
+    run.start(program, arguments);
     QVERIFY(run.waitForFinished(10000));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), status);
@@ -353,7 +359,7 @@ void TestHeadless::terminalWithoutDisplay()
     QCOMPARE(QString::fromUtf8(run.readAllStandardError()), errors);
 
     const QByteArray calls = readFile(trace);
-    QVERIFY2(!calls.contains("socket("), calls.constData());
+    QCOMPARE(calls, QByteArray("loaded\n"));
     QVERIFY(!QDir(runHome.filePath(QStringLiteral("Documents"))).exists());
 }
 
