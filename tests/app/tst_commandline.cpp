@@ -67,7 +67,7 @@ void TestCommandLine::helpListsTheOptions()
         QVERIFY2(line.text.contains(QLatin1String(option)), option);
     QCOMPARE(CommandLine::parse({"DorselDiagnosisTool", "--help-all"}).text,
              CommandLine::parse({"DorselDiagnosisTool", "--help"}).text);
-    QCOMPARE(CommandLine::parse({"DorselDiagnosisTool", "--version"}).text, QStringLiteral("DorselDiagnosisTool 1.0.0.6\n"));
+    QCOMPARE(CommandLine::parse({"DorselDiagnosisTool", "--version"}).text, QStringLiteral("DorselDiagnosisTool " DORSEL_PROJECT_VERSION "\n"));
 }
 
 // Bad usage: a line naming the fault and a line pointing to --help, never

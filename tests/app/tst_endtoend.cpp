@@ -17,6 +17,7 @@
 #include <QTest>
 
 
+#include <algorithm>
 #include <functional>
 
 // The whole program between real hosts: the peer is the program itself,
@@ -65,17 +66,6 @@ QString screenshotPath(const QString &name)
     const QDir folder(QStringLiteral(DORSEL_SCREENSHOT_DIR));
     folder.mkpath(QStringLiteral("."));
     return folder.filePath(name);
-}
-
-// Firewall rules inside a host, as nft commands on one table.
-QString nftTable(const QStringList &rules)
-{
-    QString command = QStringLiteral("nft add table inet e2e"
-                                     " && nft add chain inet e2e in '{ type filter hook input priority 0; }'"
-                                     " && nft add chain inet e2e out '{ type filter hook output priority 0; }'");
-    for (const QString &rule : rules)
-        command += QStringLiteral(" && nft add rule inet e2e ") + rule;
-    return command;
 }
 
 // The peer program in its host, once it serves; null when it does not.
@@ -133,22 +123,33 @@ public:
     static bool red(QLabel *label) { return label->palette().color(QPalette::WindowText) == QColor(Qt::red); }
     static bool black(QLabel *label) { return label->palette().color(QPalette::WindowText) == QColor(Qt::black); }
 
-    // "green", "yellow", "red" or "" for the bandwidth picture shown.
+    // "green", "yellow", "red" or "" for the bandwidth picture shown, read
+    // from the colour of its bars (the strongly coloured pixels), so that a
+    // picture shown for the wrong grade is seen.
     QString bandwidthIcon() const
     {
-        const QImage shown = bandwidth->pixmap().toImage();
+        const QImage shown = bandwidth->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
         if (shown.isNull())
             return QString();
-        const QList<QPair<QString, CheckSequence::BandwidthGrade>> grades{
-            {QStringLiteral("green"), CheckSequence::BandwidthGrade::Green},
-            {QStringLiteral("yellow"), CheckSequence::BandwidthGrade::Yellow},
-            {QStringLiteral("red"), CheckSequence::BandwidthGrade::Red}};
-        for (const auto &grade : grades) {
-            const QImage picture(DorselDiagnosisTool::bandwidthPicture(grade.second));
-            if (shown.convertToFormat(picture.format()) == picture)
-                return grade.first;
+        int green = 0, yellow = 0, red = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                if (pixel.alpha() < 128 || pixel.hsvSaturation() < 128)
+                    continue;
+                const int hue = pixel.hsvHue();
+                if (hue < 30 || hue >= 330)
+                    ++red;
+                else if (hue < 75)
+                    ++yellow;
+                else if (hue < 170)
+                    ++green;
+            }
         }
-        return QStringLiteral("other");
+        const int most = std::max({green, yellow, red});
+        if (most == 0)
+            return QStringLiteral("other");
+        return most == green ? QStringLiteral("green") : most == yellow ? QStringLiteral("yellow") : QStringLiteral("red");
     }
 
     void screenshot(const QString &name) { QVERIFY(window.grab().save(screenshotPath(name))); }
@@ -269,8 +270,8 @@ void TestEndToEnd::peerAbsent()
 // peer's host, unicast passes.
 void TestEndToEnd::multicastDropped()
 {
-    QCOMPARE(lab->run(peerHost, nftTable({QStringLiteral("in ip daddr 224.0.0.0/4 drop"),
-                                          QStringLiteral("out ip daddr 224.0.0.0/4 drop")})), 0);
+    QCOMPARE(lab->firewall(peerHost, {QStringLiteral("in ip daddr 224.0.0.0/4 drop"),
+                                      QStringLiteral("out ip daddr 224.0.0.0/4 drop")}), 0);
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
@@ -287,7 +288,7 @@ void TestEndToEnd::multicastDropped()
 
 void TestEndToEnd::udpEchoDropped()
 {
-    QCOMPARE(lab->run(peerHost, nftTable({QStringLiteral("in udp dport 6970 drop")})), 0);
+    QCOMPARE(lab->firewall(peerHost, {QStringLiteral("in udp dport 6970 drop")}), 0);
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
@@ -328,7 +329,7 @@ void TestEndToEnd::tcpPortHeld()
 void TestEndToEnd::networkChangeDuringUpnp()
 {
     // No multicast reaches the peer at first, so the UPnP stage waits.
-    QCOMPARE(lab->run(peerHost, nftTable({QStringLiteral("in ip daddr 224.0.0.0/4 drop")})), 0);
+    QCOMPARE(lab->firewall(peerHost, {QStringLiteral("in ip daddr 224.0.0.0/4 drop")}), 0);
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
@@ -350,7 +351,7 @@ void TestEndToEnd::networkChangeDuringUpnp()
     QCOMPARE(side.window.checkSequence().stage(), CheckSequence::Stage::Stopped);
 
     // The renewed UPnP components work: a new check passes its UPnP stage.
-    QCOMPARE(lab->run(peerHost, QStringLiteral("nft delete table inet e2e")), 0);
+    QCOMPARE(lab->run(peerHost, QStringLiteral("nft delete table inet lab")), 0);
     side.check(peerAddress);
     QCOMPARE(side.overlayText(), QStringLiteral("UPnP check..."));
     QTRY_COMPARE_WITH_TIMEOUT(side.upnp->text(), QStringLiteral("Passed"), upnpStageMs);
@@ -411,8 +412,9 @@ void TestEndToEnd::closedMidCheck()
 
 namespace {
 // The peer program killed outright once `stageBegun` holds: the check ends
-// in bounded time with a failure shown, and the window is ready again.
-void checkWithPeerKilled(NetLab &lab, const std::function<bool(const CheckingSide &)> &stageBegun)
+// in bounded time, the window is ready again, and `expect` sees the labels.
+void checkWithPeerKilled(NetLab &lab, const std::function<bool(const CheckingSide &)> &stageBegun,
+                         const std::function<void(const CheckingSide &)> &expect)
 {
     const auto peer = servingPeer(lab);
     QVERIFY(peer);
@@ -424,27 +426,53 @@ void checkWithPeerKilled(NetLab &lab, const std::function<bool(const CheckingSid
     sinceKill.start();
     QTRY_VERIFY_WITH_TIMEOUT(side.idle(), wholeCheckMs);
     qInfo("the check ended %lld ms after the peer was killed", sinceKill.elapsed());
-    QVERIFY(CheckingSide::red(side.upnp) || CheckingSide::red(side.ports) || CheckingSide::red(side.bandwidth)
-            || side.bandwidthIcon() == QStringLiteral("red"));
-    QVERIFY(side.bandwidthIcon() != QStringLiteral("green"));
-}
+    expect(side);
 }
 
+const QString bandwidthFailed = QStringLiteral("Test bandwidth failed!\nplease test again!");
+}
+
+// The peer's announcements dropped on their way in hold the UPnP stage open
+// for its 30 seconds; the kill lands while the window says so.
 void TestEndToEnd::peerKilledInUpnpStage()
 {
-    checkWithPeerKilled(*lab, [](const CheckingSide &side) { return side.overlayText() == QStringLiteral("UPnP check..."); });
+    QCOMPARE(lab->firewall(checkingHost, {QStringLiteral("in ip daddr 224.0.0.0/4 drop")}), 0);
+    checkWithPeerKilled(
+        *lab, [](const CheckingSide &side) { return side.overlayText() == QStringLiteral("UPnP check..."); },
+        [](const CheckingSide &side) {
+            QVERIFY(CheckingSide::red(side.upnp));
+            QCOMPARE(side.ports->text(), allPortsFailed);
+            QCOMPARE(side.bandwidth->text(), QStringLiteral("failed, no port can test!"));
+            QVERIFY(CheckingSide::red(side.bandwidth));
+        });
 }
 
+// The echo port dropped at the peer holds the port stage open for the UDP
+// probe's 20 seconds; the kill lands while the window says so.
 void TestEndToEnd::peerKilledInPortStage()
 {
-    checkWithPeerKilled(*lab, [](const CheckingSide &side) { return side.upnp->text() == QStringLiteral("Passed"); });
+    QCOMPARE(lab->firewall(peerHost, {QStringLiteral("in udp dport 6970 drop")}), 0);
+    checkWithPeerKilled(
+        *lab, [](const CheckingSide &side) { return side.overlayText() == QStringLiteral("Port check..."); },
+        [](const CheckingSide &side) {
+            QCOMPARE(side.upnp->text(), QStringLiteral("Passed"));
+            QCOMPARE(side.ports->text(), QStringLiteral("UDP port:6970 connect failed"));
+            QVERIFY(CheckingSide::red(side.ports));
+            QCOMPARE(side.bandwidth->text(), bandwidthFailed);
+            QVERIFY(CheckingSide::red(side.bandwidth));
+        });
 }
 
 void TestEndToEnd::peerKilledInBandwidthStage()
 {
-    checkWithPeerKilled(*lab, [](const CheckingSide &side) {
-        return side.overlayText() == QStringLiteral("Bandwidth check...");
-    });
+    checkWithPeerKilled(
+        *lab, [](const CheckingSide &side) { return side.overlayText() == QStringLiteral("Bandwidth check..."); },
+        [](const CheckingSide &side) {
+            QCOMPARE(side.upnp->text(), QStringLiteral("Passed"));
+            QCOMPARE(side.ports->text(), QStringLiteral("Passed"));
+            QCOMPARE(side.bandwidth->text(), bandwidthFailed);
+            QVERIFY(CheckingSide::red(side.bandwidth));
+        });
 }
 
 QTEST_MAIN(TestEndToEnd)

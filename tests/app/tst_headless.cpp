@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -34,6 +35,7 @@ private slots:
 
     void serveAndCheck();
     void multicastDroppedAtPeer();
+    void multicastDroppedIntoChecker();
     void windowReportOnShapedLink();
     void usage();
     void terminalWithoutDisplay_data();
@@ -241,11 +243,8 @@ void TestHeadless::serveAndCheck()
 
 void TestHeadless::multicastDroppedAtPeer()
 {
-    QCOMPARE(lab->run(peerHost, QStringLiteral("nft add table inet e2e"
-                                               " && nft add chain inet e2e in '{ type filter hook input priority 0; }'"
-                                               " && nft add chain inet e2e out '{ type filter hook output priority 0; }'"
-                                               " && nft add rule inet e2e in ip daddr 224.0.0.0/4 drop"
-                                               " && nft add rule inet e2e out ip daddr 224.0.0.0/4 drop")),
+    QCOMPARE(lab->firewall(peerHost, {QStringLiteral("in ip daddr 224.0.0.0/4 drop"),
+                                      QStringLiteral("out ip daddr 224.0.0.0/4 drop")}),
              0);
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
     const auto peer = servingPeer(*lab);
@@ -258,6 +257,44 @@ void TestHeadless::multicastDroppedAtPeer()
     QVERIFY(text.contains(QStringLiteral("Ports: passed")));
     QVERIFY(text.contains(QStringLiteral("- Multicast does not pass between the two machines")));
     QVERIFY(!onlyReport(run.logFolder, QStringLiteral(".txt")).isEmpty());
+}
+
+// Multicast dropped only on its way into the checking machine: the peer
+// answers the search, its announcements never arrive. The window, the report
+// it writes and the diagnosis say which half failed and on which machine.
+void TestHeadless::multicastDroppedIntoChecker()
+{
+    QCOMPARE(lab->firewall(checkingHost, {QStringLiteral("in ip daddr 224.0.0.0/4 drop")}), 0);
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+
+    DorselDiagnosisTool window;
+    window.show();
+    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp")), peerAddress);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window.checkDetails().isVisible(), wholeCheckMs);
+
+    auto *upnp = window.findChild<QLabel *>(QStringLiteral("txUpnpResult"));
+    QCOMPARE(upnp->text(), QStringLiteral("Can not receive multicast"));
+    QCOMPARE(upnp->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("txPortResult"))->text(), QStringLiteral("Passed"));
+
+    const QString file = onlyReport(LogFolder::documentsLogPath(), QStringLiteral(".json"));
+    QVERIFY(!file.isEmpty());
+    const QJsonObject report = QJsonDocument::fromJson(readFile(file)).object();
+    QCOMPARE(report.value("passed").toBool(true), false);
+    const QJsonObject upnpJson = report.value("upnp").toObject();
+    QCOMPARE(upnpJson.value("result").toString(), QStringLiteral("failed"));
+    QCOMPARE(upnpJson.value("mSearchAnswered").toBool(false), true);
+    QCOMPARE(upnpJson.value("notifyReceived").toBool(true), false);
+    QCOMPARE(report.value("ports").toObject().value("result").toString(), QStringLiteral("passed"));
+    const QJsonArray diagnosis = report.value("diagnosis").toArray();
+    QVERIFY2(!diagnosis.isEmpty(), qPrintable(QString::fromUtf8(readFile(file))));
+    QCOMPARE(diagnosis.first().toString(),
+             QStringLiteral("The peer answers this machine's search, but its announcements do not arrive here: a "
+                            "firewall on this machine probably drops incoming multicast on UDP port 1900. Allow UDP "
+                            "port 1900 in this machine's firewall."));
 }
 
 void TestHeadless::windowReportOnShapedLink()
@@ -317,7 +354,7 @@ void TestHeadless::terminalWithoutDisplay_data()
     const QString hint = QStringLiteral("\nTry 'DorselDiagnosisTool --help' for more information.\n");
     QTest::newRow("--help") << QStringList{"--help"} << 0 << usageLine << QString();
     QTest::newRow("--help-all") << QStringList{"--help-all"} << 0 << usageLine << QString();
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "DorselDiagnosisTool 1.0.0.6\n" << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "DorselDiagnosisTool " DORSEL_PROJECT_VERSION "\n" << QString();
     QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << QString()
                                     << "DorselDiagnosisTool: Unknown option 'fast'." + hint;
     QTest::newRow("bad address") << QStringList{"--check", "192.0.2"} << 2 << QString()

@@ -191,7 +191,7 @@ void TestInstall::homeInstallRunsAndItsUnitVerifies()
     const QString local = home + QStringLiteral("/.local");
     const Run version = run(local + QStringLiteral("/bin/DorselDiagnosisTool"), {QStringLiteral("--version")});
     QCOMPARE(version.status, 0);
-    QCOMPARE(version.out, QByteArray("DorselDiagnosisTool 1.0.0.6\n"));
+    QCOMPARE(version.out, QByteArray("DorselDiagnosisTool " DORSEL_PROJECT_VERSION "\n"));
 
     QTemporaryDir runtime;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -223,7 +223,7 @@ void TestInstall::manualPage()
         QVERIFY2(text.contains(QLatin1String("\n") + QLatin1String(heading) + QLatin1String("\n")), heading);
     for (const char *port : {"8557", "8558", "9527", "9528", "6970", "1900"})
         QVERIFY2(text.contains(QLatin1String(port)), port);
-    QVERIFY(text.contains(QStringLiteral("1.0.0.6")));
+    QVERIFY(text.contains(QStringLiteral(DORSEL_PROJECT_VERSION)));
 
     const Run help = run(systemRoot + QStringLiteral("/usr/bin/DorselDiagnosisTool"), {QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
@@ -244,7 +244,7 @@ void TestInstall::metainfoAndDesktopEntry()
                                share + QStringLiteral("metainfo/invalid.dorsel.DorselDiagnosisTool.metainfo.xml")});
     QVERIFY2(appstream.status == 0, appstream.out + appstream.err);
     const QByteArray metainfo = readFile(share + QStringLiteral("metainfo/invalid.dorsel.DorselDiagnosisTool.metainfo.xml"));
-    QVERIFY(metainfo.contains("<release version=\"1.0.0.6\""));
+    QVERIFY(metainfo.contains("<release version=\"" DORSEL_PROJECT_VERSION "\""));
 
     const QString desktop = share + QStringLiteral("applications/dorsel-diagnosis-tool.desktop");
     const Run validate = run(QStringLiteral("desktop-file-validate"), {desktop});

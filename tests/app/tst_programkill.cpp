@@ -90,11 +90,14 @@ void TestProgramKill::killedProgramKeepsEarlierLines()
     // The header is on disk while the program runs.
     QTRY_VERIFY_WITH_TIMEOUT(run.log().startsWith("------------------- Log file started at "), startWaitMs);
 
-    // Lines the program logs about each probe it answers, when it serves
-    // the echo port.
+    // Lines the program logs about each probe it answers: the first once
+    // the echo port is served, then five more, each answered.
     int answered = 0;
-    for (int i = 0; i < 5; ++i)
-        answered += run.probe() ? 1 : 0;
+    QTRY_VERIFY_WITH_TIMEOUT((answered += run.probe() ? 1 : 0) > 0, startWaitMs);
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(run.probe());
+        ++answered;
+    }
     QTest::qWait(1500);
     const QByteArray beforeKill = run.log();
     ::kill(pid_t(run.process.processId()), SIGKILL);
@@ -114,11 +117,7 @@ void TestProgramKill::endsPromptlyUnderFlood()
     ProgramRun run(home.path());
     QVERIFY(run.process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!run.log().isEmpty(), startWaitMs);
-    bool served = false;
-    for (int i = 0; i < 5 && !served; ++i)
-        served = run.probe();
-    if (!served)
-        QSKIP("this build of the program does not serve the echo port");
+    QTRY_VERIFY_WITH_TIMEOUT(run.probe(), startWaitMs); // the echo port is served
 
     std::atomic<bool> flooding{true};
     std::atomic<long> sent{0};

@@ -121,7 +121,7 @@ void TestWindow::widgetTree_data()
     };
     row("centralWidget", "QWidget", "DorselDiagnosisTool");
     row("widget_5", "QWidget", "centralWidget");
-    row("txVersion", "QLabel", "widget_5", QStringLiteral("V1.0.0.6"));
+    row("txVersion", "QLabel", "widget_5", QStringLiteral("V" DORSEL_PROJECT_VERSION));
     row("label", "QLabel", "centralWidget",
         QStringLiteral("Please key in the remote device IP and press Start to get Wi-Fi information"));
     row("widget_3", "QWidget", "centralWidget");
@@ -374,7 +374,7 @@ void TestWindow::titleAndVersion()
 
     DorselDiagnosisTool window;
     QCOMPARE(window.windowTitle(), QStringLiteral("WiFi Test Tool"));
-    QCOMPARE(labelText(window, "txVersion"), QStringLiteral("V1.0.0.6"));
+    QCOMPARE(labelText(window, "txVersion"), QStringLiteral("V" DORSEL_PROJECT_VERSION));
     QCOMPARE(labelText(window, "txWifiInformation"), noWifiText);
     QCOMPARE(labelText(window, "txCurIp"), addresses);
 }
@@ -624,11 +624,18 @@ void TestWindow::screenshots()
 
     const QDir folder(QStringLiteral(DORSEL_SCREENSHOT_DIR));
     QVERIFY(folder.mkpath(QStringLiteral(".")));
-    QVERIFY(window.grab().save(folder.filePath(QStringLiteral("window-idle.png"))));
+    const QImage idle = window.grab().toImage();
+    QVERIFY(idle.save(folder.filePath(QStringLiteral("window-idle.png"))));
+    QCOMPARE(idle.size(), window.size() * idle.devicePixelRatio());
 
     window.startSendDataToClient(QStringLiteral("192.0.2.2"));
     QTest::qWait(300); // let the busy bar move
-    QVERIFY(window.grab().save(folder.filePath(QStringLiteral("window-overlay.png"))));
+    const QImage busy = window.grab().toImage();
+    QVERIFY(busy.save(folder.filePath(QStringLiteral("window-overlay.png"))));
+    // The overlay covers the form: the two pictures differ, and the files
+    // hold what was grabbed.
+    QVERIFY(busy != idle);
+    QCOMPARE(QImage(folder.filePath(QStringLiteral("window-overlay.png"))).convertToFormat(busy.format()), busy);
 }
 
 QTEST_MAIN(TestWindow)

@@ -3,6 +3,7 @@
 #include "bandwidth/BandwidthSender.h"
 #include "wire/ServiceProtocol.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -30,8 +31,13 @@ void TestBandwidthSenderStall::clientThatReadsNothingIsDropped()
     stalled.setReadBufferSize(blockSize); // and nothing is ever read again
     QVERIFY(stalled.send(ServiceProtocol::encode(ServiceProtocol::requestBandwidthTest, BandwidthSender::maxRequestSize)));
     QTRY_COMPARE(fixture.started.size(), 1);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
 
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.stopped.size(), 1, BandwidthSender::stallMs + 5000);
+    // The buffers fill within moments; ten seconds without progress end it
+    // (a coarse timer may fire a little early).
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.stopped.size(), 1, 15000);
+    QVERIFY2(sinceStart.elapsed() > 9000, qPrintable(QString::number(sinceStart.elapsed())));
     const auto ended = fixture.capture.lines(QStringLiteral("BandwidthSender"), QStringLiteral("Bandwidth test to 127.0.0.1 ended"));
     QCOMPARE(ended.size(), 1);
     // Its connection and the data waiting in it are released.

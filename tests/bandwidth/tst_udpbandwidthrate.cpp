@@ -80,7 +80,7 @@ void TestUdpBandwidthRate::pacing()
     // Whatever the burst, the bytes sent per second are the target rate.
     QVERIFY(qAbs(1000.0 * datagrams * datagramSize / pacing.intervalMs - rate) < 0.01);
 
-    if (datagramSize != SendUdpThread::maxDatagramSize)
+    if (datagramSize != 1472) // the largest datagram, the one the thread sends
         return;
     LogCapture capture;
     SendUdpThread thread;

@@ -41,7 +41,7 @@ void TestUdpBandwidthSilence::silence()
         QTest::qWait(reportAfterMs);
         QVERIFY(connection.client.send(ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth, 262144)));
     }
-    const qint64 expectedEnd = reportAfterMs + UdpBandwidthServer::commandTimeoutMs;
+    const qint64 expectedEnd = reportAfterMs + 10000; // ten seconds without a command end the test
     QTest::qWait(int(expectedEnd - 500 - clock.elapsed()));
     QCOMPARE(stopped.size(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 2000);

@@ -12,6 +12,8 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -144,8 +146,10 @@ int main(int argc, char *argv[])
     // Made while the process still has one thread, so that every thread of
     // the test shares it.
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        std::fputs("SKIP: a private mount namespace needs root\n", stderr);
-        return 77;
+        // Only a run outside CI may skip; in CI a missing namespace fails.
+        const char *ci = std::getenv("CI");
+        std::fputs("tst_logfaults: a private mount namespace needs root\n", stderr);
+        return ci && std::string_view(ci) == "true" ? 1 : 77;
     }
     QCoreApplication app(argc, argv);
     TestLogFaults test;

@@ -45,8 +45,8 @@ void TestLogThrottle::burstThenNextSecond_data()
     QTest::addColumn<int>("burst");
     QTest::addColumn<int>("passed");
     QTest::newRow("below the limit") << 5 << 5;
-    QTest::newRow("at the limit") << LogThrottle::defaultLinesPerSecond << LogThrottle::defaultLinesPerSecond;
-    QTest::newRow("far above it") << 5000 << LogThrottle::defaultLinesPerSecond;
+    QTest::newRow("at the limit") << 20 << 20;
+    QTest::newRow("far above it") << 5000 << 20;
 }
 
 void TestLogThrottle::burstThenNextSecond()
@@ -73,7 +73,7 @@ void TestLogThrottle::burstThenNextSecond()
         texts.append(line.text);
     QList<QString> expected;
     if (burst > passed)
-        expected.append(LogThrottle::leftOutText(burst - passed, kind));
+        expected.append(QStringLiteral("%1 similar lines left out: %2...").arg(burst - passed).arg(kind));
     expected.append(kind + QStringLiteral("later"));
     QCOMPARE(texts, expected);
 }

@@ -150,6 +150,16 @@ int NetLab::run(int host, const QString &command, QByteArray *output, int timeou
     return runIn(namespacePath(host), command, output, timeoutMs);
 }
 
+int NetLab::firewall(int host, const QStringList &rules)
+{
+    QString command = QStringLiteral("nft add table inet lab"
+                                     " && nft add chain inet lab in '{ type filter hook input priority 0; }'"
+                                     " && nft add chain inet lab out '{ type filter hook output priority 0; }'");
+    for (const QString &rule : rules)
+        command += QStringLiteral(" && nft add rule inet lab ") + rule;
+    return run(host, command);
+}
+
 int NetLab::runOutside(const QString &command, QByteArray *output, int timeoutMs)
 {
     return runIn(fdPath(outerFd), command, output, timeoutMs);

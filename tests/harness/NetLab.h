@@ -52,6 +52,11 @@ public:
     // `output` when given.
     int run(int host, const QString &command, QByteArray *output = nullptr, int timeoutMs = 30000);
 
+    // Firewall rules inside host h, each "in <nft rule>" or "out <nft rule>"
+    // for what arrives or leaves, in the table `inet lab` (deleting that
+    // table lifts them); returns the exit code like run().
+    int firewall(int host, const QStringList &rules);
+
     // Runs `sh -c command` in the test's own namespace, where the bridges are
     // (a capture on bridgeName(link) sees the whole link).
     int runOutside(const QString &command, QByteArray *output = nullptr, int timeoutMs = 30000);

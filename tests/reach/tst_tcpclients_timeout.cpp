@@ -56,7 +56,7 @@ void TestTcpClientsTimeout::silentPortsTimeOut()
     QCOMPARE(finished.count(), 0);
     QCOMPARE(probe.startConnect(QHostAddress(lab.address(2))), -1);
 
-    const int limitMs = TcpClients::connectTimeoutMs;
+    const int limitMs = 30000; // a silent port is given up 30 s after the start
     QVERIFY(finished.wait(limitMs));
     const qint64 elapsed = clock.elapsed();
     // The time-out timer is coarse: it may round to a whole second.

@@ -50,10 +50,10 @@ void TestUdpClientsDrop::peerDroppingUdpFailsAfterTwentyTicks()
     clock.start();
     probe.startConnect(QHostAddress(lab.address(peerHost)));
 
-    const int runMs = UdpClients::probeTicks * UdpClients::probeIntervalMs;
-    QVERIFY(finished.wait(runMs + 5000));
+    // Twenty probes, a second apart, before the port counts as unreachable.
+    QVERIFY(finished.wait(25000));
     // A coarse one-second timer may fire a little early, never a tick early.
-    QVERIFY2(clock.elapsed() > runMs - UdpClients::probeIntervalMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() > 19000, qPrintable(QString::number(clock.elapsed())));
     QTest::qWait(2500); // no probe and no signal after the failure
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().at(0).value<QList<int>>(), QList<int>());
@@ -71,7 +71,7 @@ void TestUdpClientsDrop::peerDroppingUdpFailsAfterTwentyTicks()
                                           .arg(QRegularExpression::escape(lab.address(prober, link))));
         const QRegularExpressionMatch match = rule.match(QString::fromLatin1(output));
         QVERIFY2(match.hasMatch(), output.constData());
-        QCOMPARE(match.captured(1).toInt(), UdpClients::probeTicks);
+        QCOMPARE(match.captured(1).toInt(), 20);
     }
 }
 
@@ -84,7 +84,7 @@ void TestUdpClientsDrop::noOwnAddressFailsAfterTwentyTicks()
     UdpClients probe;
     QSignalSpy finished(&probe, &UdpClients::connectFinished);
     probe.startConnect(QHostAddress(QStringLiteral("192.0.2.2")));
-    QVERIFY(finished.wait(UdpClients::probeTicks * UdpClients::probeIntervalMs + 5000));
+    QVERIFY(finished.wait(25000));
     QCOMPARE(finished.first().at(1).value<QList<int>>(), QList<int>{UdpServers::echoPort});
     const auto lines = capture.lines("UdpClients");
     QCOMPARE(lines.size(), 1);

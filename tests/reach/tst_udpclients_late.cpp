@@ -31,11 +31,11 @@ void TestUdpClientsLate::replyAfterFailureIsIgnored()
     UdpClients probe;
     QSignalSpy finished(&probe, &UdpClients::connectFinished);
     probe.startConnect(QHostAddress(lab.address(peerHost)));
-    QVERIFY(finished.wait(UdpClients::probeTicks * UdpClients::probeIntervalMs + 5000));
+    QVERIFY(finished.wait(25000));
     QCOMPARE(finished.first().at(1).value<QList<int>>(), QList<int>{UdpServers::echoPort});
 
     const QList<QNetworkDatagram> probes = peer.probes();
-    QCOMPARE(probes.size(), UdpClients::probeTicks);
+    QCOMPARE(probes.size(), 20);
     for (const QNetworkDatagram &datagram : probes) {
         QCOMPARE(datagram.data(), QByteArray("123"));
         QCOMPARE(datagram.senderPort(), probes.first().senderPort()); // one socket throughout
@@ -45,7 +45,7 @@ void TestUdpClientsLate::replyAfterFailureIsIgnored()
     QTest::qWait(2500);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(capture.lines("UdpClients", "Receive reply").size(), 0);
-    QCOMPARE(peer.probes().size(), UdpClients::probeTicks);
+    QCOMPARE(peer.probes().size(), 20);
 
     // The echo still waits in the probe socket's receive queue.
     QByteArray sockets;

@@ -368,7 +368,7 @@ void TestUdpServers::floodLeavesEventLoopFree()
     const QByteArray lines = file.readAll();
     const int echoLines = lines.count("UdpServers : receive data and send data to:");
     qInfo("datagrams flooded: %ld, echo lines logged: %d", sent, echoLines);
-    QVERIFY2(echoLines <= LogThrottle::defaultLinesPerSecond * (Flooder::maxFloodMs / 1000 + 2),
+    QVERIFY2(echoLines <= 20 * (Flooder::maxFloodMs / 1000 + 2), // 20 lines a second
              qPrintable(QString::number(echoLines)));
 }
 

@@ -271,11 +271,11 @@ void TestTcpServers::unknownCommandFloodIsLoggedBoundedly()
             reported += line.text.left(at).toInt();
     }
     // The burst spans this many windows of a second, and one line follows.
+    // Twenty lines a second pass; every other command is counted.
     const int windows = int(burstMs / 1000) + 2;
-    QVERIFY2(logged <= windows * LogThrottle::defaultLinesPerSecond + 1, qPrintable(QString::number(logged)));
-    QVERIFY(logged + reported <= commands + 1);
-    if (burstMs < 1000)
-        QVERIFY(reported > 0);
+    QVERIFY2(logged <= windows * 20 + 1, qPrintable(QString::number(logged)));
+    QVERIFY2(reported > 0, qPrintable(QString::number(burstMs)));
+    QCOMPARE(logged + reported, commands + 1);
 }
 
 QTEST_GUILESS_MAIN(TestTcpServers)

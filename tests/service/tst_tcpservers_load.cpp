@@ -45,8 +45,7 @@ private slots:
 void TestTcpServersLoad::initTestCase()
 {
     // Both ends of every held connection live in this process.
-    if (!raiseOpenFileLimit(2 * heldConnections + 512))
-        QSKIP("the open file limit is too low for this load");
+    QVERIFY2(raiseOpenFileLimit(2 * heldConnections + 512), "the open file limit cannot be raised for this load");
 }
 
 void TestTcpServersLoad::heldConnectionsThenCycles()

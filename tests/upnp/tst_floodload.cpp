@@ -85,7 +85,7 @@ void TestFloodLoad::probeAndSearchDuringFlood()
     checkingUpnp.search->startTestSearch();
 
     QTRY_VERIFY_WITH_TIMEOUT(probeFinished.size() == 1 && !checkingUpnp.searchResults.results.isEmpty(),
-                             (UdpClients::probeTicks + MSearchSender::testSearchRequests) * 1000);
+                             50000); // the echo probe's 20 s, then 30 searches a second apart
     QTRY_VERIFY_WITH_TIMEOUT(flood.isDone(), maxFloodMs);
     QTest::qWait(500);
 
