@@ -1,9 +1,12 @@
 #include "Nl80211Reply.h"
 
+#include "WifiFacts.h"
+
 #include <linux/nl80211.h>
 #include <netlink/genl/genl.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 int ssidOfConnectedStation(struct nl_msg *reply, char *ssid, int *length)
@@ -25,4 +28,144 @@ int ssidOfConnectedStation(struct nl_msg *reply, char *ssid, int *length)
     std::memcpy(ssid, nla_data(name), bytes);
     *length = bytes;
     return 0;
+}
+
+namespace {
+
+bool holds(const struct nlattr *attr, int bytes)
+{
+    return attr && nla_len(attr) >= bytes;
+}
+
+std::optional<std::uint32_t> u32Of(const struct nlattr *attr)
+{
+    return holds(attr, 4) ? std::optional<std::uint32_t>(nla_get_u32(attr)) : std::nullopt;
+}
+
+std::optional<int> u8Of(const struct nlattr *attr)
+{
+    return holds(attr, 1) ? std::optional<int>(nla_get_u8(attr)) : std::nullopt;
+}
+
+// Signal strengths travel as one byte holding a signed dBm value.
+std::optional<int> dbmOf(const struct nlattr *attr)
+{
+    return holds(attr, 1) ? std::optional<int>(static_cast<std::int8_t>(nla_get_u8(attr))) : std::nullopt;
+}
+
+std::optional<int> widthInMHz(std::uint32_t width)
+{
+    switch (width) {
+    case NL80211_CHAN_WIDTH_20_NOHT:
+    case NL80211_CHAN_WIDTH_20:
+        return 20;
+    case NL80211_CHAN_WIDTH_40:
+        return 40;
+    case NL80211_CHAN_WIDTH_80:
+        return 80;
+    case NL80211_CHAN_WIDTH_80P80:
+    case NL80211_CHAN_WIDTH_160:
+        return 160;
+    case NL80211_CHAN_WIDTH_320:
+        return 320;
+    case NL80211_CHAN_WIDTH_5:
+        return 5;
+    case NL80211_CHAN_WIDTH_10:
+        return 10;
+    default:
+        return std::nullopt;
+    }
+}
+
+WifiRate rateOf(struct nlattr *nested)
+{
+    WifiRate rate;
+    struct nlattr *info[NL80211_RATE_INFO_MAX + 1];
+    if (!nested || nla_parse_nested(info, NL80211_RATE_INFO_MAX, nested, nullptr) < 0)
+        return rate;
+    // Units of 100 kbit/s; the 32-bit attribute replaces the 16-bit one
+    // above 6.5 Gbit/s.
+    if (const auto wide = u32Of(info[NL80211_RATE_INFO_BITRATE32]))
+        rate.mbitPerSec = *wide / 10.0;
+    else if (holds(info[NL80211_RATE_INFO_BITRATE], 2))
+        rate.mbitPerSec = nla_get_u16(info[NL80211_RATE_INFO_BITRATE]) / 10.0;
+
+    struct Standard {
+        const char *name;
+        int mcs;
+        int streams;
+    };
+    const Standard standards[] = {
+        {"EHT", NL80211_RATE_INFO_EHT_MCS, NL80211_RATE_INFO_EHT_NSS},
+        {"HE", NL80211_RATE_INFO_HE_MCS, NL80211_RATE_INFO_HE_NSS},
+        {"VHT", NL80211_RATE_INFO_VHT_MCS, NL80211_RATE_INFO_VHT_NSS},
+    };
+    for (const Standard &standard : standards) {
+        if (const auto mcs = u8Of(info[standard.mcs])) {
+            rate.standard = standard.name;
+            rate.mcs = mcs;
+            rate.streams = u8Of(info[standard.streams]);
+            return rate;
+        }
+    }
+    // HT numbers its MCS across streams: 8 per spatial stream.
+    if (const auto mcs = u8Of(info[NL80211_RATE_INFO_MCS])) {
+        rate.standard = "HT";
+        rate.mcs = *mcs % 8;
+        rate.streams = *mcs / 8 + 1;
+    }
+    return rate;
+}
+
+} // namespace
+
+bool readInterfaceReply(struct nl_msg *reply, WifiFacts *facts)
+{
+    struct nlattr *attrs[NL80211_ATTR_MAX + 1];
+    if (genlmsg_parse(nlmsg_hdr(reply), 0, attrs, NL80211_ATTR_MAX, nullptr) < 0)
+        return false;
+    const auto type = u32Of(attrs[NL80211_ATTR_IFTYPE]);
+    const struct nlattr *ssid = attrs[NL80211_ATTR_SSID];
+    // The kernel names the SSID of a station only while it is connected.
+    if (!type || *type != NL80211_IFTYPE_STATION || !ssid || nla_len(ssid) > maxSsidBytes)
+        return false;
+
+    facts->connected = true;
+    facts->ssid.assign(static_cast<const char *>(nla_data(ssid)), std::size_t(nla_len(ssid)));
+    if (const struct nlattr *name = attrs[NL80211_ATTR_IFNAME]) {
+        const auto *text = static_cast<const char *>(nla_data(name));
+        facts->interface.assign(text, strnlen(text, std::size_t(nla_len(name))));
+    }
+    facts->interfaceIndex = u32Of(attrs[NL80211_ATTR_IFINDEX]).value_or(0);
+    if (const auto frequency = u32Of(attrs[NL80211_ATTR_WIPHY_FREQ]))
+        facts->frequencyMHz = int(*frequency);
+    if (const auto width = u32Of(attrs[NL80211_ATTR_CHANNEL_WIDTH]))
+        facts->channelWidthMHz = widthInMHz(*width);
+    return true;
+}
+
+bool readStationReply(struct nl_msg *reply, WifiFacts *facts)
+{
+    if (!facts->bssid.empty())
+        return false;
+    struct nlattr *attrs[NL80211_ATTR_MAX + 1];
+    if (genlmsg_parse(nlmsg_hdr(reply), 0, attrs, NL80211_ATTR_MAX, nullptr) < 0)
+        return false;
+    struct nlattr *station[NL80211_STA_INFO_MAX + 1];
+    if (!holds(attrs[NL80211_ATTR_MAC], 6) || !attrs[NL80211_ATTR_STA_INFO]
+        || nla_parse_nested(station, NL80211_STA_INFO_MAX, attrs[NL80211_ATTR_STA_INFO], nullptr) < 0)
+        return false;
+
+    const auto *mac = static_cast<const unsigned char *>(nla_data(attrs[NL80211_ATTR_MAC]));
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    facts->bssid = text;
+    facts->signalDbm = dbmOf(station[NL80211_STA_INFO_SIGNAL]);
+    facts->signalAverageDbm = dbmOf(station[NL80211_STA_INFO_SIGNAL_AVG]);
+    facts->transmit = rateOf(station[NL80211_STA_INFO_TX_BITRATE]);
+    facts->receive = rateOf(station[NL80211_STA_INFO_RX_BITRATE]);
+    facts->connectedSeconds = u32Of(station[NL80211_STA_INFO_CONNECTED_TIME]);
+    facts->transmitRetries = u32Of(station[NL80211_STA_INFO_TX_RETRIES]);
+    facts->transmitFailed = u32Of(station[NL80211_STA_INFO_TX_FAILED]);
+    return true;
 }
