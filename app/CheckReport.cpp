@@ -1,6 +1,7 @@
 #include "CheckReport.h"
 
 #include "LogFolder.h"
+#include "WifiSummary.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -58,6 +59,8 @@ CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const
     r.time = result.upnp.startedAt.isValid() ? result.upnp.startedAt : QDateTime::currentDateTime();
     r.localAddresses = host.localAddresses;
     r.ssid = host.ssid;
+    r.wifiAtStart = host.wifiAtStart;
+    r.wifiAtEnd = host.wifiAtEnd;
     r.peer = result.peer.toString();
 
     r.mSearchReceived = result.mSearchReceived;
@@ -178,6 +181,7 @@ QJsonObject CheckReport::toJson() const
         {QStringLiteral("localAddresses"), QJsonArray::fromStringList(localAddresses)},
         {QStringLiteral("peer"), peer},
         {QStringLiteral("ssid"), ssid},
+        {QStringLiteral("wifi"), WifiSummary::json(wifiAtStart, wifiAtEnd)},
         {QStringLiteral("passed"), passed()},
         {QStringLiteral("upnp"), upnpJson},
         {QStringLiteral("ports"), portsJson},
@@ -193,6 +197,7 @@ QString CheckReport::toText() const
     lines << QStringLiteral("This machine: %1").arg(localAddresses.isEmpty() ? QStringLiteral("no IPv4 address")
                                                                              : localAddresses.join(QStringLiteral(", ")));
     lines << QStringLiteral("Wi-Fi network: %1").arg(ssid.isEmpty() ? QStringLiteral("none detected") : ssid);
+    lines << WifiSummary::lines(wifiAtStart, wifiAtEnd);
     lines << QStringLiteral("Peer: %1").arg(peer);
     lines << QString();
 

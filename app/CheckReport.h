@@ -29,6 +29,8 @@ public:
     QStringList localAddresses;
     QString peer;
     QString ssid;
+    WifiFacts wifiAtStart;
+    WifiFacts wifiAtEnd;
 
     Stage upnp;
     Stage ports;

@@ -18,6 +18,7 @@ CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
     connect(&services, &ProgramServices::peerMeasurementEnded, this, &CheckSession::peerMeasurementEnded);
     connect(&services, &ProgramServices::testServed, this, &CheckSession::testServed);
     connect(&checks, &CheckSequence::finished, this, &CheckSession::reportCheck);
+    connect(&checks, &CheckSequence::stageStarted, this, &CheckSession::noteStage);
 }
 
 QStringList CheckSession::listeningFailures() const
@@ -40,9 +41,17 @@ void CheckSession::renewForNetwork(const QStringList &addresses)
     emit networkChanged(addresses);
 }
 
+void CheckSession::noteStage(CheckSequence::Stage stage)
+{
+    if (stage == CheckSequence::Stage::Upnp)
+        wifiAtStart = WifiFacts::read();
+}
+
 void CheckSession::reportCheck()
 {
-    CheckReport report = CheckReport::compose(checks.result(), HostFacts::ofThisMachine());
+    HostFacts host = HostFacts::ofThisMachine();
+    host.wifiAtStart = wifiAtStart;
+    CheckReport report = CheckReport::compose(checks.result(), host);
     report.diagnosis = Diagnosis::explain(report);
     LogFolder(folder).make();
     QString error;

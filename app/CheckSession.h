@@ -56,12 +56,15 @@ signals:
 private slots:
     void renewForNetwork(const QStringList &addresses);
     void reportCheck();
+    void noteStage(CheckSequence::Stage stage);
 
 private:
     QString folder;
     ProgramServices services;
     CheckSequence checks;
     NetworkWatch watch;
+    // The radio as the running check found it when it began.
+    WifiFacts wifiAtStart;
 };
 
 #endif

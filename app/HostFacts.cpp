@@ -4,5 +4,9 @@
 
 HostFacts HostFacts::ofThisMachine()
 {
-    return HostFacts{localIpv4Strings(), currentWifiSsid()};
+    HostFacts facts;
+    facts.localAddresses = localIpv4Strings();
+    facts.ssid = currentWifiSsid();
+    facts.wifiAtEnd = WifiFacts::read();
+    return facts;
 }

@@ -1,6 +1,8 @@
 #ifndef HOSTFACTS_H
 #define HOSTFACTS_H
 
+#include "WifiFacts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +12,12 @@ struct HostFacts
 {
     QStringList localAddresses;
     QString ssid;
+    // The radio's facts when the check began and when it ended.
+    WifiFacts wifiAtStart;
+    WifiFacts wifiAtEnd;
 
-    // This machine's IPv4 addresses and Wi-Fi network, as they are now.
+    // This machine's IPv4 addresses, Wi-Fi network and radio, as they are
+    // now (wifiAtStart is the caller's to fill in).
     static HostFacts ofThisMachine();
 };
 

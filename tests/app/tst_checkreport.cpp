@@ -148,7 +148,9 @@ void TestCheckReport::compose()
     QFETCH(QString, failedPorts);
     QFETCH(QString, measurement);
 
-    const HostFacts host{QStringList{QStringLiteral("192.0.2.1")}, QStringLiteral("Lab")};
+    HostFacts host;
+    host.localAddresses = QStringList{QStringLiteral("192.0.2.1")};
+    host.ssid = QStringLiteral("Lab");
     const CheckReport report = CheckReport::compose(result, host);
     QCOMPARE(outcomes(report), stages);
     QCOMPARE(report.mSearchReceived, mSearchReceived);
@@ -207,6 +209,7 @@ void TestCheckReport::textReadsAsAReport()
         QStringLiteral("WiFi Test Tool report, 2026-12-16 09:05:07"),
         QStringLiteral("This machine: 192.0.2.1, 198.51.100.1"),
         QStringLiteral("Wi-Fi network: Büro"),
+        QStringLiteral("Wi-Fi link: none, this machine has no Wi-Fi radio"),
         QStringLiteral("Peer: 192.0.2.2"),
         QString(),
         QStringLiteral("UPnP        failed (30.0 s): no NOTIFY from the peer"),

@@ -1,0 +1,29 @@
+#ifndef WIFISUMMARY_H
+#define WIFISUMMARY_H
+
+#include "WifiFacts.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+// This machine's Wi-Fi link as a report tells it: the radio's facts when the
+// check began, what the check's traffic cost in retries, and whether the
+// machine roamed or its signal fell while the check ran.
+class WifiSummary
+{
+public:
+    // A fall of this many dB or more during the check is worth a line.
+    static constexpr int signalFallDb = 10;
+
+    static QStringList lines(const WifiFacts &atStart, const WifiFacts &atEnd);
+    static QJsonObject json(const WifiFacts &atStart, const WifiFacts &atEnd);
+
+    static bool roamed(const WifiFacts &atStart, const WifiFacts &atEnd);
+    // How far the signal fell from start to end in dB (0 when it did not, or
+    // when either reading is missing).
+    static int signalFall(const WifiFacts &atStart, const WifiFacts &atEnd);
+    // "866.7 Mbit/s (VHT MCS 9, 2 streams)"; empty for an unknown rate.
+    static QString rateText(const WifiRate &rate);
+};
+
+#endif
