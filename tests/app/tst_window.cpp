@@ -139,9 +139,9 @@ void TestWindow::widgetTree_data()
     row("txWifiInformation", "QLabel", "widget", noWifiText);
     row("label_6", "QLabel", "widget", QStringLiteral("Bandwidth"));
     row("txBandwidthResult", "QLabel", "widget");
-    row("label_7", "QLabel", "widget", QStringLiteral("Port Avaliable"));
+    row("label_7", "QLabel", "widget", QStringLiteral("Port Available"));
     row("txPortResult", "QLabel", "widget", QStringLiteral("Waiting"));
-    row("label_8", "QLabel", "widget", QStringLiteral("UPnP Avaliable"));
+    row("label_8", "QLabel", "widget", QStringLiteral("UPnP Available"));
     row("txUpnpResult", "QLabel", "widget", QStringLiteral("Waiting"));
 }
 
