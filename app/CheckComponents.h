@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkAddressEntry>
 #include <QObject>
 
 // What the check sequence needs of the network components: one call to
@@ -17,8 +18,9 @@ class CheckComponents : public QObject
 public:
     using QObject::QObject;
 
-    // The machine's own IPv4 addresses as text, looked up afresh.
-    virtual QStringList ownAddresses() const = 0;
+    // The machine's own IPv4 addresses with their networks, looked up
+    // afresh.
+    virtual QList<QNetworkAddressEntry> ownNetworks() const = 0;
 
     // A test M-SEARCH: mSearchFinished() follows once.
     virtual void startTestSearch() = 0;

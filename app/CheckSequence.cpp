@@ -32,31 +32,15 @@ CheckSequence::BandwidthGrade CheckSequence::gradeOf(double bitsPerSec)
     return BandwidthGrade::Red;
 }
 
-QString CheckSequence::refusalText(StartResult result)
+PeerAddress::Refusal CheckSequence::start(const QString &peerText)
 {
-    switch (result) {
-    case StartResult::InvalidAddress:
-        return QStringLiteral("Invalid IP address!");
-    case StartResult::OwnAddress:
-        return QStringLiteral("Can not test with self!");
-    case StartResult::Started:
-        break;
-    }
-    return QString();
-}
-
-CheckSequence::StartResult CheckSequence::start(const QString &peerText)
-{
-    const QHostAddress peer = PeerAddress::parse(peerText);
-    if (peer.isNull())
-        return StartResult::InvalidAddress;
-    // By text: the same address written otherwise is not recognised.
-    if (components.ownAddresses().contains(peerText))
-        return StartResult::OwnAddress;
+    const PeerAddress::Refusal refusal = PeerAddress::refusal(peerText, components.ownNetworks());
+    if (refusal != PeerAddress::Refusal::None)
+        return refusal;
 
     stageFlags = Flags{false, false, false, false, false};
     CheckResult fresh;
-    fresh.peer = peer;
+    fresh.peer = PeerAddress::parse(peerText);
     fresh.tcpFailedPorts = lastResult.tcpFailedPorts;
     fresh.udpFailedPorts = lastResult.udpFailedPorts;
     lastResult = fresh;
@@ -65,7 +49,7 @@ CheckSequence::StartResult CheckSequence::start(const QString &peerText)
     enterStage(Stage::Upnp, lastResult.upnp);
     components.startTestSearch();
     components.startWaitNotify(notifyWaitSeconds);
-    return StartResult::Started;
+    return PeerAddress::Refusal::None;
 }
 
 void CheckSequence::networkChanged()

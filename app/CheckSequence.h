@@ -1,6 +1,7 @@
 #ifndef CHECKSEQUENCE_H
 #define CHECKSEQUENCE_H
 
+#include "PeerAddress.h"
 #include "bandwidth/BandwidthResult.h"
 
 #include <QDateTime>
@@ -24,9 +25,6 @@ class CheckSequence : public QObject
 public:
     enum class Stage { Idle, Upnp, Port, Bandwidth, Stopped };
     Q_ENUM(Stage)
-
-    enum class StartResult { Started, InvalidAddress, OwnAddress };
-    Q_ENUM(StartResult)
 
     enum class BandwidthGrade { Green, Yellow, Red };
     Q_ENUM(BandwidthGrade)
@@ -75,13 +73,11 @@ public:
 
     explicit CheckSequence(CheckComponents &components, QObject *parent = nullptr);
 
-    // Starts a check against the peer typed as `peerText` (read by
-    // PeerAddress), also while an earlier one runs (whose pending results
-    // then count for the new one). Refuses an invalid address and, by its
-    // text, one of this machine's.
-    StartResult start(const QString &peerText);
-    // What the user is told when start() refuses; empty for Started.
-    static QString refusalText(StartResult result);
+    // Starts a check against the peer typed as `peerText`, also while an
+    // earlier one runs (whose pending results then count for the new one).
+    // Refuses, without starting, what PeerAddress says cannot be a peer
+    // (this machine's networks looked up afresh); None when it started.
+    PeerAddress::Refusal start(const QString &peerText);
 
     // The UPnP components were replaced: a check waiting for their results
     // would wait forever, so it stops.

@@ -40,9 +40,9 @@ ConsoleCheck::ConsoleCheck(CheckSession &session, bool json)
 
 bool ConsoleCheck::start(const QString &peer)
 {
-    const CheckSequence::StartResult result = sequence.start(peer);
-    if (result != CheckSequence::StartResult::Started) {
-        err << CheckSequence::refusalText(result) << Qt::endl;
+    const PeerAddress::Refusal refusal = sequence.start(peer);
+    if (refusal != PeerAddress::Refusal::None) {
+        err << PeerAddress::refusalText(refusal) << Qt::endl;
         return false;
     }
     return true;

@@ -80,9 +80,9 @@ void DorselDiagnosisTool::warn(const QString &text)
 
 void DorselDiagnosisTool::connectToServer()
 {
-    const CheckSequence::StartResult result = session.sequence().start(ui.txRemoteIp->text());
-    if (result != CheckSequence::StartResult::Started)
-        warn(CheckSequence::refusalText(result));
+    const PeerAddress::Refusal refusal = session.sequence().start(ui.txRemoteIp->text());
+    if (refusal != PeerAddress::Refusal::None)
+        warn(PeerAddress::refusalText(refusal));
 }
 
 void DorselDiagnosisTool::showStage(CheckSequence::Stage stage)

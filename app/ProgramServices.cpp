@@ -93,9 +93,9 @@ void ProgramServices::renewUpnp()
     startDiscovery();
 }
 
-QStringList ProgramServices::ownAddresses() const
+QList<QNetworkAddressEntry> ProgramServices::ownNetworks() const
 {
-    return localIpv4Strings();
+    return localIpv4Networks();
 }
 
 void ProgramServices::startTestSearch()

@@ -42,7 +42,7 @@ public:
     // Results the replaced ones owed never come.
     void renewUpnp();
 
-    QStringList ownAddresses() const override;
+    QList<QNetworkAddressEntry> ownNetworks() const override;
     void startTestSearch() override;
     void startWaitNotify(int seconds) override;
     int startTcpProbe(const QHostAddress &peer) override;

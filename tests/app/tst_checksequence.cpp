@@ -1,8 +1,10 @@
 #include "CheckComponents.h"
 #include "CheckSequence.h"
+#include "CommandLine.h"
 #include "PeerAddress.h"
 
 #include <QMetaEnum>
+#include <QSet>
 #include <QTest>
 
 // The check sequence against fake components: each row plays a script of
@@ -16,8 +18,9 @@ private slots:
     void sequence();
     void bandwidthGrade_data();
     void bandwidthGrade();
-    void peerAddress_data();
-    void peerAddress();
+    void addressForms_data();
+    void addressForms();
+    void refusalTexts();
 };
 
 namespace {
@@ -50,13 +53,28 @@ QString enumName(E value)
     return QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(int(value)));
 }
 
+QNetworkAddressEntry network(const char *address, int prefixLength)
+{
+    QNetworkAddressEntry entry;
+    entry.setIp(QHostAddress(QLatin1String(address)));
+    entry.setPrefixLength(prefixLength);
+    entry.setBroadcast(QHostAddress(entry.ip().toIPv4Address() | ~entry.netmask().toIPv4Address()));
+    return entry;
+}
+
+// This machine, as the fakes see it: on a /24, a /30 and a point-to-point /31.
+QList<QNetworkAddressEntry> ownNetworks()
+{
+    return {network("192.0.2.1", 24), network("198.51.100.1", 30), network("203.0.113.8", 31)};
+}
+
 // Records every call into the shared trace and plays results on request.
 class FakeComponents : public CheckComponents
 {
 public:
     explicit FakeComponents(QStringList &trace) : trace(trace) {}
 
-    QStringList ownAddresses() const override { return {QStringLiteral("192.0.2.1"), QStringLiteral("198.51.100.1")}; }
+    QList<QNetworkAddressEntry> ownNetworks() const override { return ::ownNetworks(); }
     void startTestSearch() override { trace.append(QStringLiteral("search")); }
     void startWaitNotify(int seconds) override { trace.append(QStringLiteral("wait %1").arg(seconds)); }
     int startTcpProbe(const QHostAddress &address) override
@@ -86,9 +104,9 @@ void play(const QString &step, FakeComponents &components, CheckSequence &sequen
     const QStringList word = step.split(QLatin1Char(' '));
     const QString &what = word.at(0);
     if (what == QLatin1String("start")) {
-        const auto result = sequence.start(step.mid(6));
-        if (result != CheckSequence::StartResult::Started)
-            trace.append(enumName(result));
+        const auto refusal = sequence.start(step.mid(6));
+        if (refusal != PeerAddress::Refusal::None)
+            trace.append(enumName(refusal));
     } else if (what == QLatin1String("msearch")) {
         emit components.mSearchFinished(word.at(1) == QLatin1String("1"));
     } else if (what == QLatin1String("notify")) {
@@ -294,26 +312,93 @@ void TestCheckSequence::bandwidthGrade()
     QCOMPARE(CheckSequence::gradeOf(bitsPerSec), grade);
 }
 
-void TestCheckSequence::peerAddress_data()
+// Every form of address, read by the window (the text of its field, given
+// to the sequence) and by the terminal (--check): both read it as the same
+// address or refuse it for the same reason.
+void TestCheckSequence::addressForms_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("address"); // empty: refused
+    QTest::addColumn<QString>("address"); // the peer checked; empty when refused
+    QTest::addColumn<QString>("refusal");
 
-    QTest::newRow("plain") << "192.0.2.2" << "192.0.2.2";
-    QTest::newRow("three-digit groups are decimal") << "192.168.001.010" << "192.168.1.10";
-    QTest::newRow("leading zero is not octal") << "010.0.0.1" << "10.0.0.1";
-    QTest::newRow("group above 255") << "256.1.1.1" << "";
-    QTest::newRow("empty mask") << "..." << "";
-    QTest::newRow("three groups") << "10.0.0." << "";
-    QTest::newRow("empty") << "" << "";
+    const QString none = QStringLiteral("None");
+    QTest::newRow("plain") << "192.0.2.2" << "192.0.2.2" << none;
+    QTest::newRow("three-digit groups are decimal") << "192.168.001.010" << "192.168.1.10" << none;
+    QTest::newRow("leading zero is not octal") << "010.234.1.2" << "10.234.1.2" << none;
+    QTest::newRow("012 is twelve") << "012.232.1.10" << "12.232.1.10" << none;
+    QTest::newRow("network address of a /24 is a host elsewhere") << "192.0.2.0" << "192.0.2.0" << none;
+    QTest::newRow("other end of the /31") << "203.0.113.9" << "203.0.113.9" << none;
+    QTest::newRow("broadcast of a network not ours") << "10.0.0.255" << "10.0.0.255" << none;
+    QTest::newRow("group above 255") << "256.1.1.1" << "" << "InvalidAddress";
+    QTest::newRow("empty mask") << "..." << "" << "InvalidAddress";
+    QTest::newRow("three groups") << "10.0.0." << "" << "InvalidAddress";
+    QTest::newRow("empty") << "" << "" << "InvalidAddress";
+    QTest::newRow("four-digit group") << "0010.0.0.1" << "" << "InvalidAddress";
+    QTest::newRow("hexadecimal") << "0x0a.0.0.1" << "" << "InvalidAddress";
+    QTest::newRow("one number") << "167772161" << "" << "InvalidAddress";
+    QTest::newRow("a name") << "peer.example" << "" << "InvalidAddress";
+    QTest::newRow("IPv6") << "2001:db8::1" << "" << "InvalidAddress";
+    QTest::newRow("spaces") << " 192.0.2.2" << "" << "InvalidAddress";
+    QTest::newRow("unspecified") << "0.0.0.0" << "" << "Unspecified";
+    QTest::newRow("unspecified, padded") << "000.000.000.000" << "" << "Unspecified";
+    QTest::newRow("loopback") << "127.0.0.1" << "" << "Loopback";
+    QTest::newRow("loopback, elsewhere in 127/8") << "127.1.2.3" << "" << "Loopback";
+    QTest::newRow("SSDP group") << "239.255.255.250" << "" << "Multicast";
+    QTest::newRow("lowest multicast") << "224.0.0.1" << "" << "Multicast";
+    QTest::newRow("limited broadcast") << "255.255.255.255" << "" << "Broadcast";
+    QTest::newRow("broadcast of our /24") << "192.0.2.255" << "" << "SubnetBroadcast";
+    QTest::newRow("broadcast of our /30") << "198.51.100.3" << "" << "SubnetBroadcast";
+    QTest::newRow("own address") << "192.0.2.1" << "" << "OwnAddress";
+    QTest::newRow("own address, padded") << "192.000.002.001" << "" << "OwnAddress";
+    QTest::newRow("own address on the /31") << "203.0.113.8" << "" << "OwnAddress";
 }
 
-void TestCheckSequence::peerAddress()
+void TestCheckSequence::addressForms()
 {
     QFETCH(QString, text);
     QFETCH(QString, address);
-    const QHostAddress parsed = PeerAddress::parse(text);
-    QCOMPARE(parsed.isNull() ? QString() : parsed.toString(), address);
+    QFETCH(QString, refusal);
+
+    // The window: Start with the field's text.
+    QStringList trace;
+    FakeComponents components(trace);
+    CheckSequence window(components);
+    QCOMPARE(enumName(window.start(text)), refusal);
+    QCOMPARE(window.isRunning(), address != QString());
+    if (window.isRunning())
+        QCOMPARE(window.result().peer.toString(), address);
+    else
+        QVERIFY(trace.isEmpty());
+
+    // The terminal: the address of --check, refused as bad usage.
+    const CommandLine line = CommandLine::parse({"DorselDiagnosisTool", "--check", text}, &ownNetworks);
+    if (address.isEmpty()) {
+        QCOMPARE(line.mode, CommandLine::Mode::Invalid);
+        const QString fault = refusal == QLatin1String("InvalidAddress")
+                                  ? "Invalid IP address: " + text
+                                  : text + ": " + PeerAddress::refusalText(window.start(text));
+        QCOMPARE(line.text.section(QLatin1Char('\n'), 0, 0), "DorselDiagnosisTool: " + fault);
+    } else {
+        QCOMPARE(line.mode, CommandLine::Mode::Check);
+        QCOMPARE(line.peer.toString(), address);
+    }
+}
+
+// A refusal tells what is wrong with the address; each its own text.
+void TestCheckSequence::refusalTexts()
+{
+    const QMetaEnum refusals = QMetaEnum::fromType<PeerAddress::Refusal>();
+    QSet<QString> texts;
+    for (int i = 0; i < refusals.keyCount(); ++i) {
+        const auto refusal = PeerAddress::Refusal(refusals.value(i));
+        const QString text = PeerAddress::refusalText(refusal);
+        QCOMPARE(text.isEmpty(), refusal == PeerAddress::Refusal::None);
+        if (!text.isEmpty())
+            texts.insert(text);
+    }
+    QCOMPARE(texts.size(), refusals.keyCount() - 1);
+    QCOMPARE(PeerAddress::refusalText(PeerAddress::Refusal::InvalidAddress), QStringLiteral("Invalid IP address!"));
+    QCOMPARE(PeerAddress::refusalText(PeerAddress::Refusal::OwnAddress), QStringLiteral("Can not test with self!"));
 }
 
 QTEST_GUILESS_MAIN(TestCheckSequence)

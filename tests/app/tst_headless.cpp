@@ -302,6 +302,17 @@ void TestHeadless::usage()
     QCOMPARE(bad.waitForExit(10000), 2);
     ProgramInHost self(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), lab->address(checkingHost)});
     QCOMPARE(self.waitForExit(10000), 2);
+    // The same address with padded groups is still this machine's.
+    const QStringList groups = lab->address(checkingHost).split(QLatin1Char('.'));
+    QStringList padded;
+    for (const QString &group : groups)
+        padded.append(group.rightJustified(3, QLatin1Char('0')));
+    ProgramInHost selfPadded(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), padded.join(QLatin1Char('.'))});
+    QCOMPARE(selfPadded.waitForExit(10000), 2);
+    for (const char *refused : {"0.0.0.0", "127.0.0.1", "239.255.255.250", "255.255.255.255"}) {
+        ProgramInHost other(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), QLatin1String(refused)});
+        QCOMPARE(other.waitForExit(10000), 2);
+    }
 }
 
 // Help, version and bad usage need no display and open no socket: the

@@ -558,6 +558,13 @@ void TestWindow::startRefused_data()
     QTest::newRow("three groups") << QStringLiteral("192.0.2") << invalid;
     QTest::newRow("own address") << QStringLiteral("192.0.2.1") << QStringLiteral("Can not test with self!");
     QTest::newRow("own second address") << QStringLiteral("198.51.100.1") << QStringLiteral("Can not test with self!");
+    QTest::newRow("own address, padded") << QStringLiteral("192000002001") << QStringLiteral("Can not test with self!");
+    QTest::newRow("loopback") << QStringLiteral("127000000001")
+                              << QStringLiteral("Can not test with a loopback address: it is this machine itself!");
+    QTest::newRow("SSDP group") << QStringLiteral("239255255250")
+                                << QStringLiteral("Can not test with a multicast address: type the peer's own address!");
+    QTest::newRow("broadcast of the link") << QStringLiteral("192.0.2.255")
+        << QStringLiteral("Can not test with the broadcast address of this machine's network: type the peer's own address!");
 }
 
 // A refused Start shows its warning and leaves the window as it was.
