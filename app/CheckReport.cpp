@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <utility>
+
 namespace {
 const double bitsPerMegabit = 1e6;
 const double bitsPerKiB = 8 * 1024;
@@ -73,6 +75,22 @@ CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const
     const bool ran = r.bandwidth.outcome != BandwidthResult::Outcome::NotRun;
     const Outcome outcome = !ran ? Outcome::NotRun : r.bandwidth.measured() ? Outcome::Passed : Outcome::Failed;
     r.bandwidthStage = Stage{outcome, result.bandwidthStage.durationMs};
+
+    r.interrupted = result.interrupted();
+    if (r.interrupted) {
+        // What ended before the interruption stands; the rest never ended.
+        const std::pair<CheckSequence::Stage, Stage *> order[] = {{CheckSequence::Stage::Upnp, &r.upnp},
+                                                                  {CheckSequence::Stage::Port, &r.ports},
+                                                                  {CheckSequence::Stage::Bandwidth, &r.bandwidthStage}};
+        for (const auto &[stage, reported] : order) {
+            if (int(stage) >= int(result.interruptedIn))
+                reported->outcome = Outcome::Stopped;
+        }
+        if (r.ports.outcome == Outcome::Stopped) {
+            r.tcpFailedPorts.clear();
+            r.udpFailedPorts.clear();
+        }
+    }
     return r;
 }
 
@@ -179,6 +197,7 @@ QJsonObject CheckReport::toJson() const
         {QStringLiteral("peer"), peer},
         {QStringLiteral("ssid"), ssid},
         {QStringLiteral("passed"), passed()},
+        {QStringLiteral("interrupted"), interrupted},
         {QStringLiteral("upnp"), upnpJson},
         {QStringLiteral("ports"), portsJson},
         {QStringLiteral("bandwidth"), bandwidthStageJson},
@@ -194,6 +213,8 @@ QString CheckReport::toText() const
                                                                              : localAddresses.join(QStringLiteral(", ")));
     lines << QStringLiteral("Wi-Fi network: %1").arg(ssid.isEmpty() ? QStringLiteral("none detected") : ssid);
     lines << QStringLiteral("Peer: %1").arg(peer);
+    if (interrupted)
+        lines << QStringLiteral("Interrupted: the check was stopped before it ended.");
     lines << QString();
 
     const QStringList missing = upnp.outcome == Outcome::Failed ? upnpMissing(mSearchReceived, notifyReceived)

@@ -38,13 +38,16 @@ public:
     QList<int> tcpFailedPorts;
     QList<int> udpFailedPorts;
     BandwidthResult bandwidth;
+    // The program was asked to end during the check: the stage it was in
+    // and those after it are Stopped.
+    bool interrupted = false;
     // Filled in beside the report (Diagnosis), which reads the rest.
     QStringList diagnosis;
 
     // The report of a check's result on the machine `host` describes.
     static CheckReport compose(const CheckSequence::CheckResult &result, const HostFacts &host);
 
-    // True when every stage ran and passed.
+    // True when every stage ran and passed (never for an interrupted check).
     bool passed() const;
 
     QJsonObject toJson() const;

@@ -64,6 +64,19 @@ void CheckSequence::networkChanged()
     emit stoppedByNetworkChange();
 }
 
+bool CheckSequence::interrupt()
+{
+    if (!isRunning())
+        return false;
+    lastResult.interruptedIn = currentStage;
+    endStage(currentStage == Stage::Upnp   ? lastResult.upnp
+             : currentStage == Stage::Port ? lastResult.port
+                                           : lastResult.bandwidthStage);
+    stageFlags = Flags{};
+    currentStage = Stage::Stopped;
+    return true;
+}
+
 void CheckSequence::enterStage(Stage stage, StageTime &time)
 {
     currentStage = stage;

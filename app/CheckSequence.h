@@ -63,12 +63,16 @@ public:
         int bandwidthPort = 0;
         BandwidthResult bandwidth;
         bool stoppedByNetworkChange = false;
+        // The stage a check was interrupted in (interrupt()); Idle when it
+        // was not.
+        Stage interruptedIn = Stage::Idle;
         StageTime upnp;
         StageTime port;
         StageTime bandwidthStage;
 
         bool upnpPassed() const { return mSearchReceived && notifyReceived; }
         bool portsPassed() const { return tcpFailedPorts.isEmpty() && udpFailedPorts.isEmpty(); }
+        bool interrupted() const { return interruptedIn != Stage::Idle; }
     };
 
     explicit CheckSequence(CheckComponents &components, QObject *parent = nullptr);
@@ -82,6 +86,10 @@ public:
     // The UPnP components were replaced: a check waiting for their results
     // would wait forever, so it stops.
     void networkChanged();
+    // The program is asked to end while a check runs: the check stops where
+    // it is, its current stage timed up to now and marked interrupted in the
+    // result; results still owed are ignored. False when no check ran.
+    bool interrupt();
 
     Stage stage() const { return currentStage; }
     bool isRunning() const;

@@ -28,6 +28,14 @@ QStringList CheckSession::listeningFailures() const
     return lines;
 }
 
+bool CheckSession::interruptCheck()
+{
+    if (!checks.interrupt())
+        return false;
+    reportCheck();
+    return true;
+}
+
 void CheckSession::renewForNetwork(const QStringList &addresses)
 {
     services.renewUpnp();

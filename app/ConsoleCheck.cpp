@@ -48,6 +48,15 @@ bool ConsoleCheck::start(const QString &peer)
     return true;
 }
 
+void ConsoleCheck::interrupt(int signalNumber)
+{
+    interruptedBy = signalNumber;
+    progressTimer.stop();
+    say(QStringLiteral("Interrupted: the check stopped before it ended."));
+    if (!session.interruptCheck())
+        emit finished(signalStatusBase + signalNumber);
+}
+
 // With --json standard output carries the report alone.
 void ConsoleCheck::say(const QString &line)
 {
@@ -123,5 +132,8 @@ void ConsoleCheck::conclude(const CheckReport &report, bool written, const QStri
     out.flush();
     if (!written)
         err << "Could not write the report: " << writeError << Qt::endl;
-    emit finished(report.passed() ? passedStatus : failedStatus);
+    if (interruptedBy)
+        emit finished(signalStatusBase + interruptedBy);
+    else
+        emit finished(report.passed() ? passedStatus : failedStatus);
 }

@@ -56,8 +56,11 @@ bool lossy(const CheckReport &r)
 // The table. Rules that explain a failure of an earlier stage keep the
 // later, dependent rules quiet, so each finding names one cause.
 const Diagnosis::Rule rules[] = {
+    {"interrupted", [](const CheckReport &r) { return r.interrupted; },
+     "The check was interrupted before it ended, so it proves nothing about the stages it did not finish. "
+     "Run it again and let it end."},
     {"network-changed",
-     [](const CheckReport &r) { return r.upnp.outcome == Outcome::Stopped; },
+     [](const CheckReport &r) { return r.upnp.outcome == Outcome::Stopped && !r.interrupted; },
      "This machine's network changed during the check (an address came or went), so the check stopped. "
      "Run it again once the connection is steady."},
     {"peer-unreachable", peerUnreachable,

@@ -30,7 +30,12 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
         setResultText(ui.txPortResult, unlistened.join(QLatin1Char('\n')), true);
 }
 
-DorselDiagnosisTool::~DorselDiagnosisTool() = default;
+// Closed (or the program asked to end) mid-check: the check's report is
+// still written, marked interrupted.
+DorselDiagnosisTool::~DorselDiagnosisTool()
+{
+    session.interruptCheck();
+}
 
 void DorselDiagnosisTool::connectSession()
 {
@@ -89,6 +94,8 @@ void DorselDiagnosisTool::showStage(CheckSequence::Stage stage)
 {
     switch (stage) {
     case CheckSequence::Stage::Upnp:
+        // The previous check's figures and diagnosis belong to it alone.
+        details.clear();
         showProgress(true, tr("UPnP check..."));
         setResultText(ui.txPortResult, tr("Waiting..."), false);
         ui.txBandwidthResult->setPixmap(QPixmap());

@@ -137,6 +137,31 @@ void TestCheckReport::compose_data()
     r.stoppedByNetworkChange = true;
     QTest::newRow("stopped by a network change") << r << "stopped/not run/not run" << false << false << ""
                                                  << "not run";
+
+    // Interrupted: what ended before stands, the rest is stopped, and the
+    // port lists of a port stage that never ended are not this check's.
+    r = CheckSequence::CheckResult();
+    r.peer = QHostAddress(QStringLiteral("192.0.2.2"));
+    r.tcpFailedPorts = {8558};
+    r.upnp = ran(4000);
+    r.interruptedIn = CheckSequence::Stage::Upnp;
+    QTest::newRow("interrupted in the UPnP stage") << r << "stopped/stopped/stopped" << false << false << ""
+                                                   << "not run";
+    r = passedCheck();
+    r.tcpFailedPorts = {8558};
+    r.bandwidth = BandwidthResult();
+    r.bandwidthStage = CheckSequence::StageTime();
+    r.port = ran(700);
+    r.interruptedIn = CheckSequence::Stage::Port;
+    QTest::newRow("interrupted in the port stage") << r << "passed/stopped/stopped" << true << true << ""
+                                                   << "not run";
+    r = passedCheck();
+    r.udpFailedPorts = {6970};
+    r.bandwidth = BandwidthResult();
+    r.bandwidthStage = ran(12000);
+    r.interruptedIn = CheckSequence::Stage::Bandwidth;
+    QTest::newRow("interrupted while measuring") << r << "passed/failed/stopped" << true << true << "UDP 6970"
+                                                 << "not run";
 }
 
 void TestCheckReport::compose()
@@ -157,6 +182,10 @@ void TestCheckReport::compose()
              failedPorts);
     QCOMPARE(CheckReport::measurementName(report.bandwidth.outcome), measurement);
     QCOMPARE(report.passed(), stages == QLatin1String("passed/passed/passed"));
+    QCOMPARE(report.interrupted, result.interruptedIn != CheckSequence::Stage::Idle);
+    QCOMPARE(report.toJson().value(QStringLiteral("interrupted")).toBool(), report.interrupted);
+    QCOMPARE(report.toText().contains(QStringLiteral("\nInterrupted: the check was stopped before it ended.\n")),
+             report.interrupted);
 
     // The facts come from the caller, never from the system.
     QCOMPARE(report.peer, QStringLiteral("192.0.2.2"));

@@ -97,7 +97,7 @@ private:
 // One step of a script:
 //   start <text> | msearch 0/1 | notify 0/1 | tcp <failed> <bandwidthPort>
 //   | udp <failed> | measured <bit/s> | bandwidth fails | network change
-//   | tcp busy | tcp free
+//   | tcp busy | tcp free | interrupt
 // with port lists written "8558,9528" or "-".
 void play(const QString &step, FakeComponents &components, CheckSequence &sequence, QStringList &trace)
 {
@@ -123,6 +123,8 @@ void play(const QString &step, FakeComponents &components, CheckSequence &sequen
         emit components.bandwidthFinished(BandwidthResult{BandwidthResult::Outcome::Failed, 0, {}});
     } else if (step == QLatin1String("network change")) {
         sequence.networkChanged();
+    } else if (step == QLatin1String("interrupt")) {
+        trace.append(sequence.interrupt() ? QStringLiteral("interrupted") : QStringLiteral("nothing to interrupt"));
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
     }
@@ -213,6 +215,21 @@ void TestCheckSequence::sequence_data()
     QTest::newRow("network change: idle") << portsPassed + QStringList{"measured 1", "network change"} << QStringList()
         << bandwidthStage + QStringList{"measured 1", "finished"} << "Idle";
 
+    // Interrupted: the check stops where it is; results still owed change
+    // nothing, and a new start begins afresh.
+    QTest::newRow("interrupt: UPnP stage") << started + QStringList{"msearch 1", "interrupt", "notify 1"} << QStringList()
+        << startTrace + QStringList{"interrupted"} << "Stopped";
+    QTest::newRow("interrupt: port stage") << upnpPassed + QStringList{"tcp - 8557", "interrupt", "udp -"} << QStringList()
+        << portStage + QStringList{"interrupted"} << "Stopped";
+    QTest::newRow("interrupt: measuring") << portsPassed + QStringList{"interrupt", "measured 7340033"} << QStringList()
+        << bandwidthStage + QStringList{"interrupted"} << "Stopped";
+    QTest::newRow("interrupt: idle") << portsPassed + QStringList{"measured 1", "interrupt"} << QStringList()
+        << bandwidthStage + QStringList{"measured 1", "finished", "nothing to interrupt"} << "Idle";
+    QTest::newRow("interrupt: twice") << started + QStringList{"interrupt", "interrupt"} << QStringList()
+        << startTrace + QStringList{"interrupted", "nothing to interrupt"} << "Stopped";
+    QTest::newRow("interrupt: a new start after") << started + QStringList{"interrupt"} + upnpPassed << QStringList()
+        << startTrace + QStringList{"interrupted"} + portStage << "Port";
+
     // Start again while a check runs (the overlay was hidden by the end of a
     // peer's measurement): its pending results count for the new check.
     QTest::newRow("restart in UPnP stage") << started + QStringList{"msearch 1"} + upnpPassed << QStringList()
@@ -271,9 +288,9 @@ void TestCheckSequence::sequence()
     QCOMPARE(seen, trace);
     QCOMPARE(enumName(check.stage()), stage);
     const CheckSequence::Flags flags = check.partsDone();
-    QCOMPARE(flags.all(), stage == QLatin1String("Idle"));
+    QCOMPARE(flags.all(), stage == QLatin1String("Idle") || check.result().interrupted());
     QCOMPARE(check.isRunning(), stage != QLatin1String("Idle") && stage != QLatin1String("Stopped"));
-    if (stage == QLatin1String("Stopped"))
+    if (stage == QLatin1String("Stopped") && !check.result().interrupted())
         QVERIFY(flags.mSearchFinished && flags.notifyFinished && !flags.tcpFinished && !flags.udpFinished && !flags.bandwidthFinished);
 
     // Every stage that ran has a start time, and a duration once it ended.

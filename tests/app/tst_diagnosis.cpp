@@ -83,6 +83,19 @@ void TestDiagnosis::findings_data()
     QTest::newRow("nothing run yet") << CheckReport() << L{};
     QTest::newRow("network changed") << [] { CheckReport r; r.upnp.outcome = Outcome::Stopped; return r; }()
                                      << L{"network-changed"};
+    QTest::newRow("interrupted in the UPnP stage") << [] {
+        CheckReport r;
+        r.interrupted = true;
+        r.upnp.outcome = r.ports.outcome = r.bandwidthStage.outcome = Outcome::Stopped;
+        return r;
+    }() << L{"interrupted"};
+    QTest::newRow("interrupted after failed ports") << [] {
+        CheckReport r = ports({}, {6970});
+        r.interrupted = true;
+        r.bandwidthStage.outcome = Outcome::Stopped;
+        r.bandwidth.outcome = Measurement::NotRun;
+        return r;
+    }() << L{"interrupted", "udp-blocked"};
     // UPnP
     QTest::newRow("multicast both ways, ports fine") << upnp(false, false) << L{"multicast-blocked"};
     QTest::newRow("only the search unanswered") << upnp(false, true) << L{"peer-drops-ssdp"};

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -407,6 +409,18 @@ void TestEndToEnd::closedMidCheck()
                                   "UdpClients : Receive reply, port:6970",
                                   "BandwidthUdpTester : Start UDP bandwidth test!"})
         QVERIFY2(log.contains(line), line.constData());
+
+    // The check it was running left its report, marked interrupted.
+    const QDir folder(checker.logFolder());
+    const QStringList reports = folder.entryList({QStringLiteral("DorselDiagnosisTool-report-*.json")}, QDir::Files);
+    QCOMPARE(reports.size(), 1);
+    QFile file(folder.filePath(reports.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(report.value(QStringLiteral("interrupted")).toBool(), true);
+    QCOMPARE(report.value(QStringLiteral("passed")).toBool(), false);
+    QCOMPARE(report.value(QStringLiteral("bandwidth")).toObject().value(QStringLiteral("result")).toString(),
+             QStringLiteral("stopped"));
 }
 
 namespace {

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <csignal>
+
 // The program without a window (--serve, --check) between lab hosts, and
 // the report a check leaves, in the terminal, in files and in the window.
 // Each scenario is its own CTest test.
@@ -41,6 +43,10 @@ private slots:
     void servedTestLines();
     void servePortsTaken_data();
     void servePortsTaken();
+    void interruptedCheck_data();
+    void interruptedCheck();
+    void windowStartClearsResults();
+    void windowClosedMidCheck();
 
 private:
     std::unique_ptr<NetLab> lab;
@@ -491,6 +497,105 @@ void TestHeadless::servePortsTaken()
     QVERIFY(clock.elapsed() < 10000);
     if (first)
         QVERIFY(first->stop());
+}
+
+// A signal in the middle of --check: not a pass. The exit status names the
+// signal, and the report printed (and written) says interrupted, with the
+// stages that never ended stopped.
+void TestHeadless::interruptedCheck_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("json");
+
+    QTest::newRow("SIGTERM, --json") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT, text") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP, --json") << int(SIGHUP) << true;
+}
+
+void TestHeadless::interruptedCheck()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, json);
+
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    QStringList arguments{QStringLiteral("--check"), peerAddress};
+    if (json)
+        arguments << QStringLiteral("--json");
+    ProgramInHost check(*lab, checkingHost, checkingHost, program, arguments);
+    QVERIFY(check.started());
+    QVERIFY(waitInHost(*lab, checkingHost, QStringLiteral("ss -lun | grep -q ':1900 '")));
+    QTest::qWait(2000);
+    QCOMPARE(::kill(pid_t(check.process.processId()), signalNumber), 0);
+
+    QCOMPARE(check.waitForExit(10000), 128 + signalNumber);
+    const QByteArray output = check.process.readAllStandardOutput();
+    qInfo().noquote() << QString::fromUtf8(output);
+    const QString file = onlyReport(check.logFolder(), QStringLiteral(".json"));
+    QVERIFY2(!file.isEmpty(), qPrintable(check.logFolder()));
+    const QJsonObject written = QJsonDocument::fromJson(readFile(file)).object();
+    QCOMPARE(written.value("interrupted").toBool(), true);
+    QCOMPARE(written.value("passed").toBool(), false);
+    QCOMPARE(written.value("bandwidth").toObject().value("result").toString(), QStringLiteral("stopped"));
+    if (json) {
+        QJsonParseError error;
+        const QJsonObject printed = QJsonDocument::fromJson(output, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(printed, written);
+    } else {
+        QVERIFY(output.contains("\nInterrupted: the check was stopped before it ended.\n"));
+        QVERIFY(output.contains("Bandwidth   stopped"));
+    }
+}
+
+// Start puts the last check's results away at once: what shows belongs to
+// the check that runs.
+void TestHeadless::windowStartClearsResults()
+{
+    DorselDiagnosisTool window;
+    window.show();
+    auto *details = window.findChild<CheckDetails *>(QStringLiteral("checkDetails"));
+    QVERIFY(details);
+    CheckReport passed;
+    passed.peer = peerAddress;
+    passed.upnp = passed.ports = passed.bandwidthStage = {CheckReport::Outcome::Passed, 1000};
+    passed.bandwidth = BandwidthResult{BandwidthResult::Outcome::Measured, 321e6, {}};
+    details->showReport(passed, LogFolder::documentsLogPath());
+    QVERIFY(details->isVisible());
+
+    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp")), peerAddress);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+    QCOMPARE(window.checkSequence().stage(), CheckSequence::Stage::Upnp);
+    QVERIFY(!details->isVisible());
+    QCOMPARE(details->report().peer, QString());
+    for (const char *cell : {"txUpnpResult", "txPortResult", "txBandwidthResult"})
+        QCOMPARE(window.findChild<QLabel *>(QLatin1String(cell))->text(), QStringLiteral("Waiting..."));
+}
+
+// Closed mid-check, the window still leaves the check's report, marked
+// interrupted, with what had ended by then.
+void TestHeadless::windowClosedMidCheck()
+{
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    {
+        DorselDiagnosisTool window;
+        window.show();
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp")), peerAddress);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window.checkSequence().stage(), CheckSequence::Stage::Bandwidth, wholeCheckMs);
+        QTest::qWait(1000);
+        window.close();
+    }
+    const QString file = onlyReport(LogFolder::documentsLogPath(), QStringLiteral(".json"));
+    QVERIFY(!file.isEmpty());
+    const QJsonObject report = QJsonDocument::fromJson(readFile(file)).object();
+    QCOMPARE(report.value("interrupted").toBool(), true);
+    QCOMPARE(report.value("passed").toBool(), false);
+    QCOMPARE(report.value("upnp").toObject().value("result").toString(), QStringLiteral("passed"));
+    QCOMPARE(report.value("ports").toObject().value("result").toString(), QStringLiteral("passed"));
+    QCOMPARE(report.value("bandwidth").toObject().value("result").toString(), QStringLiteral("stopped"));
+    QVERIFY(report.value("bandwidth").toObject().value("durationMs").toInteger() >= 1000);
 }
 
 QTEST_MAIN(TestHeadless)
