@@ -22,10 +22,11 @@ public:
     // afresh.
     virtual QList<QNetworkAddressEntry> ownNetworks() const = 0;
 
-    // A test M-SEARCH: mSearchFinished() follows once.
-    virtual void startTestSearch() = 0;
-    // A wait for a peer's NOTIFY: notifyFinished() follows once.
-    virtual void startWaitNotify(int seconds) = 0;
+    // A test M-SEARCH for `peer`: mSearchFinished() follows once, true
+    // only for the peer's own answer.
+    virtual void startTestSearch(const QHostAddress &peer) = 0;
+    // A wait for `peer`'s NOTIFY: notifyFinished() follows once.
+    virtual void startWaitNotify(int seconds, const QHostAddress &peer) = 0;
     // 0 when the TCP probe started (tcpProbeFinished() follows once), -1
     // while the previous probe still runs.
     virtual int startTcpProbe(const QHostAddress &peer) = 0;
@@ -38,6 +39,9 @@ public:
 signals:
     void mSearchFinished(bool received);
     void notifyFinished(bool received);
+    // Another instance than the peer answered the search or announced
+    // itself during the UPnP part (possibly more than once).
+    void otherInstanceAnswered(QHostAddress address);
     void tcpProbeFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
     void udpProbeFinished(QList<int> successPorts, QList<int> failedPorts);
     void bandwidthFinished(const BandwidthResult &result);

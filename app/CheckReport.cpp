@@ -64,6 +64,8 @@ CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const
 
     r.mSearchReceived = result.mSearchReceived;
     r.notifyReceived = result.notifyReceived;
+    for (const QHostAddress &other : result.alsoAnswered)
+        r.alsoAnswered.append(other.toString());
     r.upnp = result.stoppedByNetworkChange ? Stage{Outcome::Stopped, -1} : stageOf(result.upnp, result.upnpPassed());
     r.ports = stageOf(result.port, result.portsPassed());
     if (r.ports.outcome != Outcome::NotRun) {
@@ -152,6 +154,13 @@ QStringList CheckReport::upnpMissing(bool mSearchReceived, bool notifyReceived)
     return missing;
 }
 
+QString CheckReport::alsoAnsweredText(const QStringList &alsoAnswered)
+{
+    if (alsoAnswered.isEmpty())
+        return QString();
+    return QStringLiteral("also answered: ") + alsoAnswered.join(QStringLiteral(", "));
+}
+
 QStringList CheckReport::failedPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts)
 {
     QStringList failed;
@@ -185,6 +194,7 @@ QJsonObject CheckReport::toJson() const
     QJsonObject upnpJson = stageJson(upnp);
     upnpJson.insert(QStringLiteral("mSearchAnswered"), mSearchReceived);
     upnpJson.insert(QStringLiteral("notifyReceived"), notifyReceived);
+    upnpJson.insert(QStringLiteral("alsoAnswered"), QJsonArray::fromStringList(alsoAnswered));
     QJsonObject portsJson = stageJson(ports);
     portsJson.insert(QStringLiteral("tcpFailed"), intArray(tcpFailedPorts));
     portsJson.insert(QStringLiteral("udpFailed"), intArray(udpFailedPorts));
@@ -217,9 +227,11 @@ QString CheckReport::toText() const
         lines << QStringLiteral("Interrupted: the check was stopped before it ended.");
     lines << QString();
 
-    const QStringList missing = upnp.outcome == Outcome::Failed ? upnpMissing(mSearchReceived, notifyReceived)
-                                                                : QStringList();
-    lines << stageLine(QStringLiteral("UPnP"), upnp, missing.join(QStringLiteral(", ")));
+    QStringList upnpDetails = upnp.outcome == Outcome::Failed ? upnpMissing(mSearchReceived, notifyReceived)
+                                                              : QStringList();
+    if (!alsoAnswered.isEmpty())
+        upnpDetails << alsoAnsweredText(alsoAnswered);
+    lines << stageLine(QStringLiteral("UPnP"), upnp, upnpDetails.join(QStringLiteral(", ")));
 
     const QStringList failed = failedPorts(tcpFailedPorts, udpFailedPorts);
     lines << stageLine(QStringLiteral("Ports"), ports,

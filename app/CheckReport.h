@@ -35,6 +35,8 @@ public:
     Stage bandwidthStage;
     bool mSearchReceived = false;
     bool notifyReceived = false;
+    // Other instances that answered during the UPnP stage, not counted.
+    QStringList alsoAnswered;
     QList<int> tcpFailedPorts;
     QList<int> udpFailedPorts;
     BandwidthResult bandwidth;
@@ -71,6 +73,8 @@ public:
     // What a failed UPnP stage lacked, and which ports failed ("TCP 8558"),
     // as both the report and the terminal name them.
     static QStringList upnpMissing(bool mSearchReceived, bool notifyReceived);
+    // "also answered: 192.0.2.3, 192.0.2.4"; empty for none.
+    static QString alsoAnsweredText(const QStringList &alsoAnswered);
     static QStringList failedPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts);
 };
 

@@ -12,6 +12,7 @@ CheckSequence::CheckSequence(CheckComponents &components, QObject *parent)
 {
     connect(&components, &CheckComponents::mSearchFinished, this, &CheckSequence::canReceiveMSearch);
     connect(&components, &CheckComponents::notifyFinished, this, &CheckSequence::canReceiveNotify);
+    connect(&components, &CheckComponents::otherInstanceAnswered, this, &CheckSequence::otherInstanceAnswered);
     connect(&components, &CheckComponents::tcpProbeFinished, this, &CheckSequence::tcpConnectFinished);
     connect(&components, &CheckComponents::udpProbeFinished, this, &CheckSequence::uppConnectFinished);
     connect(&components, &CheckComponents::bandwidthFinished, this, &CheckSequence::bandwidthResult);
@@ -47,8 +48,8 @@ PeerAddress::Refusal CheckSequence::start(const QString &peerText)
     ++checkSerial;
 
     enterStage(Stage::Upnp, lastResult.upnp);
-    components.startTestSearch();
-    components.startWaitNotify(notifyWaitSeconds);
+    components.startTestSearch(lastResult.peer);
+    components.startWaitNotify(notifyWaitSeconds, lastResult.peer);
     return PeerAddress::Refusal::None;
 }
 
@@ -103,6 +104,12 @@ void CheckSequence::canReceiveNotify(bool receive)
     lastResult.notifyReceived = receive;
     stageFlags.notifyFinished = true;
     upnpCheckDone();
+}
+
+void CheckSequence::otherInstanceAnswered(const QHostAddress &address)
+{
+    if (currentStage == Stage::Upnp && !lastResult.alsoAnswered.contains(address))
+        lastResult.alsoAnswered.append(address);
 }
 
 // Results act on the check only in the stage that waits for them: a late

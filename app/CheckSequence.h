@@ -57,6 +57,9 @@ public:
         QHostAddress peer;
         bool mSearchReceived = false;
         bool notifyReceived = false;
+        // Other instances that answered or announced themselves during the
+        // UPnP stage, in order of arrival: not counted, only listed.
+        QList<QHostAddress> alsoAnswered;
         bool tcpProbeRefused = false;
         QList<int> tcpFailedPorts;
         QList<int> udpFailedPorts;
@@ -122,6 +125,7 @@ signals:
 private slots:
     void canReceiveMSearch(bool receive);
     void canReceiveNotify(bool receive);
+    void otherInstanceAnswered(const QHostAddress &address);
     void tcpConnectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
     void uppConnectFinished(QList<int> successPorts, QList<int> failedPorts);
     void bandwidthResult(const BandwidthResult &result);

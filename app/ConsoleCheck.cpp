@@ -88,12 +88,18 @@ void ConsoleCheck::showStage(CheckSequence::Stage stage)
 void ConsoleCheck::showUpnp(bool mSearchReceived, bool notifyReceived)
 {
     const QString time = took(sequence.result().upnp);
+    QStringList others;
+    for (const QHostAddress &other : sequence.result().alsoAnswered)
+        others << other.toString();
+    const QString also = CheckReport::alsoAnsweredText(others);
     if (mSearchReceived && notifyReceived) {
-        say(QStringLiteral("UPnP: passed") + time);
+        say(QStringLiteral("UPnP: passed") + time + (also.isEmpty() ? QString() : QStringLiteral(" (") + also + QLatin1Char(')')));
         return;
     }
-    const QStringList missing = CheckReport::upnpMissing(mSearchReceived, notifyReceived);
-    say(QStringLiteral("UPnP: failed") + time + QStringLiteral(": ") + missing.join(QStringLiteral(", ")));
+    QStringList details = CheckReport::upnpMissing(mSearchReceived, notifyReceived);
+    if (!also.isEmpty())
+        details << also;
+    say(QStringLiteral("UPnP: failed") + time + QStringLiteral(": ") + details.join(QStringLiteral(", ")));
 }
 
 void ConsoleCheck::showPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts)

@@ -63,6 +63,9 @@ const Diagnosis::Rule rules[] = {
      [](const CheckReport &r) { return r.upnp.outcome == Outcome::Stopped && !r.interrupted; },
      "This machine's network changed during the check (an address came or went), so the check stopped. "
      "Run it again once the connection is steady."},
+    {"other-instances", [](const CheckReport &r) { return !r.alsoAnswered.isEmpty(); },
+     "Other machines on this network run this program too and answered ({alsoAnswered}); they were not "
+     "counted: only {peer} counts for this check."},
     {"peer-unreachable", peerUnreachable,
      "{peer} does not answer at all: it is off, not running this program, on another network, or a firewall "
      "blocks everything from this machine. Check the address, start the program on the peer, and make sure "
@@ -144,5 +147,6 @@ QString Diagnosis::fill(const char *text, const CheckReport &report)
     filled.replace(QStringLiteral("{peer}"), report.peer.isEmpty() ? QStringLiteral("The peer") : report.peer);
     filled.replace(QStringLiteral("{loss}"), QString::number(report.bandwidth.figures.lossPercent(), 'f', 1));
     filled.replace(QStringLiteral("{tcpFailed}"), ports.join(QStringLiteral(", ")));
+    filled.replace(QStringLiteral("{alsoAnswered}"), report.alsoAnswered.join(QStringLiteral(", ")));
     return filled;
 }

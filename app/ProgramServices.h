@@ -43,8 +43,8 @@ public:
     void renewUpnp();
 
     QList<QNetworkAddressEntry> ownNetworks() const override;
-    void startTestSearch() override;
-    void startWaitNotify(int seconds) override;
+    void startTestSearch(const QHostAddress &peer) override;
+    void startWaitNotify(int seconds, const QHostAddress &peer) override;
     int startTcpProbe(const QHostAddress &peer) override;
     void startUdpProbe(const QHostAddress &peer) override;
     void startBandwidthTest(const QHostAddress &peer, quint16 port) override;

@@ -34,6 +34,7 @@ CheckReport sample()
     r.ssid = QStringLiteral("Büro");
     r.upnp = {CheckReport::Outcome::Failed, 30012};
     r.mSearchReceived = true;
+    r.alsoAnswered = QStringList{QStringLiteral("192.0.2.3"), QStringLiteral("192.0.2.7")};
     r.ports = {CheckReport::Outcome::Failed, 1204};
     r.tcpFailedPorts = QList<int>{8558, 9528};
     r.udpFailedPorts = QList<int>{6970};
@@ -213,6 +214,7 @@ void TestCheckReport::jsonHoldsTheFigures()
     QCOMPARE(upnp.value("durationMs").toInteger(), 30012);
     QCOMPARE(upnp.value("mSearchAnswered").toBool(), true);
     QCOMPARE(upnp.value("notifyReceived").toBool(), false);
+    QCOMPARE(upnp.value("alsoAnswered").toArray(), (QJsonArray{"192.0.2.3", "192.0.2.7"}));
 
     const QJsonObject ports = json.value("ports").toObject();
     QCOMPARE(ports.value("tcpFailed").toArray(), (QJsonArray{8558, 9528}));
@@ -238,7 +240,7 @@ void TestCheckReport::textReadsAsAReport()
         QStringLiteral("Wi-Fi network: Büro"),
         QStringLiteral("Peer: 192.0.2.2"),
         QString(),
-        QStringLiteral("UPnP        failed (30.0 s): no NOTIFY from the peer"),
+        QStringLiteral("UPnP        failed (30.0 s): no NOTIFY from the peer, also answered: 192.0.2.3, 192.0.2.7"),
         QStringLiteral("Ports       failed (1.2 s): failed TCP 8558, TCP 9528, UDP 6970"),
         QStringLiteral("Bandwidth   passed (40.0 s): 17.3 Mbit/s"),
         QStringLiteral("  loss 0.5 % (10 of 2000 datagrams), 3 out of order"),

@@ -18,6 +18,7 @@ private slots:
     void sequence();
     void bandwidthGrade_data();
     void bandwidthGrade();
+    void otherInstancesListed();
     void addressForms_data();
     void addressForms();
     void refusalTexts();
@@ -75,8 +76,11 @@ public:
     explicit FakeComponents(QStringList &trace) : trace(trace) {}
 
     QList<QNetworkAddressEntry> ownNetworks() const override { return ::ownNetworks(); }
-    void startTestSearch() override { trace.append(QStringLiteral("search")); }
-    void startWaitNotify(int seconds) override { trace.append(QStringLiteral("wait %1").arg(seconds)); }
+    void startTestSearch(const QHostAddress &address) override { trace.append(QStringLiteral("search ") + address.toString()); }
+    void startWaitNotify(int seconds, const QHostAddress &address) override
+    {
+        trace.append(QStringLiteral("wait %1 %2").arg(seconds).arg(address.toString()));
+    }
     int startTcpProbe(const QHostAddress &address) override
     {
         trace.append(QStringLiteral("tcp probe ") + address.toString());
@@ -97,7 +101,7 @@ private:
 // One step of a script:
 //   start <text> | msearch 0/1 | notify 0/1 | tcp <failed> <bandwidthPort>
 //   | udp <failed> | measured <bit/s> | bandwidth fails | network change
-//   | tcp busy | tcp free | interrupt
+//   | tcp busy | tcp free | interrupt | other <address>
 // with port lists written "8558,9528" or "-".
 void play(const QString &step, FakeComponents &components, CheckSequence &sequence, QStringList &trace)
 {
@@ -123,6 +127,8 @@ void play(const QString &step, FakeComponents &components, CheckSequence &sequen
         emit components.bandwidthFinished(BandwidthResult{BandwidthResult::Outcome::Failed, 0, {}});
     } else if (step == QLatin1String("network change")) {
         sequence.networkChanged();
+    } else if (what == QLatin1String("other")) {
+        emit components.otherInstanceAnswered(QHostAddress(word.at(1)));
     } else if (step == QLatin1String("interrupt")) {
         trace.append(sequence.interrupt() ? QStringLiteral("interrupted") : QStringLiteral("nothing to interrupt"));
     } else {
@@ -141,7 +147,7 @@ void TestCheckSequence::sequence_data()
 
     // The usual beginnings: a started check, and one whose UPnP stage passed.
     const QStringList started{"start " + peer};
-    const QStringList startTrace{"stage Upnp", "search", "wait 30"};
+    const QStringList startTrace{"stage Upnp", "search " + peer, "wait 30 " + peer};
     const QStringList upnpPassed = started + QStringList{"msearch 1", "notify 1"};
     const QStringList portStage = startTrace + QStringList{"upnp 1 1", "stage Port", "tcp probe " + peer, "udp probe " + peer};
     const QStringList portsPassed = upnpPassed + QStringList{"tcp - 8557", "udp -"};
@@ -327,6 +333,26 @@ void TestCheckSequence::bandwidthGrade()
     QFETCH(double, bitsPerSec);
     QFETCH(CheckSequence::BandwidthGrade, grade);
     QCOMPARE(CheckSequence::gradeOf(bitsPerSec), grade);
+}
+
+// Other instances that answer during the UPnP stage are listed once each,
+// in order, and count for nothing; after the stage, none are added.
+void TestCheckSequence::otherInstancesListed()
+{
+    QStringList trace;
+    FakeComponents components(trace);
+    CheckSequence check(components);
+    for (const QString &step : {"start " + peer, QStringLiteral("other 192.0.2.3"), QStringLiteral("other 192.0.2.7"),
+                                QStringLiteral("other 192.0.2.3"), QStringLiteral("msearch 0"),
+                                QStringLiteral("notify 0"), QStringLiteral("other 192.0.2.9")})
+        play(step, components, check, trace);
+    QCOMPARE(check.result().alsoAnswered,
+             (QList<QHostAddress>{QHostAddress("192.0.2.3"), QHostAddress("192.0.2.7")}));
+    QVERIFY(!check.result().upnpPassed());
+    QCOMPARE(check.stage(), CheckSequence::Stage::Port);
+
+    play("start " + peer, components, check, trace);
+    QVERIFY(check.result().alsoAnswered.isEmpty());
 }
 
 // Every form of address, read by the window (the text of its field, given

@@ -83,6 +83,16 @@ void TestDiagnosis::findings_data()
     QTest::newRow("nothing run yet") << CheckReport() << L{};
     QTest::newRow("network changed") << [] { CheckReport r; r.upnp.outcome = Outcome::Stopped; return r; }()
                                      << L{"network-changed"};
+    QTest::newRow("others answered, peer passed") << [] {
+        CheckReport r = healthy();
+        r.alsoAnswered = QStringList{QStringLiteral("192.0.2.3")};
+        return r;
+    }() << L{"other-instances"};
+    QTest::newRow("others answered, peer's multicast blocked") << [] {
+        CheckReport r = upnp(false, false);
+        r.alsoAnswered = QStringList{QStringLiteral("192.0.2.3")};
+        return r;
+    }() << L{"other-instances", "multicast-blocked"};
     QTest::newRow("interrupted in the UPnP stage") << [] {
         CheckReport r;
         r.interrupted = true;

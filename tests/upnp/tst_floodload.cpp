@@ -82,7 +82,7 @@ void TestFloodLoad::probeAndSearchDuringFlood()
         NetLab::Scope in(lab, checking);
         probe.startConnect(QHostAddress(target));
     }
-    checkingUpnp.search->startTestSearch();
+    checkingUpnp.search->startTestSearch(QHostAddress(target));
 
     QTRY_VERIFY_WITH_TIMEOUT(probeFinished.size() == 1 && !checkingUpnp.searchResults.results.isEmpty(),
                              (UdpClients::probeTicks + MSearchSender::testSearchRequests) * 1000);
