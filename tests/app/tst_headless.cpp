@@ -43,6 +43,7 @@ private slots:
     void servedTestLines();
     void servePortsTaken_data();
     void servePortsTaken();
+    void thirdInstanceNotCounted();
     void interruptedCheck_data();
     void interruptedCheck();
     void windowStartClearsResults();
@@ -497,6 +498,41 @@ void TestHeadless::servePortsTaken()
     QVERIFY(clock.elapsed() < 10000);
     if (first)
         QVERIFY(first->stop());
+}
+
+// A third instance answers while the peer's multicast is blocked: the UPnP
+// stage fails all the same, and the report lists the third as also answered.
+void TestHeadless::thirdInstanceNotCounted()
+{
+    lab.reset(); // back where the lab began, to build a larger one
+    lab = std::make_unique<NetLab>(3);
+    NETLAB_VERIFY(*lab);
+    lab->enter(checkingHost);
+    QCOMPARE(lab->run(peerHost, QStringLiteral("nft add table inet e2e"
+                                               " && nft add chain inet e2e in '{ type filter hook input priority 0; }'"
+                                               " && nft add chain inet e2e out '{ type filter hook output priority 0; }'"
+                                               " && nft add rule inet e2e in ip daddr 224.0.0.0/4 drop"
+                                               " && nft add rule inet e2e out ip daddr 224.0.0.0/4 drop")),
+             0);
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    const int thirdHost = 2;
+    ProgramInHost third(*lab, thirdHost, checkingHost, program, {QStringLiteral("--serve")});
+    QVERIFY(third.started() && third.serving());
+
+    const CheckRun run = checkFromHost(*lab, {QStringLiteral("--json")});
+    QCOMPARE(run.status, 1);
+    const QJsonObject report = QJsonDocument::fromJson(run.output).object();
+    const QJsonObject upnp = report.value("upnp").toObject();
+    QCOMPARE(upnp.value("result").toString(), QStringLiteral("failed"));
+    QCOMPARE(upnp.value("mSearchAnswered").toBool(), false);
+    QCOMPARE(upnp.value("notifyReceived").toBool(), false);
+    QCOMPARE(upnp.value("alsoAnswered").toArray(), QJsonArray{lab->address(thirdHost)});
+    QCOMPARE(report.value("ports").toObject().value("result").toString(), QStringLiteral("passed"));
+    const QString text = QString::fromUtf8(readFile(onlyReport(run.logFolder, QStringLiteral(".txt"))));
+    QVERIFY2(text.contains(QStringLiteral("also answered: ") + lab->address(thirdHost)), qPrintable(text));
+    QVERIFY(!run.check->log().contains("receive notify:" + lab->address(thirdHost).toLatin1()));
 }
 
 // A signal in the middle of --check: not a pass. The exit status names the
