@@ -2,6 +2,7 @@
 #define CHECKCOMPONENTS_H
 
 #include "bandwidth/BandwidthResult.h"
+#include "reach/TcpClients.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -42,7 +43,9 @@ signals:
     // Another instance than the peer answered the search or announced
     // itself during the UPnP part (possibly more than once).
     void otherInstanceAnswered(QHostAddress address);
-    void tcpProbeFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
+    // `cause`: every port failed for this one reason (else None).
+    void tcpProbeFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort,
+                          TcpClients::FailureCause cause);
     void udpProbeFinished(QList<int> successPorts, QList<int> failedPorts);
     void bandwidthFinished(const BandwidthResult &result);
 };

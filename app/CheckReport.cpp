@@ -71,6 +71,10 @@ CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const
     if (r.ports.outcome != Outcome::NotRun) {
         r.tcpFailedPorts = result.tcpFailedPorts;
         r.udpFailedPorts = result.udpFailedPorts;
+        r.udpProbed = result.udpProbed;
+        if (!r.udpProbed)
+            r.udpFailedPorts.clear(); // an earlier check's
+        r.certainCause = result.certainCause;
     }
 
     r.bandwidth = result.bandwidth;
@@ -144,6 +148,19 @@ QString CheckReport::measurementName(BandwidthResult::Outcome outcome)
     return QStringLiteral("not run");
 }
 
+QString CheckReport::causeName(TcpClients::FailureCause cause)
+{
+    switch (cause) {
+    case TcpClients::FailureCause::Refused:
+        return QStringLiteral("refused");
+    case TcpClients::FailureCause::Unreachable:
+        return QStringLiteral("unreachable");
+    case TcpClients::FailureCause::None:
+        break;
+    }
+    return QString();
+}
+
 QStringList CheckReport::upnpMissing(bool mSearchReceived, bool notifyReceived)
 {
     QStringList missing;
@@ -197,7 +214,9 @@ QJsonObject CheckReport::toJson() const
     upnpJson.insert(QStringLiteral("alsoAnswered"), QJsonArray::fromStringList(alsoAnswered));
     QJsonObject portsJson = stageJson(ports);
     portsJson.insert(QStringLiteral("tcpFailed"), intArray(tcpFailedPorts));
-    portsJson.insert(QStringLiteral("udpFailed"), intArray(udpFailedPorts));
+    portsJson.insert(QStringLiteral("udpFailed"), udpProbed ? QJsonValue(intArray(udpFailedPorts)) : QJsonValue());
+    const QString cause = causeName(certainCause);
+    portsJson.insert(QStringLiteral("tcpFailedBecause"), cause.isEmpty() ? QJsonValue() : QJsonValue(cause));
     QJsonObject bandwidthStageJson = stageJson(bandwidthStage);
     bandwidthStageJson.insert(QStringLiteral("figures"), bandwidthJson);
 
@@ -234,8 +253,14 @@ QString CheckReport::toText() const
     lines << stageLine(QStringLiteral("UPnP"), upnp, upnpDetails.join(QStringLiteral(", ")));
 
     const QStringList failed = failedPorts(tcpFailedPorts, udpFailedPorts);
-    lines << stageLine(QStringLiteral("Ports"), ports,
-                       failed.isEmpty() ? QString() : QStringLiteral("failed ") + failed.join(QStringLiteral(", ")));
+    QString portDetail = failed.isEmpty() ? QString() : QStringLiteral("failed ") + failed.join(QStringLiteral(", "));
+    if (certainCause == TcpClients::FailureCause::Refused)
+        portDetail += QStringLiteral(" (all refused)");
+    else if (certainCause == TcpClients::FailureCause::Unreachable)
+        portDetail += QStringLiteral(" (no route to the peer)");
+    if (!udpProbed && ports.outcome != Outcome::NotRun)
+        portDetail += QStringLiteral(", UDP not probed");
+    lines << stageLine(QStringLiteral("Ports"), ports, portDetail);
 
     QString measured;
     if (bandwidth.measured())

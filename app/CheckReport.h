@@ -39,6 +39,10 @@ public:
     QStringList alsoAnswered;
     QList<int> tcpFailedPorts;
     QList<int> udpFailedPorts;
+    // The check was decided before the UDP echo answered or timed out.
+    bool udpProbed = true;
+    // Every TCP port failed for this one cause, which decided the check.
+    TcpClients::FailureCause certainCause = TcpClients::FailureCause::None;
     BandwidthResult bandwidth;
     // The program was asked to end during the check: the stage it was in
     // and those after it are Stopped.
@@ -69,6 +73,8 @@ public:
     static QString secondsText(qint64 durationMs);
     static QString outcomeName(Outcome outcome);
     static QString measurementName(BandwidthResult::Outcome outcome);
+    // "refused", "unreachable"; empty for None.
+    static QString causeName(TcpClients::FailureCause cause);
 
     // What a failed UPnP stage lacked, and which ports failed ("TCP 8558"),
     // as both the report and the terminal name them.

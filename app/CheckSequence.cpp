@@ -16,6 +16,9 @@ CheckSequence::CheckSequence(CheckComponents &components, QObject *parent)
     connect(&components, &CheckComponents::tcpProbeFinished, this, &CheckSequence::tcpConnectFinished);
     connect(&components, &CheckComponents::udpProbeFinished, this, &CheckSequence::uppConnectFinished);
     connect(&components, &CheckComponents::bandwidthFinished, this, &CheckSequence::bandwidthResult);
+    causeGrace.setSingleShot(true);
+    causeGrace.setInterval(certainCauseGraceMs);
+    connect(&causeGrace, &QTimer::timeout, this, &CheckSequence::decideByCause);
 }
 
 bool CheckSequence::isRunning() const
@@ -35,9 +38,12 @@ CheckSequence::BandwidthGrade CheckSequence::gradeOf(double bitsPerSec)
 
 PeerAddress::Refusal CheckSequence::start(const QString &peerText)
 {
-    const PeerAddress::Refusal refusal = PeerAddress::refusal(peerText, components.ownNetworks());
+    const QList<QNetworkAddressEntry> ownNetworks = components.ownNetworks();
+    const PeerAddress::Refusal refusal = PeerAddress::refusal(peerText, ownNetworks);
     if (refusal != PeerAddress::Refusal::None)
         return refusal;
+    if (ownNetworks.isEmpty())
+        return PeerAddress::Refusal::NoNetwork;
 
     stageFlags = Flags{false, false, false, false, false};
     CheckResult fresh;
@@ -47,10 +53,31 @@ PeerAddress::Refusal CheckSequence::start(const QString &peerText)
     lastResult = fresh;
     ++checkSerial;
 
+    causeGrace.stop();
+    pendingCause = TcpClients::FailureCause::None;
+    probesTookMs = -1;
+    probeClock.start();
+
     enterStage(Stage::Upnp, lastResult.upnp);
     components.startTestSearch(lastResult.peer);
     components.startWaitNotify(notifyWaitSeconds, lastResult.peer);
+    startPortProbes();
     return PeerAddress::Refusal::None;
+}
+
+void CheckSequence::startPortProbes()
+{
+    const QHostAddress peer = lastResult.peer;
+    if (components.startTcpProbe(peer) < 0) {
+        // The running probe's result, when it comes, counts for this check.
+        stageFlags.tcpFinished = true;
+        lastResult.tcpProbeRefused = true;
+        const quint64 check = checkSerial;
+        emit tcpProbeRefused();
+        if (check != checkSerial)
+            return; // a new check began while the refusal was shown
+    }
+    components.startUdpProbe(peer);
 }
 
 void CheckSequence::networkChanged()
@@ -61,6 +88,7 @@ void CheckSequence::networkChanged()
     stageFlags.notifyFinished = true;
     endStage(lastResult.upnp);
     lastResult.stoppedByNetworkChange = true;
+    causeGrace.stop();
     currentStage = Stage::Stopped;
     emit stoppedByNetworkChange();
 }
@@ -74,6 +102,7 @@ bool CheckSequence::interrupt()
              : currentStage == Stage::Port ? lastResult.port
                                            : lastResult.bandwidthStage);
     stageFlags = Flags{};
+    causeGrace.stop();
     currentStage = Stage::Stopped;
     return true;
 }
@@ -123,32 +152,60 @@ void CheckSequence::upnpCheckDone()
     emit upnpResult(lastResult.mSearchReceived, lastResult.notifyReceived);
 
     enterStage(Stage::Port, lastResult.port);
-    const QHostAddress peer = lastResult.peer;
-    if (components.startTcpProbe(peer) < 0) {
-        // The running probe's result, when it comes, counts for this check.
-        stageFlags.tcpFinished = true;
-        lastResult.tcpProbeRefused = true;
-        const quint64 check = checkSerial;
-        emit tcpProbeRefused();
-        if (check != checkSerial)
-            return; // a new check began while the refusal was shown
-    }
-    components.startUdpProbe(peer);
-    finishIfDone();
+    // The probes began with the check.
+    lastResult.port.startedAt = lastResult.upnp.startedAt;
+    portCheckDone();
 }
 
-void CheckSequence::tcpConnectFinished(QList<int>, QList<int> failedPorts, int bandwidthPort)
+void CheckSequence::tcpConnectFinished(QList<int>, QList<int> failedPorts, int bandwidthPort,
+                                       TcpClients::FailureCause cause)
 {
     stageFlags.tcpFinished = true;
     lastResult.tcpFailedPorts = failedPorts;
     lastResult.bandwidthPort = bandwidthPort;
+    probeArrived();
+    if (cause != TcpClients::FailureCause::None && (currentStage == Stage::Upnp || currentStage == Stage::Port)) {
+        pendingCause = cause;
+        causeGrace.start();
+    }
     portCheckDone();
 }
 
 void CheckSequence::uppConnectFinished(QList<int>, QList<int> failedPorts)
 {
+    // A check decided without it has no use for it.
+    if (!lastResult.udpProbed)
+        return;
     stageFlags.udpFinished = true;
     lastResult.udpFailedPorts = failedPorts;
+    probeArrived();
+    portCheckDone();
+}
+
+void CheckSequence::probeArrived()
+{
+    if (stageFlags.tcpFinished && stageFlags.udpFinished && probesTookMs < 0)
+        probesTookMs = probeClock.elapsed();
+}
+
+// Every TCP port failed for one cause a moment ago. Unless the peer answered
+// over UPnP meanwhile, nothing later can change the verdict: the stages end
+// with what they have, without the rest of the UPnP wait or the UDP probe.
+void CheckSequence::decideByCause()
+{
+    if (currentStage != Stage::Upnp && currentStage != Stage::Port)
+        return;
+    if (lastResult.mSearchReceived || lastResult.notifyReceived)
+        return;
+    lastResult.certainCause = pendingCause;
+    if (!stageFlags.udpFinished) {
+        stageFlags.udpFinished = true;
+        lastResult.udpProbed = false;
+        probeArrived();
+    }
+    stageFlags.mSearchFinished = true;
+    stageFlags.notifyFinished = true;
+    upnpCheckDone();
     portCheckDone();
 }
 
@@ -156,7 +213,8 @@ void CheckSequence::portCheckDone()
 {
     if (currentStage != Stage::Port || !stageFlags.tcpFinished || !stageFlags.udpFinished)
         return;
-    endStage(lastResult.port);
+    causeGrace.stop();
+    lastResult.port.durationMs = probesTookMs >= 0 ? probesTookMs : probeClock.elapsed();
     emit portResult(lastResult.tcpFailedPorts, lastResult.udpFailedPorts);
 
     if (lastResult.bandwidthPort <= 0) {

@@ -88,8 +88,10 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
         // IPv4 in dotted form only: what the peer's services listen on.
         if (PeerAddress::parse(address).isNull())
             return invalid(QStringLiteral("Invalid IP address: ") + address);
-        const PeerAddress::Refusal refusal =
-            PeerAddress::refusal(address, ownNetworks ? ownNetworks() : QList<QNetworkAddressEntry>());
+        const QList<QNetworkAddressEntry> networks = ownNetworks ? ownNetworks() : QList<QNetworkAddressEntry>();
+        PeerAddress::Refusal refusal = PeerAddress::refusal(address, networks);
+        if (refusal == PeerAddress::Refusal::None && ownNetworks && networks.isEmpty())
+            refusal = PeerAddress::Refusal::NoNetwork;
         if (refusal != PeerAddress::Refusal::None)
             return invalid(address + QStringLiteral(": ") + PeerAddress::refusalText(refusal));
         result.mode = Mode::Check;

@@ -60,6 +60,8 @@ QString PeerAddress::refusalText(Refusal refusal)
     case Refusal::SubnetBroadcast:
         return QStringLiteral("Can not test with the broadcast address of this machine's network: "
                               "type the peer's own address!");
+    case Refusal::NoNetwork:
+        return QStringLiteral("This machine has no IPv4 address: connect it to the network first!");
     case Refusal::None:
         break;
     }

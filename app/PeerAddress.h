@@ -26,6 +26,7 @@ public:
         Broadcast,        // 255.255.255.255
         SubnetBroadcast,  // the broadcast address of a network this machine is on
         OwnAddress,       // one of this machine's addresses
+        NoNetwork,        // this machine has no IPv4 address: it can reach no peer
     };
     Q_ENUM(Refusal)
 
@@ -33,7 +34,8 @@ public:
     static QHostAddress parse(const QString &text);
 
     // Whether `text` can name a peer, given this machine's networks. Compares
-    // addresses, not texts: "010.000.000.001" is 10.0.0.1.
+    // addresses, not texts: "010.000.000.001" is 10.0.0.1. Never NoNetwork:
+    // whether a check can start at all is the caller's question.
     static Refusal refusal(const QString &text, const QList<QNetworkAddressEntry> &ownNetworks);
     // What the user is told for a refusal; empty for None.
     static QString refusalText(Refusal refusal);

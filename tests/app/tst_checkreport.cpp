@@ -156,6 +156,18 @@ void TestCheckReport::compose_data()
     r.interruptedIn = CheckSequence::Stage::Port;
     QTest::newRow("interrupted in the port stage") << r << "passed/stopped/stopped" << true << true << ""
                                                    << "not run";
+    // Decided by the TCP probe alone: the UDP list is an earlier check's.
+    r = CheckSequence::CheckResult();
+    r.peer = QHostAddress(QStringLiteral("192.0.2.2"));
+    r.tcpFailedPorts = {8557, 8558, 9527, 9528};
+    r.udpFailedPorts = {6970};
+    r.udpProbed = false;
+    r.certainCause = TcpClients::FailureCause::Refused;
+    r.bandwidth = BandwidthResult{BandwidthResult::Outcome::NoPort, 0, {}};
+    r.upnp = ran(2100);
+    r.port = ran(2100);
+    QTest::newRow("decided: every port refused") << r << "failed/failed/failed" << false << false
+                                                 << "TCP 8557, TCP 8558, TCP 9527, TCP 9528" << "no port";
     r = passedCheck();
     r.udpFailedPorts = {6970};
     r.bandwidth = BandwidthResult();
@@ -184,6 +196,12 @@ void TestCheckReport::compose()
     QCOMPARE(CheckReport::measurementName(report.bandwidth.outcome), measurement);
     QCOMPARE(report.passed(), stages == QLatin1String("passed/passed/passed"));
     QCOMPARE(report.interrupted, result.interruptedIn != CheckSequence::Stage::Idle);
+    QCOMPARE(report.udpProbed, result.udpProbed);
+    QCOMPARE(report.certainCause, result.certainCause);
+    const QJsonObject portsJson = report.toJson().value(QStringLiteral("ports")).toObject();
+    QCOMPARE(portsJson.value(QStringLiteral("udpFailed")).isNull(), !result.udpProbed);
+    QCOMPARE(portsJson.value(QStringLiteral("tcpFailedBecause")).toString(),
+             result.certainCause == TcpClients::FailureCause::Refused ? QStringLiteral("refused") : QString());
     QCOMPARE(report.toJson().value(QStringLiteral("interrupted")).toBool(), report.interrupted);
     QCOMPARE(report.toText().contains(QStringLiteral("\nInterrupted: the check was stopped before it ended.\n")),
              report.interrupted);

@@ -99,9 +99,10 @@ private:
 };
 
 // One step of a script:
-//   start <text> | msearch 0/1 | notify 0/1 | tcp <failed> <bandwidthPort>
+//   start <text> | msearch 0/1 | notify 0/1 | tcp <failed> <bandwidthPort> [refused|unreachable]
 //   | udp <failed> | measured <bit/s> | bandwidth fails | network change
-//   | tcp busy | tcp free | interrupt | other <address>
+//   | tcp busy | tcp free | interrupt | other <address> | grace (the time a
+//   certain cause waits for UPnP answers)
 // with port lists written "8558,9528" or "-".
 void play(const QString &step, FakeComponents &components, CheckSequence &sequence, QStringList &trace)
 {
@@ -118,7 +119,11 @@ void play(const QString &step, FakeComponents &components, CheckSequence &sequen
     } else if (step == QLatin1String("tcp busy") || step == QLatin1String("tcp free")) {
         components.tcpStillRunning = step == QLatin1String("tcp busy");
     } else if (what == QLatin1String("tcp")) {
-        emit components.tcpProbeFinished(QList<int>(), parsePorts(word.at(1)), word.at(2).toInt());
+        const QString cause = word.value(3);
+        emit components.tcpProbeFinished(QList<int>(), parsePorts(word.at(1)), word.at(2).toInt(),
+                                         cause == QLatin1String("refused")       ? TcpClients::FailureCause::Refused
+                                         : cause == QLatin1String("unreachable") ? TcpClients::FailureCause::Unreachable
+                                                                                 : TcpClients::FailureCause::None);
     } else if (what == QLatin1String("udp")) {
         emit components.udpProbeFinished(QList<int>(), parsePorts(word.at(1)));
     } else if (what == QLatin1String("measured")) {
@@ -129,6 +134,8 @@ void play(const QString &step, FakeComponents &components, CheckSequence &sequen
         sequence.networkChanged();
     } else if (what == QLatin1String("other")) {
         emit components.otherInstanceAnswered(QHostAddress(word.at(1)));
+    } else if (step == QLatin1String("grace")) {
+        QTest::qWait(CheckSequence::certainCauseGraceMs + 300);
     } else if (step == QLatin1String("interrupt")) {
         trace.append(sequence.interrupt() ? QStringLiteral("interrupted") : QStringLiteral("nothing to interrupt"));
     } else {
@@ -147,9 +154,9 @@ void TestCheckSequence::sequence_data()
 
     // The usual beginnings: a started check, and one whose UPnP stage passed.
     const QStringList started{"start " + peer};
-    const QStringList startTrace{"stage Upnp", "search " + peer, "wait 30 " + peer};
+    const QStringList startTrace{"stage Upnp", "search " + peer, "wait 30 " + peer, "tcp probe " + peer, "udp probe " + peer};
     const QStringList upnpPassed = started + QStringList{"msearch 1", "notify 1"};
-    const QStringList portStage = startTrace + QStringList{"upnp 1 1", "stage Port", "tcp probe " + peer, "udp probe " + peer};
+    const QStringList portStage = startTrace + QStringList{"upnp 1 1", "stage Port"};
     const QStringList portsPassed = upnpPassed + QStringList{"tcp - 8557", "udp -"};
     const QStringList bandwidthStage = portStage + QStringList{"ports - | -", "stage Bandwidth", "measure " + peer + ":8557"};
 
@@ -163,11 +170,11 @@ void TestCheckSequence::sequence_data()
     QTest::newRow("upnp: notify then search") << started + QStringList{"notify 1", "msearch 1"} << QStringList()
         << portStage << "Port";
     QTest::newRow("upnp: no M-SEARCH reply") << started + QStringList{"notify 1", "msearch 0"} << QStringList()
-        << startTrace + QStringList{"upnp 0 1", "stage Port", "tcp probe " + peer, "udp probe " + peer} << "Port";
+        << startTrace + QStringList{"upnp 0 1", "stage Port"} << "Port";
     QTest::newRow("upnp: no NOTIFY") << started + QStringList{"msearch 1", "notify 0"} << QStringList()
-        << startTrace + QStringList{"upnp 1 0", "stage Port", "tcp probe " + peer, "udp probe " + peer} << "Port";
+        << startTrace + QStringList{"upnp 1 0", "stage Port"} << "Port";
     QTest::newRow("upnp: nothing") << started + QStringList{"msearch 0", "notify 0"} << QStringList()
-        << startTrace + QStringList{"upnp 0 0", "stage Port", "tcp probe " + peer, "udp probe " + peer} << "Port";
+        << startTrace + QStringList{"upnp 0 0", "stage Port"} << "Port";
 
     QTest::newRow("port: TCP result only") << upnpPassed + QStringList{"tcp - 8557"} << QStringList()
         << portStage << "Port";
@@ -188,22 +195,58 @@ void TestCheckSequence::sequence_data()
 
     // The earlier probe's result, arriving while the warning is open, is
     // this check's; the UDP probe starts once the warning is closed.
+    const QStringList refusedStart{"stage Upnp", "search " + peer, "wait 30 " + peer, "tcp probe " + peer, "refused",
+                                   "udp probe " + peer};
     QTest::newRow("refused TCP probe: late result while the warning shows")
         << QStringList{"tcp busy"} + upnpPassed + QStringList{"udp -"} << QStringList{"tcp 9528 9527"}
-        << startTrace + QStringList{"upnp 1 1", "stage Port", "tcp probe " + peer, "refused", "udp probe " + peer,
-                                    "ports 9528 | -", "stage Bandwidth", "measure " + peer + ":9527"} << "Bandwidth";
+        << refusedStart + QStringList{"upnp 1 1", "stage Port", "ports 9528 | -", "stage Bandwidth",
+                                      "measure " + peer + ":9527"} << "Bandwidth";
     QTest::newRow("refused TCP probe: late result before the UDP one")
         << QStringList{"tcp busy"} + upnpPassed + QStringList{"tcp 9528 9527", "udp -"} << QStringList()
-        << startTrace + QStringList{"upnp 1 1", "stage Port", "tcp probe " + peer, "refused", "udp probe " + peer,
-                                    "ports 9528 | -", "stage Bandwidth", "measure " + peer + ":9527"} << "Bandwidth";
+        << refusedStart + QStringList{"upnp 1 1", "stage Port", "ports 9528 | -", "stage Bandwidth",
+                                      "measure " + peer + ":9527"} << "Bandwidth";
     // The UDP result comes first: the previous check's TCP ports stand and
     // there is no bandwidth port yet; the late result then changes nothing.
     QTest::newRow("refused TCP probe: late result after the check")
         << portsPassed + QStringList{"measured 7340033", "tcp busy"} + upnpPassed + QStringList{"udp 6970", "tcp - 8558"}
         << QStringList()
-        << bandwidthStage + QStringList{"measured 7340033", "finished"} + startTrace
-               + QStringList{"upnp 1 1", "stage Port", "tcp probe " + peer, "refused", "udp probe " + peer,
-                             "ports - | 6970", "no port", "finished"} << "Idle";
+        << bandwidthStage + QStringList{"measured 7340033", "finished"} + refusedStart
+               + QStringList{"upnp 1 1", "stage Port", "ports - | 6970", "no port", "finished"} << "Idle";
+
+    // The ports are probed alongside the UPnP wait; their results show
+    // after the UPnP stage's all the same.
+    QTest::newRow("ports answer before UPnP ends") << started + QStringList{"tcp - 8557", "udp -", "notify 1", "msearch 1"}
+        << QStringList() << bandwidthStage << "Bandwidth";
+    QTest::newRow("ports fail before UPnP ends") << started + QStringList{"udp 6970", "tcp 8558 8557", "msearch 0"}
+        << QStringList() << startTrace << "Upnp";
+
+    // Every TCP port failed for a certain cause: once no UPnP answer came
+    // in the grace time, the check ends without the rest of the UPnP wait or
+    // the UDP probe, whose late results change nothing.
+    const QString allTcp = QStringLiteral("8557,8558,9527,9528");
+    const QStringList decided{"upnp 0 0", "stage Port", "ports " + allTcp + " | -", "no port", "finished"};
+    QTest::newRow("all refused: decided") << started + QStringList{"tcp " + allTcp + " 0 refused", "grace"}
+        << QStringList() << startTrace + decided << "Idle";
+    QTest::newRow("all unreachable: decided") << started + QStringList{"tcp " + allTcp + " 0 unreachable", "grace"}
+        << QStringList() << startTrace + decided << "Idle";
+    QTest::newRow("decided: late results change nothing")
+        << started + QStringList{"tcp " + allTcp + " 0 refused", "grace", "udp 6970", "msearch 0", "notify 1"}
+        << QStringList() << startTrace + decided << "Idle";
+    QTest::newRow("refused before UPnP gave up") << started + QStringList{"msearch 0", "tcp " + allTcp + " 0 refused", "grace"}
+        << QStringList() << startTrace + decided << "Idle";
+    QTest::newRow("refused after UPnP failed, UDP pending")
+        << started + QStringList{"msearch 0", "notify 0", "tcp " + allTcp + " 0 refused", "grace"}
+        << QStringList() << startTrace + decided << "Idle";
+    QTest::newRow("refused, but the peer answered the search")
+        << started + QStringList{"msearch 1", "tcp " + allTcp + " 0 refused", "grace"}
+        << QStringList() << startTrace << "Upnp";
+    QTest::newRow("refused, the peer announced itself in the grace time")
+        << started + QStringList{"tcp " + allTcp + " 0 refused", "notify 1", "grace"}
+        << QStringList() << startTrace << "Upnp";
+    QTest::newRow("timed out: not certain") << started + QStringList{"tcp " + allTcp + " 0", "grace"}
+        << QStringList() << startTrace << "Upnp";
+    QTest::newRow("a new start in the grace time") << started + QStringList{"tcp " + allTcp + " 0 refused"} + started
+        + QStringList{"grace"} << QStringList() << startTrace + startTrace << "Upnp";
 
     QTest::newRow("network change: UPnP stage stops") << started + QStringList{"msearch 1", "network change"} << QStringList()
         << startTrace + QStringList{"network changed"} << "Stopped";
@@ -239,7 +282,7 @@ void TestCheckSequence::sequence_data()
     // Start again while a check runs (the overlay was hidden by the end of a
     // peer's measurement): its pending results count for the new check.
     QTest::newRow("restart in UPnP stage") << started + QStringList{"msearch 1"} + upnpPassed << QStringList()
-        << startTrace + startTrace + QStringList{"upnp 1 1", "stage Port", "tcp probe " + peer, "udp probe " + peer}
+        << startTrace + startTrace + QStringList{"upnp 1 1", "stage Port"}
         << "Port";
     QTest::newRow("restart in bandwidth stage: outcome before the new one's bandwidth stage")
         << portsPassed + upnpPassed + QStringList{"measured 5", "tcp - 8557", "udp -", "measured 6"} << QStringList()

@@ -71,6 +71,16 @@ CheckReport rate(double bitsPerSec, qint64 lost, CheckReport r = healthy())
 
 const QList<int> allTcp{8557, 8558, 9527, 9528};
 const QList<int> udp{6970};
+
+// Every TCP port failed for `cause` and decided the check: UPnP ended with
+// nothing, UDP unprobed, nothing to measure on.
+CheckReport decided(TcpClients::FailureCause cause)
+{
+    CheckReport r = measurement(Measurement::NoPort, upnp(false, false, ports(allTcp, {})));
+    r.udpProbed = false;
+    r.certainCause = cause;
+    return r;
+}
 }
 
 void TestDiagnosis::findings_data()
@@ -93,6 +103,9 @@ void TestDiagnosis::findings_data()
         r.alsoAnswered = QStringList{QStringLiteral("192.0.2.3")};
         return r;
     }() << L{"other-instances", "multicast-blocked"};
+    QTest::newRow("every port refused at once") << decided(TcpClients::FailureCause::Refused)
+                                                << L{"program-not-running"};
+    QTest::newRow("no route to the peer") << decided(TcpClients::FailureCause::Unreachable) << L{"host-unreachable"};
     QTest::newRow("interrupted in the UPnP stage") << [] {
         CheckReport r;
         r.interrupted = true;

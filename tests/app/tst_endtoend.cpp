@@ -168,9 +168,10 @@ private:
     T *find(const char *name) { return window.findChild<T *>(QLatin1String(name)); }
 };
 
-const QString allPortsFailed = QStringLiteral(
+// A peer that refuses every TCP port decides the check without the UDP echo.
+const QString allTcpPortsFailed = QStringLiteral(
     "TCP port:8557 connect failed\nTCP port:8558 connect failed\nTCP port:9527 connect failed\n"
-    "TCP port:9528 connect failed\nUDP port:6970 connect failed");
+    "TCP port:9528 connect failed");
 
 } // namespace
 
@@ -256,11 +257,15 @@ void TestEndToEnd::shapedTo2Mbit()
 void TestEndToEnd::peerAbsent()
 {
     CheckingSide side;
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(side.checkToTheEnd());
+    // Decided by the refused ports, without the whole UPnP wait.
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
 
     QCOMPARE(side.upnp->text(), QStringLiteral("Can not receive M-Search reply\nCan not receive multicast"));
     QVERIFY(CheckingSide::red(side.upnp));
-    QCOMPARE(side.ports->text(), allPortsFailed);
+    QCOMPARE(side.ports->text(), allTcpPortsFailed);
     QVERIFY(CheckingSide::red(side.ports));
     QCOMPARE(side.bandwidth->text(), QStringLiteral("failed, no port can test!"));
     QVERIFY(CheckingSide::red(side.bandwidth));

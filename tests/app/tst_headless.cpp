@@ -44,6 +44,8 @@ private slots:
     void servePortsTaken_data();
     void servePortsTaken();
     void thirdInstanceNotCounted();
+    void certainFailureDecidedFast_data();
+    void certainFailureDecidedFast();
     void interruptedCheck_data();
     void interruptedCheck();
     void windowStartClearsResults();
@@ -533,6 +535,43 @@ void TestHeadless::thirdInstanceNotCounted()
     const QString text = QString::fromUtf8(readFile(onlyReport(run.logFolder, QStringLiteral(".txt"))));
     QVERIFY2(text.contains(QStringLiteral("also answered: ") + lab->address(thirdHost)), qPrintable(text));
     QVERIFY(!run.check->log().contains("receive notify:" + lab->address(thirdHost).toLatin1()));
+}
+
+// A host that runs nothing, and an address where nobody is: each decided
+// within seconds by the TCP probe alone, with the finding that says so.
+void TestHeadless::certainFailureDecidedFast_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("finding");
+
+    QTest::newRow("host runs nothing") << peerAddress << "refused" << "the program is not running on the peer";
+    QTest::newRow("nobody at the address") << "192.0.2.99" << "unreachable" << "Nothing answers at 192.0.2.99";
+}
+
+void TestHeadless::certainFailureDecidedFast()
+{
+    QFETCH(QString, peer);
+    QFETCH(QString, cause);
+    QFETCH(QString, finding);
+
+    QElapsedTimer clock;
+    clock.start();
+    ProgramInHost check(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), peer, QStringLiteral("--json")});
+    QCOMPARE(check.waitForExit(wholeCheckMs), 1);
+    qInfo("decided in %lld ms", clock.elapsed());
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+
+    const QJsonObject report = QJsonDocument::fromJson(check.process.readAllStandardOutput()).object();
+    QCOMPARE(report.value("passed").toBool(), false);
+    const QJsonObject ports = report.value("ports").toObject();
+    QCOMPARE(ports.value("tcpFailedBecause").toString(), cause);
+    QCOMPARE(ports.value("tcpFailed").toArray().size(), 4);
+    QVERIFY(ports.value("udpFailed").isNull());
+    const QJsonArray diagnosis = report.value("diagnosis").toArray();
+    QCOMPARE(diagnosis.size(), 1);
+    QVERIFY2(QJsonValue(diagnosis.first()).toVariant().toString().contains(finding) || diagnosis.first().toObject().value("text").toString().contains(finding),
+             qPrintable(QJsonDocument(report).toJson()));
 }
 
 // A signal in the middle of --check: not a pass. The exit status names the
