@@ -1,5 +1,6 @@
 #include "DorselDiagnosisTool.h"
 
+#include "AddressCursor.h"
 #include "LogFolder.h"
 #include "ProgramVersion.h"
 #include "common/LocalNetwork.h"
@@ -23,6 +24,7 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
     showAddresses();
 
     ui.txRemoteIp->setInputMask(QStringLiteral("000.000.000.000"));
+    new AddressCursor(ui.txRemoteIp);
 
     connectSession();
     const QStringList unlistened = session.listeningFailures();

@@ -35,6 +35,8 @@ private slots:
     void titleAndVersion();
     void inputMask_data();
     void inputMask();
+    void addressCursor_data();
+    void addressCursor();
 
     void overlayCentred_data();
     void overlayCentred();
@@ -402,6 +404,48 @@ void TestWindow::inputMask()
     QCOMPARE(edit->text(), QStringLiteral("..."));
     edit->setFocus();
     edit->setCursorPosition(0);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), text);
+}
+
+// A click into the address field, which has no focus yet, puts the cursor
+// where typing continues the address; a click into what is typed stays.
+void TestWindow::addressCursor_data()
+{
+    QTest::addColumn<QString>("before"); // typed first
+    QTest::addColumn<int>("clickAt");    // the cursor position clicked at
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty, click at the end") << "" << 15 << "192.168.1.2" << "192.168.1.2";
+    QTest::newRow("empty, click mid-field") << "" << 9 << "10.0.0.7" << "10.0.0.7";
+    QTest::newRow("two groups, click at the end") << "192.168" << 15 << ".1.2" << "192.168.1.2";
+    QTest::newRow("one digit, click in the last group") << "1" << 13 << "0.0.0.9" << "10.0.0.9";
+    QTest::newRow("click into the typed part stays") << "192.168.1.20" << 1 << "0" << "102.168.1.20";
+}
+
+void TestWindow::addressCursor()
+{
+    QFETCH(QString, before);
+    QFETCH(int, clickAt);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *edit = child<QLineEdit>(window, "txRemoteIp");
+    edit->setFocus();
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, before);
+
+    edit->setCursorPosition(clickAt);
+    const QPoint point = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    edit->setCursorPosition(0);
+    child<QPushButton>(window, "btnStart")->setFocus();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, point);
+    QTest::qWait(50);
+    QVERIFY(edit->hasFocus());
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), text);
 }
