@@ -1,6 +1,7 @@
 #include "CheckReport.h"
 
 #include "LogFolder.h"
+#include "ProgramVersion.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -24,7 +25,7 @@ QJsonArray intArray(const QList<int> &values)
 QJsonObject stageJson(const CheckReport::Stage &stage)
 {
     return QJsonObject{{QStringLiteral("result"), CheckReport::outcomeName(stage.outcome)},
-                       {QStringLiteral("durationMs"), stage.durationMs}};
+                       {QStringLiteral("durationMs"), stage.durationMs < 0 ? QJsonValue() : QJsonValue(stage.durationMs)}};
 }
 
 QString stageLine(const QString &name, const CheckReport::Stage &stage, const QString &detail)
@@ -188,40 +189,56 @@ QStringList CheckReport::failedPorts(const QList<int> &tcpFailedPorts, const QLi
     return failed;
 }
 
+// What was not measured is null, never a zero or an empty list that would
+// read as a result.
 QJsonObject CheckReport::toJson() const
 {
+    const auto measuredOr = [](bool measured, const QJsonValue &value) { return measured ? value : QJsonValue(); };
     const BandwidthFigures &f = bandwidth.figures;
+    const bool ran = bandwidth.outcome == BandwidthResult::Outcome::Measured
+                  || bandwidth.outcome == BandwidthResult::Outcome::Failed;
     QJsonArray samplesJson;
     for (double sample : f.samples)
         samplesJson.append(sample);
     const QJsonObject bandwidthJson{
         {QStringLiteral("measurement"), measurementName(bandwidth.outcome)},
-        {QStringLiteral("bitsPerSecond"), bandwidth.bitsPerSec},
-        {QStringLiteral("lastMeanBitsPerSecond"), f.means.last},
-        {QStringLiteral("middleMeanBitsPerSecond"), f.means.middle},
-        {QStringLiteral("overallMeanBitsPerSecond"), f.means.overall},
-        {QStringLiteral("samplesKiBPerSecond"), samplesJson},
-        {QStringLiteral("bytes"), f.totalBytes},
-        {QStringLiteral("datagrams"), f.datagramsReceived},
-        {QStringLiteral("datagramsSent"), f.datagramsExpected},
-        {QStringLiteral("datagramsLost"), f.datagramsLost},
-        {QStringLiteral("lossPercent"), f.lossPercent()},
-        {QStringLiteral("outOfOrder"), f.outOfOrder},
+        {QStringLiteral("bitsPerSecond"), measuredOr(bandwidth.measured(), bandwidth.bitsPerSec)},
+        {QStringLiteral("lastMeanBitsPerSecond"), measuredOr(bandwidth.measured(), f.means.last)},
+        {QStringLiteral("middleMeanBitsPerSecond"), measuredOr(bandwidth.measured(), f.means.middle)},
+        {QStringLiteral("overallMeanBitsPerSecond"), measuredOr(bandwidth.measured(), f.means.overall)},
+        {QStringLiteral("samplesKiBPerSecond"), measuredOr(ran, samplesJson)},
+        {QStringLiteral("bytes"), measuredOr(ran, f.totalBytes)},
+        {QStringLiteral("datagrams"), measuredOr(ran, f.datagramsReceived)},
+        {QStringLiteral("datagramsSent"), measuredOr(ran, f.datagramsExpected)},
+        {QStringLiteral("datagramsLost"), measuredOr(ran, f.datagramsLost)},
+        {QStringLiteral("lossPercent"), measuredOr(ran, f.lossPercent())},
+        {QStringLiteral("outOfOrder"), measuredOr(ran, f.outOfOrder)},
     };
+    // A part of the UPnP stage counts once it ended; a stopped stage knows
+    // only what did arrive.
+    const bool upnpEnded = upnp.outcome == Outcome::Passed || upnp.outcome == Outcome::Failed;
     QJsonObject upnpJson = stageJson(upnp);
-    upnpJson.insert(QStringLiteral("mSearchAnswered"), mSearchReceived);
-    upnpJson.insert(QStringLiteral("notifyReceived"), notifyReceived);
+    upnpJson.insert(QStringLiteral("mSearchAnswered"), measuredOr(upnpEnded || mSearchReceived, mSearchReceived));
+    upnpJson.insert(QStringLiteral("notifyReceived"), measuredOr(upnpEnded || notifyReceived, notifyReceived));
     upnpJson.insert(QStringLiteral("alsoAnswered"), QJsonArray::fromStringList(alsoAnswered));
+    const bool portsEnded = ports.outcome == Outcome::Passed || ports.outcome == Outcome::Failed;
     QJsonObject portsJson = stageJson(ports);
-    portsJson.insert(QStringLiteral("tcpFailed"), intArray(tcpFailedPorts));
-    portsJson.insert(QStringLiteral("udpFailed"), udpProbed ? QJsonValue(intArray(udpFailedPorts)) : QJsonValue());
+    portsJson.insert(QStringLiteral("tcpFailed"), measuredOr(portsEnded, intArray(tcpFailedPorts)));
+    portsJson.insert(QStringLiteral("udpFailed"), measuredOr(portsEnded && udpProbed, intArray(udpFailedPorts)));
     const QString cause = causeName(certainCause);
-    portsJson.insert(QStringLiteral("tcpFailedBecause"), cause.isEmpty() ? QJsonValue() : QJsonValue(cause));
+    portsJson.insert(QStringLiteral("tcpFailedBecause"), measuredOr(!cause.isEmpty(), cause));
     QJsonObject bandwidthStageJson = stageJson(bandwidthStage);
     bandwidthStageJson.insert(QStringLiteral("figures"), bandwidthJson);
 
+    QJsonArray findings;
+    for (qsizetype i = 0; i < diagnosis.size(); ++i)
+        findings.append(QJsonObject{{QStringLiteral("id"), findingIds.value(i)}, {QStringLiteral("text"), diagnosis.at(i)}});
+
     return QJsonObject{
-        {QStringLiteral("time"), time.toString(Qt::ISODate)},
+        {QStringLiteral("schema"), jsonSchema},
+        {QStringLiteral("version"), QLatin1String(ProgramVersion::text)},
+        // With the offset from UTC, so that the time means one moment.
+        {QStringLiteral("time"), time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate)},
         {QStringLiteral("localAddresses"), QJsonArray::fromStringList(localAddresses)},
         {QStringLiteral("peer"), peer},
         {QStringLiteral("ssid"), ssid},
@@ -230,7 +247,7 @@ QJsonObject CheckReport::toJson() const
         {QStringLiteral("upnp"), upnpJson},
         {QStringLiteral("ports"), portsJson},
         {QStringLiteral("bandwidth"), bandwidthStageJson},
-        {QStringLiteral("diagnosis"), QJsonArray::fromStringList(diagnosis)},
+        {QStringLiteral("diagnosis"), findings},
     };
 }
 

@@ -47,14 +47,20 @@ public:
     // The program was asked to end during the check: the stage it was in
     // and those after it are Stopped.
     bool interrupted = false;
-    // Filled in beside the report (Diagnosis), which reads the rest.
+    // Filled in beside the report (Diagnosis), which reads the rest: each
+    // finding's text, and its stable id at the same index.
     QStringList diagnosis;
+    QStringList findingIds;
 
     // The report of a check's result on the machine `host` describes.
     static CheckReport compose(const CheckSequence::CheckResult &result, const HostFacts &host);
 
     // True when every stage ran and passed (never for an interrupted check).
     bool passed() const;
+
+    // The JSON's layout, for scripts: raised when a field changes meaning
+    // or goes; new fields alone leave it.
+    static constexpr int jsonSchema = 2;
 
     QJsonObject toJson() const;
     QString toText() const;

@@ -52,6 +52,7 @@ void CheckSession::reportCheck()
 {
     CheckReport report = CheckReport::compose(checks.result(), HostFacts::ofThisMachine());
     report.diagnosis = Diagnosis::explain(report);
+    report.findingIds = Diagnosis::findings(report);
     LogFolder(folder).make();
     QString error;
     const bool written = report.writeTo(folder, &error);

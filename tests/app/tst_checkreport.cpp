@@ -18,6 +18,7 @@ private slots:
     void compose_data();
     void compose();
     void jsonHoldsTheFigures();
+    void jsonNullForNotMeasured();
     void textReadsAsAReport();
     void filesAreWrittenAndPurged();
     void megabits_data();
@@ -28,7 +29,7 @@ namespace {
 CheckReport sample()
 {
     CheckReport r;
-    r.time = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7));
+    r.time = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7), Qt::OffsetFromUTC, 3600);
     r.localAddresses = QStringList{QStringLiteral("192.0.2.1"), QStringLiteral("198.51.100.1")};
     r.peer = QStringLiteral("192.0.2.2");
     r.ssid = QStringLiteral("Büro");
@@ -52,6 +53,7 @@ CheckReport sample()
     f.datagramsLost = 10;
     f.outOfOrder = 3;
     r.diagnosis = QStringList{QStringLiteral("First finding."), QStringLiteral("Second finding.")};
+    r.findingIds = QStringList{QStringLiteral("first"), QStringLiteral("second")};
     return r;
 }
 }
@@ -199,7 +201,10 @@ void TestCheckReport::compose()
     QCOMPARE(report.udpProbed, result.udpProbed);
     QCOMPARE(report.certainCause, result.certainCause);
     const QJsonObject portsJson = report.toJson().value(QStringLiteral("ports")).toObject();
-    QCOMPARE(portsJson.value(QStringLiteral("udpFailed")).isNull(), !result.udpProbed);
+    const bool portsEnded = report.ports.outcome == CheckReport::Outcome::Passed
+                         || report.ports.outcome == CheckReport::Outcome::Failed;
+    QCOMPARE(portsJson.value(QStringLiteral("tcpFailed")).isNull(), !portsEnded);
+    QCOMPARE(portsJson.value(QStringLiteral("udpFailed")).isNull(), !portsEnded || !result.udpProbed);
     QCOMPARE(portsJson.value(QStringLiteral("tcpFailedBecause")).toString(),
              result.certainCause == TcpClients::FailureCause::Refused ? QStringLiteral("refused") : QString());
     QCOMPARE(report.toJson().value(QStringLiteral("interrupted")).toBool(), report.interrupted);
@@ -221,7 +226,9 @@ void TestCheckReport::jsonHoldsTheFigures()
 {
     // Through the bytes, as a reader of the file gets it.
     const QJsonObject json = QJsonDocument::fromJson(QJsonDocument(sample().toJson()).toJson()).object();
-    QCOMPARE(json.value("time").toString(), QStringLiteral("2026-12-16T09:05:07"));
+    QCOMPARE(json.value("time").toString(), QStringLiteral("2026-12-16T09:05:07+01:00"));
+    QCOMPARE(json.value("schema").toInt(), 2);
+    QCOMPARE(json.value("version").toString(), QStringLiteral("1.0.0.6"));
     QCOMPARE(json.value("peer").toString(), QStringLiteral("192.0.2.2"));
     QCOMPARE(json.value("ssid").toString(), QStringLiteral("Büro"));
     QCOMPARE(json.value("localAddresses").toArray().size(), 2);
@@ -246,7 +253,49 @@ void TestCheckReport::jsonHoldsTheFigures()
     QCOMPARE(figures.value("datagramsLost").toInteger(), 10);
     QCOMPARE(figures.value("lossPercent").toDouble(), 0.5);
     QCOMPARE(figures.value("outOfOrder").toInteger(), 3);
-    QCOMPARE(json.value("diagnosis").toArray().size(), 2);
+    QCOMPARE(json.value("diagnosis").toArray(),
+             (QJsonArray{QJsonObject{{"id", "first"}, {"text", "First finding."}},
+                         QJsonObject{{"id", "second"}, {"text", "Second finding."}}}));
+}
+
+// What a check did not measure is null in the JSON: no stage ran here, and
+// the time of a stage that never ended is unknown.
+void TestCheckReport::jsonNullForNotMeasured()
+{
+    CheckReport r;
+    r.time = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7), Qt::UTC);
+    r.peer = QStringLiteral("192.0.2.2");
+    const QJsonObject json = QJsonDocument::fromJson(QJsonDocument(r.toJson()).toJson()).object();
+    QCOMPARE(json.value("time").toString(), QStringLiteral("2026-12-16T09:05:07Z"));
+    QCOMPARE(json.value("passed").toBool(), false);
+    for (const char *stage : {"upnp", "ports", "bandwidth"}) {
+        const QJsonObject object = json.value(QLatin1String(stage)).toObject();
+        QCOMPARE(object.value("result").toString(), QStringLiteral("not run"));
+        QVERIFY2(object.value("durationMs").isNull(), stage);
+    }
+    const QJsonObject upnp = json.value("upnp").toObject();
+    QVERIFY(upnp.value("mSearchAnswered").isNull());
+    QVERIFY(upnp.value("notifyReceived").isNull());
+    const QJsonObject ports = json.value("ports").toObject();
+    QVERIFY(ports.value("tcpFailed").isNull());
+    QVERIFY(ports.value("udpFailed").isNull());
+    QVERIFY(ports.value("tcpFailedBecause").isNull());
+    const QJsonObject figures = json.value("bandwidth").toObject().value("figures").toObject();
+    QCOMPARE(figures.value("measurement").toString(), QStringLiteral("not run"));
+    for (const QString &key : figures.keys()) {
+        if (key != QLatin1String("measurement"))
+            QVERIFY2(figures.value(key).isNull(), qPrintable(key));
+    }
+
+    // A measurement that ran and failed has its counts, but no rate.
+    r.bandwidthStage = {CheckReport::Outcome::Failed, 40000};
+    r.bandwidth = BandwidthResult{BandwidthResult::Outcome::Failed, 0, {}};
+    r.bandwidth.figures.datagramsExpected = 500;
+    const QJsonObject failed = r.toJson().value("bandwidth").toObject();
+    QCOMPARE(failed.value("durationMs").toInteger(), 40000);
+    QVERIFY(failed.value("figures").toObject().value("bitsPerSecond").isNull());
+    QCOMPARE(failed.value("figures").toObject().value("datagramsSent").toInteger(), 500);
+    QCOMPARE(failed.value("figures").toObject().value("datagrams").toInteger(), 0);
 }
 
 void TestCheckReport::textReadsAsAReport()

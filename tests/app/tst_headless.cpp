@@ -544,9 +544,12 @@ void TestHeadless::certainFailureDecidedFast_data()
     QTest::addColumn<QString>("peer");
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("finding");
+    QTest::addColumn<QString>("findingText");
 
-    QTest::newRow("host runs nothing") << peerAddress << "refused" << "the program is not running on the peer";
-    QTest::newRow("nobody at the address") << "192.0.2.99" << "unreachable" << "Nothing answers at 192.0.2.99";
+    QTest::newRow("host runs nothing") << peerAddress << "refused" << "program-not-running"
+                                       << "the program is not running on the peer";
+    QTest::newRow("nobody at the address") << "192.0.2.99" << "unreachable" << "host-unreachable"
+                                           << "Nothing answers at 192.0.2.99";
 }
 
 void TestHeadless::certainFailureDecidedFast()
@@ -554,6 +557,7 @@ void TestHeadless::certainFailureDecidedFast()
     QFETCH(QString, peer);
     QFETCH(QString, cause);
     QFETCH(QString, finding);
+    QFETCH(QString, findingText);
 
     QElapsedTimer clock;
     clock.start();
@@ -570,8 +574,8 @@ void TestHeadless::certainFailureDecidedFast()
     QVERIFY(ports.value("udpFailed").isNull());
     const QJsonArray diagnosis = report.value("diagnosis").toArray();
     QCOMPARE(diagnosis.size(), 1);
-    QVERIFY2(QJsonValue(diagnosis.first()).toVariant().toString().contains(finding) || diagnosis.first().toObject().value("text").toString().contains(finding),
-             qPrintable(QJsonDocument(report).toJson()));
+    QCOMPARE(diagnosis.first().toObject().value("id").toString(), finding);
+    QVERIFY(diagnosis.first().toObject().value("text").toString().contains(findingText));
 }
 
 // A signal in the middle of --check: not a pass. The exit status names the
