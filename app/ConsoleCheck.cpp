@@ -69,10 +69,11 @@ void ConsoleCheck::showStage(CheckSequence::Stage stage)
     switch (stage) {
     case CheckSequence::Stage::Upnp:
         say(QStringLiteral("Checking %1").arg(sequence.result().peer.toString()));
-        say(QStringLiteral("UPnP: searching for the peer and waiting for its announcements (up to 30 s)..."));
+        say(QStringLiteral("UPnP: searching for the peer and waiting for its announcements (up to 30 s), "
+                           "probing its ports meanwhile..."));
         break;
     case CheckSequence::Stage::Port:
-        say(QStringLiteral("Ports: probing the peer's TCP test ports and UDP echo port..."));
+        say(QStringLiteral("Ports: the probes of the peer's TCP test ports and UDP echo port..."));
         break;
     case CheckSequence::Stage::Bandwidth:
         say(QStringLiteral("Bandwidth: measuring for 40 s..."));

@@ -19,6 +19,7 @@ private slots:
     void bandwidthGrade_data();
     void bandwidthGrade();
     void otherInstancesListed();
+    void noNetworkRefusedAtStart();
     void addressForms_data();
     void addressForms();
     void refusalTexts();
@@ -75,7 +76,7 @@ class FakeComponents : public CheckComponents
 public:
     explicit FakeComponents(QStringList &trace) : trace(trace) {}
 
-    QList<QNetworkAddressEntry> ownNetworks() const override { return ::ownNetworks(); }
+    QList<QNetworkAddressEntry> ownNetworks() const override { return networks; }
     void startTestSearch(const QHostAddress &address) override { trace.append(QStringLiteral("search ") + address.toString()); }
     void startWaitNotify(int seconds, const QHostAddress &address) override
     {
@@ -93,6 +94,7 @@ public:
     }
 
     bool tcpStillRunning = false;
+    QList<QNetworkAddressEntry> networks = ::ownNetworks();
 
 private:
     QStringList &trace;
@@ -396,6 +398,26 @@ void TestCheckSequence::otherInstancesListed()
 
     play("start " + peer, components, check, trace);
     QVERIFY(check.result().alsoAnswered.isEmpty());
+}
+
+// A machine without an IPv4 address can reach no peer: Start says so at
+// once, in the window and in the terminal, instead of waiting to blame the peer.
+void TestCheckSequence::noNetworkRefusedAtStart()
+{
+    QStringList trace;
+    FakeComponents components(trace);
+    components.networks.clear();
+    CheckSequence check(components);
+    QCOMPARE(check.start(peer), PeerAddress::Refusal::NoNetwork);
+    QVERIFY(trace.isEmpty());
+    QCOMPARE(check.stage(), CheckSequence::Stage::Idle);
+    // A text that is no address is still told as such.
+    QCOMPARE(check.start(QStringLiteral("10.0.0.")), PeerAddress::Refusal::InvalidAddress);
+
+    const CommandLine line = CommandLine::parse({"DorselDiagnosisTool", "--check", peer},
+                                                [] { return QList<QNetworkAddressEntry>(); });
+    QCOMPARE(line.mode, CommandLine::Mode::Invalid);
+    QVERIFY2(line.text.contains(PeerAddress::refusalText(PeerAddress::Refusal::NoNetwork)), qPrintable(line.text));
 }
 
 // Every form of address, read by the window (the text of its field, given
