@@ -98,9 +98,10 @@ bool CheckSequence::interrupt()
     if (!isRunning())
         return false;
     lastResult.interruptedIn = currentStage;
-    endStage(currentStage == Stage::Upnp   ? lastResult.upnp
-             : currentStage == Stage::Port ? lastResult.port
-                                           : lastResult.bandwidthStage);
+    if (currentStage == Stage::Port)
+        lastResult.port.durationMs = probeClock.elapsed(); // the probes began with the check
+    else
+        endStage(currentStage == Stage::Upnp ? lastResult.upnp : lastResult.bandwidthStage);
     stageFlags = Flags{};
     causeGrace.stop();
     currentStage = Stage::Stopped;
