@@ -2,9 +2,11 @@
 #define CHECKCOMPONENTS_H
 
 #include "bandwidth/BandwidthResult.h"
+#include "reach/TcpClients.h"
 
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkAddressEntry>
 #include <QObject>
 
 // What the check sequence needs of the network components: one call to
@@ -17,13 +19,15 @@ class CheckComponents : public QObject
 public:
     using QObject::QObject;
 
-    // The machine's own IPv4 addresses as text, looked up afresh.
-    virtual QStringList ownAddresses() const = 0;
+    // The machine's own IPv4 addresses with their networks, looked up
+    // afresh.
+    virtual QList<QNetworkAddressEntry> ownNetworks() const = 0;
 
-    // A test M-SEARCH: mSearchFinished() follows once.
-    virtual void startTestSearch() = 0;
-    // A wait for a peer's NOTIFY: notifyFinished() follows once.
-    virtual void startWaitNotify(int seconds) = 0;
+    // A test M-SEARCH for `peer`: mSearchFinished() follows once, true
+    // only for the peer's own answer.
+    virtual void startTestSearch(const QHostAddress &peer) = 0;
+    // A wait for `peer`'s NOTIFY: notifyFinished() follows once.
+    virtual void startWaitNotify(int seconds, const QHostAddress &peer) = 0;
     // 0 when the TCP probe started (tcpProbeFinished() follows once), -1
     // while the previous probe still runs.
     virtual int startTcpProbe(const QHostAddress &peer) = 0;
@@ -36,7 +40,12 @@ public:
 signals:
     void mSearchFinished(bool received);
     void notifyFinished(bool received);
-    void tcpProbeFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
+    // Another instance than the peer answered the search or announced
+    // itself during the UPnP part (possibly more than once).
+    void otherInstanceAnswered(QHostAddress address);
+    // `cause`: every port failed for this one reason (else None).
+    void tcpProbeFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort,
+                          TcpClients::FailureCause cause);
     void udpProbeFinished(QList<int> successPorts, QList<int> failedPorts);
     void bandwidthFinished(const BandwidthResult &result);
 };

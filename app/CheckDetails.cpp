@@ -76,6 +76,16 @@ void CheckDetails::showReport(const CheckReport &report, const QString &folder)
     show();
 }
 
+void CheckDetails::clear()
+{
+    shown = CheckReport();
+    reportFolder.clear();
+    figures.clear();
+    times.clear();
+    diagnosis.clear();
+    hide();
+}
+
 void CheckDetails::copyReport()
 {
     QGuiApplication::clipboard()->setText(shown.toText());

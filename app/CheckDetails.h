@@ -20,6 +20,8 @@ public:
 
     // Shows `report`, whose files lie in `folder`.
     void showReport(const CheckReport &report, const QString &folder);
+    // Forgets the report shown and hides, as before the first check.
+    void clear();
 
     const CheckReport &report() const { return shown; }
 

@@ -1,12 +1,15 @@
 #include "CheckReport.h"
 
 #include "LogFolder.h"
+#include "ProgramVersion.h"
 #include "WifiSummary.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+
+#include <utility>
 
 namespace {
 const double bitsPerMegabit = 1e6;
@@ -23,7 +26,7 @@ QJsonArray intArray(const QList<int> &values)
 QJsonObject stageJson(const CheckReport::Stage &stage)
 {
     return QJsonObject{{QStringLiteral("result"), CheckReport::outcomeName(stage.outcome)},
-                       {QStringLiteral("durationMs"), stage.durationMs}};
+                       {QStringLiteral("durationMs"), stage.durationMs < 0 ? QJsonValue() : QJsonValue(stage.durationMs)}};
 }
 
 QString stageLine(const QString &name, const CheckReport::Stage &stage, const QString &detail)
@@ -65,17 +68,39 @@ CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const
 
     r.mSearchReceived = result.mSearchReceived;
     r.notifyReceived = result.notifyReceived;
+    for (const QHostAddress &other : result.alsoAnswered)
+        r.alsoAnswered.append(other.toString());
     r.upnp = result.stoppedByNetworkChange ? Stage{Outcome::Stopped, -1} : stageOf(result.upnp, result.upnpPassed());
     r.ports = stageOf(result.port, result.portsPassed());
     if (r.ports.outcome != Outcome::NotRun) {
         r.tcpFailedPorts = result.tcpFailedPorts;
         r.udpFailedPorts = result.udpFailedPorts;
+        r.udpProbed = result.udpProbed;
+        if (!r.udpProbed)
+            r.udpFailedPorts.clear(); // an earlier check's
+        r.certainCause = result.certainCause;
     }
 
     r.bandwidth = result.bandwidth;
     const bool ran = r.bandwidth.outcome != BandwidthResult::Outcome::NotRun;
     const Outcome outcome = !ran ? Outcome::NotRun : r.bandwidth.measured() ? Outcome::Passed : Outcome::Failed;
     r.bandwidthStage = Stage{outcome, result.bandwidthStage.durationMs};
+
+    r.interrupted = result.interrupted();
+    if (r.interrupted) {
+        // What ended before the interruption stands; the rest never ended.
+        const std::pair<CheckSequence::Stage, Stage *> order[] = {{CheckSequence::Stage::Upnp, &r.upnp},
+                                                                  {CheckSequence::Stage::Port, &r.ports},
+                                                                  {CheckSequence::Stage::Bandwidth, &r.bandwidthStage}};
+        for (const auto &[stage, reported] : order) {
+            if (int(stage) >= int(result.interruptedIn))
+                reported->outcome = Outcome::Stopped;
+        }
+        if (r.ports.outcome == Outcome::Stopped) {
+            r.tcpFailedPorts.clear();
+            r.udpFailedPorts.clear();
+        }
+    }
     return r;
 }
 
@@ -127,6 +152,19 @@ QString CheckReport::measurementName(BandwidthResult::Outcome outcome)
     return QStringLiteral("not run");
 }
 
+QString CheckReport::causeName(TcpClients::FailureCause cause)
+{
+    switch (cause) {
+    case TcpClients::FailureCause::Refused:
+        return QStringLiteral("refused");
+    case TcpClients::FailureCause::Unreachable:
+        return QStringLiteral("unreachable");
+    case TcpClients::FailureCause::None:
+        break;
+    }
+    return QString();
+}
+
 QStringList CheckReport::upnpMissing(bool mSearchReceived, bool notifyReceived)
 {
     QStringList missing;
@@ -135,6 +173,13 @@ QStringList CheckReport::upnpMissing(bool mSearchReceived, bool notifyReceived)
     if (!notifyReceived)
         missing << QStringLiteral("no NOTIFY from the peer");
     return missing;
+}
+
+QString CheckReport::alsoAnsweredText(const QStringList &alsoAnswered)
+{
+    if (alsoAnswered.isEmpty())
+        return QString();
+    return QStringLiteral("also answered: ") + alsoAnswered.join(QStringLiteral(", "));
 }
 
 QStringList CheckReport::failedPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts)
@@ -147,46 +192,66 @@ QStringList CheckReport::failedPorts(const QList<int> &tcpFailedPorts, const QLi
     return failed;
 }
 
+// What was not measured is null, never a zero or an empty list that would
+// read as a result.
 QJsonObject CheckReport::toJson() const
 {
+    const auto measuredOr = [](bool measured, const QJsonValue &value) { return measured ? value : QJsonValue(); };
     const BandwidthFigures &f = bandwidth.figures;
+    const bool ran = bandwidth.outcome == BandwidthResult::Outcome::Measured
+                  || bandwidth.outcome == BandwidthResult::Outcome::Failed;
     QJsonArray samplesJson;
     for (double sample : f.samples)
         samplesJson.append(sample);
     const QJsonObject bandwidthJson{
         {QStringLiteral("measurement"), measurementName(bandwidth.outcome)},
-        {QStringLiteral("bitsPerSecond"), bandwidth.bitsPerSec},
-        {QStringLiteral("lastMeanBitsPerSecond"), f.means.last},
-        {QStringLiteral("middleMeanBitsPerSecond"), f.means.middle},
-        {QStringLiteral("overallMeanBitsPerSecond"), f.means.overall},
-        {QStringLiteral("samplesKiBPerSecond"), samplesJson},
-        {QStringLiteral("bytes"), f.totalBytes},
-        {QStringLiteral("datagrams"), f.datagramsReceived},
-        {QStringLiteral("datagramsSent"), f.datagramsExpected},
-        {QStringLiteral("datagramsLost"), f.datagramsLost},
-        {QStringLiteral("lossPercent"), f.lossPercent()},
-        {QStringLiteral("outOfOrder"), f.outOfOrder},
+        {QStringLiteral("bitsPerSecond"), measuredOr(bandwidth.measured(), bandwidth.bitsPerSec)},
+        {QStringLiteral("lastMeanBitsPerSecond"), measuredOr(bandwidth.measured(), f.means.last)},
+        {QStringLiteral("middleMeanBitsPerSecond"), measuredOr(bandwidth.measured(), f.means.middle)},
+        {QStringLiteral("overallMeanBitsPerSecond"), measuredOr(bandwidth.measured(), f.means.overall)},
+        {QStringLiteral("samplesKiBPerSecond"), measuredOr(ran, samplesJson)},
+        {QStringLiteral("bytes"), measuredOr(ran, f.totalBytes)},
+        {QStringLiteral("datagrams"), measuredOr(ran, f.datagramsReceived)},
+        {QStringLiteral("datagramsSent"), measuredOr(ran, f.datagramsExpected)},
+        {QStringLiteral("datagramsLost"), measuredOr(ran, f.datagramsLost)},
+        {QStringLiteral("lossPercent"), measuredOr(ran, f.lossPercent())},
+        {QStringLiteral("outOfOrder"), measuredOr(ran, f.outOfOrder)},
     };
+    // A part of the UPnP stage counts once it ended; a stopped stage knows
+    // only what did arrive.
+    const bool upnpEnded = upnp.outcome == Outcome::Passed || upnp.outcome == Outcome::Failed;
     QJsonObject upnpJson = stageJson(upnp);
-    upnpJson.insert(QStringLiteral("mSearchAnswered"), mSearchReceived);
-    upnpJson.insert(QStringLiteral("notifyReceived"), notifyReceived);
+    upnpJson.insert(QStringLiteral("mSearchAnswered"), measuredOr(upnpEnded || mSearchReceived, mSearchReceived));
+    upnpJson.insert(QStringLiteral("notifyReceived"), measuredOr(upnpEnded || notifyReceived, notifyReceived));
+    upnpJson.insert(QStringLiteral("alsoAnswered"), QJsonArray::fromStringList(alsoAnswered));
+    const bool portsEnded = ports.outcome == Outcome::Passed || ports.outcome == Outcome::Failed;
     QJsonObject portsJson = stageJson(ports);
-    portsJson.insert(QStringLiteral("tcpFailed"), intArray(tcpFailedPorts));
-    portsJson.insert(QStringLiteral("udpFailed"), intArray(udpFailedPorts));
+    portsJson.insert(QStringLiteral("tcpFailed"), measuredOr(portsEnded, intArray(tcpFailedPorts)));
+    portsJson.insert(QStringLiteral("udpFailed"), measuredOr(portsEnded && udpProbed, intArray(udpFailedPorts)));
+    const QString cause = causeName(certainCause);
+    portsJson.insert(QStringLiteral("tcpFailedBecause"), measuredOr(!cause.isEmpty(), cause));
     QJsonObject bandwidthStageJson = stageJson(bandwidthStage);
     bandwidthStageJson.insert(QStringLiteral("figures"), bandwidthJson);
 
+    QJsonArray findings;
+    for (qsizetype i = 0; i < diagnosis.size(); ++i)
+        findings.append(QJsonObject{{QStringLiteral("id"), findingIds.value(i)}, {QStringLiteral("text"), diagnosis.at(i)}});
+
     return QJsonObject{
-        {QStringLiteral("time"), time.toString(Qt::ISODate)},
+        {QStringLiteral("schema"), jsonSchema},
+        {QStringLiteral("version"), QLatin1String(ProgramVersion::text)},
+        // With the offset from UTC, so that the time means one moment.
+        {QStringLiteral("time"), time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate)},
         {QStringLiteral("localAddresses"), QJsonArray::fromStringList(localAddresses)},
         {QStringLiteral("peer"), peer},
         {QStringLiteral("ssid"), ssid},
         {QStringLiteral("wifi"), WifiSummary::json(wifiAtStart, wifiAtEnd)},
         {QStringLiteral("passed"), passed()},
+        {QStringLiteral("interrupted"), interrupted},
         {QStringLiteral("upnp"), upnpJson},
         {QStringLiteral("ports"), portsJson},
         {QStringLiteral("bandwidth"), bandwidthStageJson},
-        {QStringLiteral("diagnosis"), QJsonArray::fromStringList(diagnosis)},
+        {QStringLiteral("diagnosis"), findings},
     };
 }
 
@@ -199,15 +264,25 @@ QString CheckReport::toText() const
     lines << QStringLiteral("Wi-Fi network: %1").arg(ssid.isEmpty() ? QStringLiteral("none detected") : ssid);
     lines << WifiSummary::lines(wifiAtStart, wifiAtEnd);
     lines << QStringLiteral("Peer: %1").arg(peer);
+    if (interrupted)
+        lines << QStringLiteral("Interrupted: the check was stopped before it ended.");
     lines << QString();
 
-    const QStringList missing = upnp.outcome == Outcome::Failed ? upnpMissing(mSearchReceived, notifyReceived)
-                                                                : QStringList();
-    lines << stageLine(QStringLiteral("UPnP"), upnp, missing.join(QStringLiteral(", ")));
+    QStringList upnpDetails = upnp.outcome == Outcome::Failed ? upnpMissing(mSearchReceived, notifyReceived)
+                                                              : QStringList();
+    if (!alsoAnswered.isEmpty())
+        upnpDetails << alsoAnsweredText(alsoAnswered);
+    lines << stageLine(QStringLiteral("UPnP"), upnp, upnpDetails.join(QStringLiteral(", ")));
 
     const QStringList failed = failedPorts(tcpFailedPorts, udpFailedPorts);
-    lines << stageLine(QStringLiteral("Ports"), ports,
-                       failed.isEmpty() ? QString() : QStringLiteral("failed ") + failed.join(QStringLiteral(", ")));
+    QString portDetail = failed.isEmpty() ? QString() : QStringLiteral("failed ") + failed.join(QStringLiteral(", "));
+    if (certainCause == TcpClients::FailureCause::Refused)
+        portDetail += QStringLiteral(" (all refused)");
+    else if (certainCause == TcpClients::FailureCause::Unreachable)
+        portDetail += QStringLiteral(" (no route to the peer)");
+    if (!udpProbed && ports.outcome != Outcome::NotRun)
+        portDetail += QStringLiteral(", UDP not probed");
+    lines << stageLine(QStringLiteral("Ports"), ports, portDetail);
 
     QString measured;
     if (bandwidth.measured())

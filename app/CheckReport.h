@@ -37,17 +37,32 @@ public:
     Stage bandwidthStage;
     bool mSearchReceived = false;
     bool notifyReceived = false;
+    // Other instances that answered during the UPnP stage, not counted.
+    QStringList alsoAnswered;
     QList<int> tcpFailedPorts;
     QList<int> udpFailedPorts;
+    // The check was decided before the UDP echo answered or timed out.
+    bool udpProbed = true;
+    // Every TCP port failed for this one cause, which decided the check.
+    TcpClients::FailureCause certainCause = TcpClients::FailureCause::None;
     BandwidthResult bandwidth;
-    // Filled in beside the report (Diagnosis), which reads the rest.
+    // The program was asked to end during the check: the stage it was in
+    // and those after it are Stopped.
+    bool interrupted = false;
+    // Filled in beside the report (Diagnosis), which reads the rest: each
+    // finding's text, and its stable id at the same index.
     QStringList diagnosis;
+    QStringList findingIds;
 
     // The report of a check's result on the machine `host` describes.
     static CheckReport compose(const CheckSequence::CheckResult &result, const HostFacts &host);
 
-    // True when every stage ran and passed.
+    // True when every stage ran and passed (never for an interrupted check).
     bool passed() const;
+
+    // The JSON's layout, for scripts: raised when a field changes meaning
+    // or goes; new fields alone leave it.
+    static constexpr int jsonSchema = 2;
 
     QJsonObject toJson() const;
     QString toText() const;
@@ -66,10 +81,14 @@ public:
     static QString secondsText(qint64 durationMs);
     static QString outcomeName(Outcome outcome);
     static QString measurementName(BandwidthResult::Outcome outcome);
+    // "refused", "unreachable"; empty for None.
+    static QString causeName(TcpClients::FailureCause cause);
 
     // What a failed UPnP stage lacked, and which ports failed ("TCP 8558"),
     // as both the report and the terminal name them.
     static QStringList upnpMissing(bool mSearchReceived, bool notifyReceived);
+    // "also answered: 192.0.2.3, 192.0.2.4"; empty for none.
+    static QString alsoAnsweredText(const QStringList &alsoAnswered);
     static QStringList failedPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts);
 };
 

@@ -12,9 +12,13 @@ CheckSequence::CheckSequence(CheckComponents &components, QObject *parent)
 {
     connect(&components, &CheckComponents::mSearchFinished, this, &CheckSequence::canReceiveMSearch);
     connect(&components, &CheckComponents::notifyFinished, this, &CheckSequence::canReceiveNotify);
+    connect(&components, &CheckComponents::otherInstanceAnswered, this, &CheckSequence::otherInstanceAnswered);
     connect(&components, &CheckComponents::tcpProbeFinished, this, &CheckSequence::tcpConnectFinished);
     connect(&components, &CheckComponents::udpProbeFinished, this, &CheckSequence::uppConnectFinished);
     connect(&components, &CheckComponents::bandwidthFinished, this, &CheckSequence::bandwidthResult);
+    causeGrace.setSingleShot(true);
+    causeGrace.setInterval(certainCauseGraceMs);
+    connect(&causeGrace, &QTimer::timeout, this, &CheckSequence::decideByCause);
 }
 
 bool CheckSequence::isRunning() const
@@ -32,40 +36,48 @@ CheckSequence::BandwidthGrade CheckSequence::gradeOf(double bitsPerSec)
     return BandwidthGrade::Red;
 }
 
-QString CheckSequence::refusalText(StartResult result)
+PeerAddress::Refusal CheckSequence::start(const QString &peerText)
 {
-    switch (result) {
-    case StartResult::InvalidAddress:
-        return QStringLiteral("Invalid IP address!");
-    case StartResult::OwnAddress:
-        return QStringLiteral("Can not test with self!");
-    case StartResult::Started:
-        break;
-    }
-    return QString();
-}
-
-CheckSequence::StartResult CheckSequence::start(const QString &peerText)
-{
-    const QHostAddress peer = PeerAddress::parse(peerText);
-    if (peer.isNull())
-        return StartResult::InvalidAddress;
-    // By text: the same address written otherwise is not recognised.
-    if (components.ownAddresses().contains(peerText))
-        return StartResult::OwnAddress;
+    const QList<QNetworkAddressEntry> ownNetworks = components.ownNetworks();
+    const PeerAddress::Refusal refusal = PeerAddress::refusal(peerText, ownNetworks);
+    if (refusal != PeerAddress::Refusal::None)
+        return refusal;
+    if (ownNetworks.isEmpty())
+        return PeerAddress::Refusal::NoNetwork;
 
     stageFlags = Flags{false, false, false, false, false};
     CheckResult fresh;
-    fresh.peer = peer;
+    fresh.peer = PeerAddress::parse(peerText);
     fresh.tcpFailedPorts = lastResult.tcpFailedPorts;
     fresh.udpFailedPorts = lastResult.udpFailedPorts;
     lastResult = fresh;
     ++checkSerial;
 
+    causeGrace.stop();
+    pendingCause = TcpClients::FailureCause::None;
+    probesTookMs = -1;
+    probeClock.start();
+
     enterStage(Stage::Upnp, lastResult.upnp);
-    components.startTestSearch();
-    components.startWaitNotify(notifyWaitSeconds);
-    return StartResult::Started;
+    components.startTestSearch(lastResult.peer);
+    components.startWaitNotify(notifyWaitSeconds, lastResult.peer);
+    startPortProbes();
+    return PeerAddress::Refusal::None;
+}
+
+void CheckSequence::startPortProbes()
+{
+    const QHostAddress peer = lastResult.peer;
+    if (components.startTcpProbe(peer) < 0) {
+        // The running probe's result, when it comes, counts for this check.
+        stageFlags.tcpFinished = true;
+        lastResult.tcpProbeRefused = true;
+        const quint64 check = checkSerial;
+        emit tcpProbeRefused();
+        if (check != checkSerial)
+            return; // a new check began while the refusal was shown
+    }
+    components.startUdpProbe(peer);
 }
 
 void CheckSequence::networkChanged()
@@ -76,8 +88,24 @@ void CheckSequence::networkChanged()
     stageFlags.notifyFinished = true;
     endStage(lastResult.upnp);
     lastResult.stoppedByNetworkChange = true;
+    causeGrace.stop();
     currentStage = Stage::Stopped;
     emit stoppedByNetworkChange();
+}
+
+bool CheckSequence::interrupt()
+{
+    if (!isRunning())
+        return false;
+    lastResult.interruptedIn = currentStage;
+    if (currentStage == Stage::Port)
+        lastResult.port.durationMs = probeClock.elapsed(); // the probes began with the check
+    else
+        endStage(currentStage == Stage::Upnp ? lastResult.upnp : lastResult.bandwidthStage);
+    stageFlags = Flags{};
+    causeGrace.stop();
+    currentStage = Stage::Stopped;
+    return true;
 }
 
 void CheckSequence::enterStage(Stage stage, StageTime &time)
@@ -108,6 +136,12 @@ void CheckSequence::canReceiveNotify(bool receive)
     upnpCheckDone();
 }
 
+void CheckSequence::otherInstanceAnswered(const QHostAddress &address)
+{
+    if (currentStage == Stage::Upnp && !lastResult.alsoAnswered.contains(address))
+        lastResult.alsoAnswered.append(address);
+}
+
 // Results act on the check only in the stage that waits for them: a late
 // one (of a probe that refused a newer run, say) must not show a stage
 // twice or start a second measurement.
@@ -119,32 +153,60 @@ void CheckSequence::upnpCheckDone()
     emit upnpResult(lastResult.mSearchReceived, lastResult.notifyReceived);
 
     enterStage(Stage::Port, lastResult.port);
-    const QHostAddress peer = lastResult.peer;
-    if (components.startTcpProbe(peer) < 0) {
-        // The running probe's result, when it comes, counts for this check.
-        stageFlags.tcpFinished = true;
-        lastResult.tcpProbeRefused = true;
-        const quint64 check = checkSerial;
-        emit tcpProbeRefused();
-        if (check != checkSerial)
-            return; // a new check began while the refusal was shown
-    }
-    components.startUdpProbe(peer);
-    finishIfDone();
+    // The probes began with the check.
+    lastResult.port.startedAt = lastResult.upnp.startedAt;
+    portCheckDone();
 }
 
-void CheckSequence::tcpConnectFinished(QList<int>, QList<int> failedPorts, int bandwidthPort)
+void CheckSequence::tcpConnectFinished(QList<int>, QList<int> failedPorts, int bandwidthPort,
+                                       TcpClients::FailureCause cause)
 {
     stageFlags.tcpFinished = true;
     lastResult.tcpFailedPorts = failedPorts;
     lastResult.bandwidthPort = bandwidthPort;
+    probeArrived();
+    if (cause != TcpClients::FailureCause::None && (currentStage == Stage::Upnp || currentStage == Stage::Port)) {
+        pendingCause = cause;
+        causeGrace.start();
+    }
     portCheckDone();
 }
 
 void CheckSequence::uppConnectFinished(QList<int>, QList<int> failedPorts)
 {
+    // A check decided without it has no use for it.
+    if (!lastResult.udpProbed)
+        return;
     stageFlags.udpFinished = true;
     lastResult.udpFailedPorts = failedPorts;
+    probeArrived();
+    portCheckDone();
+}
+
+void CheckSequence::probeArrived()
+{
+    if (stageFlags.tcpFinished && stageFlags.udpFinished && probesTookMs < 0)
+        probesTookMs = probeClock.elapsed();
+}
+
+// Every TCP port failed for one cause a moment ago. Unless the peer answered
+// over UPnP meanwhile, nothing later can change the verdict: the stages end
+// with what they have, without the rest of the UPnP wait or the UDP probe.
+void CheckSequence::decideByCause()
+{
+    if (currentStage != Stage::Upnp && currentStage != Stage::Port)
+        return;
+    if (lastResult.mSearchReceived || lastResult.notifyReceived)
+        return;
+    lastResult.certainCause = pendingCause;
+    if (!stageFlags.udpFinished) {
+        stageFlags.udpFinished = true;
+        lastResult.udpProbed = false;
+        probeArrived();
+    }
+    stageFlags.mSearchFinished = true;
+    stageFlags.notifyFinished = true;
+    upnpCheckDone();
     portCheckDone();
 }
 
@@ -152,7 +214,8 @@ void CheckSequence::portCheckDone()
 {
     if (currentStage != Stage::Port || !stageFlags.tcpFinished || !stageFlags.udpFinished)
         return;
-    endStage(lastResult.port);
+    causeGrace.stop();
+    lastResult.port.durationMs = probesTookMs >= 0 ? probesTookMs : probeClock.elapsed();
     emit portResult(lastResult.tcpFailedPorts, lastResult.udpFailedPorts);
 
     if (lastResult.bandwidthPort <= 0) {

@@ -1,7 +1,9 @@
 #ifndef CHECKSEQUENCE_H
 #define CHECKSEQUENCE_H
 
+#include "PeerAddress.h"
 #include "bandwidth/BandwidthResult.h"
+#include "reach/TcpClients.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -9,12 +11,17 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class CheckComponents;
 
 // The check that Start runs against a peer: UPnP discovery both ways, then
-// the peer's TCP and UDP ports, then a bandwidth measurement. Each stage
-// starts when every result of the one before has arrived. Knows no widget:
+// the peer's TCP and UDP ports, then a bandwidth measurement. The ports are
+// probed alongside the UPnP wait, but each stage is shown, in this order,
+// once every result of the one before has arrived. A peer that refuses
+// every TCP port, or that no route leads to, decides the check at once
+// (unless it answered over UPnP, which shows that the program runs there).
+// Knows no widget:
 // it starts the components through CheckComponents and reports every
 // outcome by a signal, for a window or any other front end to show.
 class CheckSequence : public QObject
@@ -24,9 +31,6 @@ class CheckSequence : public QObject
 public:
     enum class Stage { Idle, Upnp, Port, Bandwidth, Stopped };
     Q_ENUM(Stage)
-
-    enum class StartResult { Started, InvalidAddress, OwnAddress };
-    Q_ENUM(StartResult)
 
     enum class BandwidthGrade { Green, Yellow, Red };
     Q_ENUM(BandwidthGrade)
@@ -59,33 +63,49 @@ public:
         QHostAddress peer;
         bool mSearchReceived = false;
         bool notifyReceived = false;
+        // Other instances that answered or announced themselves during the
+        // UPnP stage, in order of arrival: not counted, only listed.
+        QList<QHostAddress> alsoAnswered;
         bool tcpProbeRefused = false;
         QList<int> tcpFailedPorts;
         QList<int> udpFailedPorts;
+        // Every TCP port failed for this one cause, which decided the check
+        // before the UPnP wait or the UDP probe ended; None otherwise.
+        TcpClients::FailureCause certainCause = TcpClients::FailureCause::None;
+        // False when the check was decided before the UDP echo answered or
+        // timed out: udpFailedPorts says nothing then.
+        bool udpProbed = true;
         int bandwidthPort = 0;
         BandwidthResult bandwidth;
         bool stoppedByNetworkChange = false;
+        // The stage a check was interrupted in (interrupt()); Idle when it
+        // was not.
+        Stage interruptedIn = Stage::Idle;
         StageTime upnp;
         StageTime port;
         StageTime bandwidthStage;
 
         bool upnpPassed() const { return mSearchReceived && notifyReceived; }
-        bool portsPassed() const { return tcpFailedPorts.isEmpty() && udpFailedPorts.isEmpty(); }
+        bool portsPassed() const { return tcpFailedPorts.isEmpty() && udpFailedPorts.isEmpty() && udpProbed; }
+        bool interrupted() const { return interruptedIn != Stage::Idle; }
     };
 
     explicit CheckSequence(CheckComponents &components, QObject *parent = nullptr);
 
-    // Starts a check against the peer typed as `peerText` (read by
-    // PeerAddress), also while an earlier one runs (whose pending results
-    // then count for the new one). Refuses an invalid address and, by its
-    // text, one of this machine's.
-    StartResult start(const QString &peerText);
-    // What the user is told when start() refuses; empty for Started.
-    static QString refusalText(StartResult result);
+    // Starts a check against the peer typed as `peerText`, also while an
+    // earlier one runs (whose pending results then count for the new one).
+    // Refuses, without starting, what PeerAddress says cannot be a peer
+    // (this machine's networks looked up afresh), and any peer while this
+    // machine has no IPv4 address; None when it started.
+    PeerAddress::Refusal start(const QString &peerText);
 
     // The UPnP components were replaced: a check waiting for their results
     // would wait forever, so it stops.
     void networkChanged();
+    // The program is asked to end while a check runs: the check stops where
+    // it is, its current stage timed up to now and marked interrupted in the
+    // result; results still owed are ignored. False when no check ran.
+    bool interrupt();
 
     Stage stage() const { return currentStage; }
     bool isRunning() const;
@@ -100,6 +120,10 @@ public:
     static constexpr double greenAbove = 6.0;
     static constexpr double yellowAbove = 3.0;
     static constexpr int notifyWaitSeconds = 30;
+    // After every TCP port failed for a certain cause, how long a UPnP
+    // answer from the peer may still come and show that the program runs
+    // there after all (a firewall rejecting the ports).
+    static constexpr int certainCauseGraceMs = 2000;
 
 signals:
     void stageStarted(CheckSequence::Stage stage);
@@ -118,11 +142,16 @@ signals:
 private slots:
     void canReceiveMSearch(bool receive);
     void canReceiveNotify(bool receive);
-    void tcpConnectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
+    void otherInstanceAnswered(const QHostAddress &address);
+    void tcpConnectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort,
+                            TcpClients::FailureCause cause);
     void uppConnectFinished(QList<int> successPorts, QList<int> failedPorts);
     void bandwidthResult(const BandwidthResult &result);
 
 private:
+    void startPortProbes();
+    void decideByCause();
+    void probeArrived();
     void upnpCheckDone();
     void portCheckDone();
     void finishIfDone();
@@ -135,6 +164,11 @@ private:
     Flags stageFlags;
     CheckResult lastResult;
     QElapsedTimer stageClock;
+    // Since the check began: the ports are probed from then on.
+    QElapsedTimer probeClock;
+    qint64 probesTookMs = -1;
+    TcpClients::FailureCause pendingCause = TcpClients::FailureCause::None;
+    QTimer causeGrace;
     // A measurement is under way; the tester takes one at a time.
     bool measuring;
     // Counts the checks started, so that one can tell it was superseded.

@@ -29,6 +29,14 @@ QStringList CheckSession::listeningFailures() const
     return lines;
 }
 
+bool CheckSession::interruptCheck()
+{
+    if (!checks.interrupt())
+        return false;
+    reportCheck();
+    return true;
+}
+
 void CheckSession::renewForNetwork(const QStringList &addresses)
 {
     services.renewUpnp();
@@ -53,6 +61,7 @@ void CheckSession::reportCheck()
     host.wifiAtStart = wifiAtStart;
     CheckReport report = CheckReport::compose(checks.result(), host);
     report.diagnosis = Diagnosis::explain(report);
+    report.findingIds = Diagnosis::findings(report);
     LogFolder(folder).make();
     QString error;
     const bool written = report.writeTo(folder, &error);

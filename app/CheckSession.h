@@ -37,6 +37,10 @@ public:
     QList<int> unlistenedTcpPorts() const { return services.unlistenedTcpPorts(); }
     QList<int> unlistenedUdpPorts() const { return services.unlistenedUdpPorts(); }
 
+    // Stops a running check as interrupted and reports it (reportReady());
+    // false when no check ran.
+    bool interruptCheck();
+
     // The watch's check, as its timer does it.
     void checkNetwork() { watch.check(); }
 

@@ -27,7 +27,7 @@ QString usage(const QCommandLineParser &parser, const QString &name)
 }
 }
 
-CommandLine CommandLine::parse(const QStringList &arguments)
+CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNetworks)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -86,11 +86,16 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     } else if (parser.isSet(check)) {
         const QString address = parser.value(check);
         // IPv4 in dotted form only: what the peer's services listen on.
-        const QHostAddress peer = PeerAddress::parse(address);
-        if (peer.isNull())
+        if (PeerAddress::parse(address).isNull())
             return invalid(QStringLiteral("Invalid IP address: ") + address);
+        const QList<QNetworkAddressEntry> networks = ownNetworks ? ownNetworks() : QList<QNetworkAddressEntry>();
+        PeerAddress::Refusal refusal = PeerAddress::refusal(address, networks);
+        if (refusal == PeerAddress::Refusal::None && ownNetworks && networks.isEmpty())
+            refusal = PeerAddress::Refusal::NoNetwork;
+        if (refusal != PeerAddress::Refusal::None)
+            return invalid(address + QStringLiteral(": ") + PeerAddress::refusalText(refusal));
         result.mode = Mode::Check;
-        result.peer = peer;
+        result.peer = PeerAddress::parse(address);
         result.json = parser.isSet(json);
     }
     return result;

@@ -2,6 +2,8 @@
 #define COMMANDLINE_H
 
 #include <QHostAddress>
+#include <QList>
+#include <QNetworkAddressEntry>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +17,12 @@ public:
 
     // Reads the arguments, the program name first. Needs no application
     // object, so it can decide which kind of application to create; the
-    // help and error texts name the program as it was started.
-    static CommandLine parse(const QStringList &arguments);
+    // help and error texts name the program as it was started. A --check
+    // address that cannot be a peer, given this machine's networks, is bad
+    // usage, refused before any service starts; the networks are looked up
+    // only for a --check address.
+    using NetworkLookup = QList<QNetworkAddressEntry> (*)();
+    static CommandLine parse(const QStringList &arguments, NetworkLookup ownNetworks = nullptr);
 
     Mode mode = Mode::Window;
     QHostAddress peer;        // --check

@@ -40,12 +40,21 @@ ConsoleCheck::ConsoleCheck(CheckSession &session, bool json)
 
 bool ConsoleCheck::start(const QString &peer)
 {
-    const CheckSequence::StartResult result = sequence.start(peer);
-    if (result != CheckSequence::StartResult::Started) {
-        err << CheckSequence::refusalText(result) << Qt::endl;
+    const PeerAddress::Refusal refusal = sequence.start(peer);
+    if (refusal != PeerAddress::Refusal::None) {
+        err << PeerAddress::refusalText(refusal) << Qt::endl;
         return false;
     }
     return true;
+}
+
+void ConsoleCheck::interrupt(int signalNumber)
+{
+    interruptedBy = signalNumber;
+    progressTimer.stop();
+    say(QStringLiteral("Interrupted: the check stopped before it ended."));
+    if (!session.interruptCheck())
+        emit finished(signalStatusBase + signalNumber);
 }
 
 // With --json standard output carries the report alone.
@@ -60,10 +69,11 @@ void ConsoleCheck::showStage(CheckSequence::Stage stage)
     switch (stage) {
     case CheckSequence::Stage::Upnp:
         say(QStringLiteral("Checking %1").arg(sequence.result().peer.toString()));
-        say(QStringLiteral("UPnP: searching for the peer and waiting for its announcements (up to 30 s)..."));
+        say(QStringLiteral("UPnP: searching for the peer and waiting for its announcements (up to 30 s), "
+                           "probing its ports meanwhile..."));
         break;
     case CheckSequence::Stage::Port:
-        say(QStringLiteral("Ports: probing the peer's TCP test ports and UDP echo port..."));
+        say(QStringLiteral("Ports: the probes of the peer's TCP test ports and UDP echo port..."));
         break;
     case CheckSequence::Stage::Bandwidth:
         say(QStringLiteral("Bandwidth: measuring for 40 s..."));
@@ -79,12 +89,18 @@ void ConsoleCheck::showStage(CheckSequence::Stage stage)
 void ConsoleCheck::showUpnp(bool mSearchReceived, bool notifyReceived)
 {
     const QString time = took(sequence.result().upnp);
+    QStringList others;
+    for (const QHostAddress &other : sequence.result().alsoAnswered)
+        others << other.toString();
+    const QString also = CheckReport::alsoAnsweredText(others);
     if (mSearchReceived && notifyReceived) {
-        say(QStringLiteral("UPnP: passed") + time);
+        say(QStringLiteral("UPnP: passed") + time + (also.isEmpty() ? QString() : QStringLiteral(" (") + also + QLatin1Char(')')));
         return;
     }
-    const QStringList missing = CheckReport::upnpMissing(mSearchReceived, notifyReceived);
-    say(QStringLiteral("UPnP: failed") + time + QStringLiteral(": ") + missing.join(QStringLiteral(", ")));
+    QStringList details = CheckReport::upnpMissing(mSearchReceived, notifyReceived);
+    if (!also.isEmpty())
+        details << also;
+    say(QStringLiteral("UPnP: failed") + time + QStringLiteral(": ") + details.join(QStringLiteral(", ")));
 }
 
 void ConsoleCheck::showPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts)
@@ -123,5 +139,8 @@ void ConsoleCheck::conclude(const CheckReport &report, bool written, const QStri
     out.flush();
     if (!written)
         err << "Could not write the report: " << writeError << Qt::endl;
-    emit finished(report.passed() ? passedStatus : failedStatus);
+    if (interruptedBy)
+        emit finished(signalStatusBase + interruptedBy);
+    else
+        emit finished(report.passed() ? passedStatus : failedStatus);
 }

@@ -28,10 +28,18 @@ public:
 
     static constexpr int passedStatus = 0;
     static constexpr int failedStatus = 1;
+    // Ended by a signal: this plus its number, as a shell reports it.
+    static constexpr int signalStatusBase = 128;
     static constexpr int progressIntervalMs = 5000;
 
 signals:
     void finished(int exitStatus);
+
+public slots:
+    // The program is asked to end (SIGINT, SIGTERM, SIGHUP): the check stops
+    // and its report, marked interrupted, is printed; the exit status tells
+    // the signal.
+    void interrupt(int signalNumber);
 
 private slots:
     void showStage(CheckSequence::Stage stage);
@@ -51,6 +59,8 @@ private:
     QTextStream err;
     QTimer progressTimer;
     QElapsedTimer measurementClock;
+    // The signal that interrupted the check; 0 while none did.
+    int interruptedBy = 0;
 };
 
 #endif

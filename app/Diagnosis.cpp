@@ -27,9 +27,15 @@ bool udpFailed(const CheckReport &r)
     return portsRan(r) && !r.udpFailedPorts.isEmpty();
 }
 
+// The TCP probe alone decided the check: nothing else was waited for.
+bool decided(const CheckReport &r)
+{
+    return r.certainCause != TcpClients::FailureCause::None;
+}
+
 bool peerUnreachable(const CheckReport &r)
 {
-    return allTcpFailed(r) && udpFailed(r);
+    return allTcpFailed(r) && udpFailed(r) && !decided(r);
 }
 
 bool upnpFailed(const CheckReport &r)
@@ -56,17 +62,33 @@ bool lossy(const CheckReport &r)
 // The table. Rules that explain a failure of an earlier stage keep the
 // later, dependent rules quiet, so each finding names one cause.
 const Diagnosis::Rule rules[] = {
+    {"interrupted", [](const CheckReport &r) { return r.interrupted; },
+     "The check was interrupted before it ended, so it proves nothing about the stages it did not finish. "
+     "Run it again and let it end."},
     {"network-changed",
-     [](const CheckReport &r) { return r.upnp.outcome == Outcome::Stopped; },
+     [](const CheckReport &r) { return r.upnp.outcome == Outcome::Stopped && !r.interrupted; },
      "This machine's network changed during the check (an address came or went), so the check stopped. "
      "Run it again once the connection is steady."},
+    {"other-instances", [](const CheckReport &r) { return !r.alsoAnswered.isEmpty(); },
+     "Other machines on this network run this program too and answered ({alsoAnswered}); they were not "
+     "counted: only {peer} counts for this check."},
+    {"program-not-running",
+     [](const CheckReport &r) { return r.certainCause == TcpClients::FailureCause::Refused; },
+     "{peer} is up, but refused every test port at once: the program is not running on the peer (or a firewall "
+     "there rejects TCP ports {tcpFailed}). Start it on the peer, in its window or with "
+     "\"DorselDiagnosisTool --serve\", and check again."},
+    {"host-unreachable",
+     [](const CheckReport &r) { return r.certainCause == TcpClients::FailureCause::Unreachable; },
+     "Nothing answers at {peer}: no machine on this machine's network has the address (the peer is off, or it "
+     "has another address), or no route leads to it. Check the address and that both machines are on the same "
+     "network."},
     {"peer-unreachable", peerUnreachable,
      "{peer} does not answer at all: it is off, not running this program, on another network, or a firewall "
      "blocks everything from this machine. Check the address, start the program on the peer, and make sure "
      "both machines are on the same network."},
     {"multicast-blocked",
      [](const CheckReport &r) {
-         return upnpFailed(r) && !r.mSearchReceived && !r.notifyReceived && !peerUnreachable(r);
+         return upnpFailed(r) && !r.mSearchReceived && !r.notifyReceived && !peerUnreachable(r) && !decided(r);
      },
      "Multicast does not pass between the two machines, although they can reach each other: the access point "
      "probably isolates its clients (client or AP isolation), or the network filters multicast. Turn that off "
@@ -81,7 +103,7 @@ const Diagnosis::Rule rules[] = {
      "machine probably drops incoming multicast on UDP port 1900. Allow UDP port 1900 in this machine's "
      "firewall."},
     {"tcp-blocked",
-     [](const CheckReport &r) { return allTcpFailed(r) && !udpFailed(r); },
+     [](const CheckReport &r) { return allTcpFailed(r) && !udpFailed(r) && !decided(r); },
      "The peer answers on UDP but on none of its TCP test ports: a firewall on the peer blocks TCP ports "
      "{tcpFailed}. Allow them in the peer's firewall."},
     {"some-tcp-blocked", someTcpFailed,
@@ -141,5 +163,6 @@ QString Diagnosis::fill(const char *text, const CheckReport &report)
     filled.replace(QStringLiteral("{peer}"), report.peer.isEmpty() ? QStringLiteral("The peer") : report.peer);
     filled.replace(QStringLiteral("{loss}"), QString::number(report.bandwidth.figures.lossPercent(), 'f', 1));
     filled.replace(QStringLiteral("{tcpFailed}"), ports.join(QStringLiteral(", ")));
+    filled.replace(QStringLiteral("{alsoAnswered}"), report.alsoAnswered.join(QStringLiteral(", ")));
     return filled;
 }

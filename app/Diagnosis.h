@@ -15,7 +15,7 @@ public:
     struct Rule {
         const char *name;
         bool (*applies)(const CheckReport &report);
-        // May hold {peer}, {loss} and {tcpFailed}.
+        // May hold {peer}, {loss}, {tcpFailed} and {alsoAnswered}.
         const char *text;
     };
 

@@ -1,5 +1,6 @@
 #include "DorselDiagnosisTool.h"
 
+#include "AddressCursor.h"
 #include "LogFolder.h"
 #include "ProgramVersion.h"
 #include "common/LocalNetwork.h"
@@ -23,6 +24,7 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
     showAddresses();
 
     ui.txRemoteIp->setInputMask(QStringLiteral("000.000.000.000"));
+    new AddressCursor(ui.txRemoteIp);
 
     connectSession();
     const QStringList unlistened = session.listeningFailures();
@@ -30,7 +32,12 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
         setResultText(ui.txPortResult, unlistened.join(QLatin1Char('\n')), true);
 }
 
-DorselDiagnosisTool::~DorselDiagnosisTool() = default;
+// Closed (or the program asked to end) mid-check: the check's report is
+// still written, marked interrupted.
+DorselDiagnosisTool::~DorselDiagnosisTool()
+{
+    session.interruptCheck();
+}
 
 void DorselDiagnosisTool::connectSession()
 {
@@ -80,15 +87,17 @@ void DorselDiagnosisTool::warn(const QString &text)
 
 void DorselDiagnosisTool::connectToServer()
 {
-    const CheckSequence::StartResult result = session.sequence().start(ui.txRemoteIp->text());
-    if (result != CheckSequence::StartResult::Started)
-        warn(CheckSequence::refusalText(result));
+    const PeerAddress::Refusal refusal = session.sequence().start(ui.txRemoteIp->text());
+    if (refusal != PeerAddress::Refusal::None)
+        warn(PeerAddress::refusalText(refusal));
 }
 
 void DorselDiagnosisTool::showStage(CheckSequence::Stage stage)
 {
     switch (stage) {
     case CheckSequence::Stage::Upnp:
+        // The previous check's figures and diagnosis belong to it alone.
+        details.clear();
         showProgress(true, tr("UPnP check..."));
         setResultText(ui.txPortResult, tr("Waiting..."), false);
         ui.txBandwidthResult->setPixmap(QPixmap());

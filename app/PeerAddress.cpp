@@ -18,3 +18,52 @@ QHostAddress PeerAddress::parse(const QString &text)
     }
     return QHostAddress(value);
 }
+
+PeerAddress::Refusal PeerAddress::refusal(const QString &text, const QList<QNetworkAddressEntry> &ownNetworks)
+{
+    const QHostAddress address = parse(text);
+    if (address.isNull())
+        return Refusal::InvalidAddress;
+    if (address == QHostAddress(QHostAddress::AnyIPv4))
+        return Refusal::Unspecified;
+    if (address.isLoopback())
+        return Refusal::Loopback;
+    if (address.isMulticast())
+        return Refusal::Multicast;
+    if (address.isBroadcast())
+        return Refusal::Broadcast;
+    for (const QNetworkAddressEntry &network : ownNetworks) {
+        if (address.isEqual(network.ip(), QHostAddress::TolerantConversion))
+            return Refusal::OwnAddress;
+        // A /31 or /32 has no broadcast address: both ends are hosts.
+        if (network.prefixLength() < 31 && address == network.broadcast())
+            return Refusal::SubnetBroadcast;
+    }
+    return Refusal::None;
+}
+
+QString PeerAddress::refusalText(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::InvalidAddress:
+        return QStringLiteral("Invalid IP address!");
+    case Refusal::OwnAddress:
+        return QStringLiteral("Can not test with self!");
+    case Refusal::Unspecified:
+        return QStringLiteral("Can not test with 0.0.0.0: it is no machine's address!");
+    case Refusal::Loopback:
+        return QStringLiteral("Can not test with a loopback address: it is this machine itself!");
+    case Refusal::Multicast:
+        return QStringLiteral("Can not test with a multicast address: type the peer's own address!");
+    case Refusal::Broadcast:
+        return QStringLiteral("Can not test with the broadcast address: type the peer's own address!");
+    case Refusal::SubnetBroadcast:
+        return QStringLiteral("Can not test with the broadcast address of this machine's network: "
+                              "type the peer's own address!");
+    case Refusal::NoNetwork:
+        return QStringLiteral("This machine has no IPv4 address: connect it to the network first!");
+    case Refusal::None:
+        break;
+    }
+    return QString();
+}

@@ -2,6 +2,9 @@
 #define PEERADDRESS_H
 
 #include <QHostAddress>
+#include <QList>
+#include <QNetworkAddressEntry>
+#include <QObject>
 #include <QString>
 
 // The peer's address as a person types it, read the same way by the window
@@ -10,9 +13,32 @@
 // field invites three-digit groups such as "192.168.001.010".
 class PeerAddress
 {
+    Q_GADGET
+
 public:
+    // Why a typed text cannot be a peer's address; None when it can.
+    enum class Refusal {
+        None,
+        InvalidAddress,   // not four decimal groups
+        Unspecified,      // 0.0.0.0
+        Loopback,         // 127.0.0.0/8: this machine itself
+        Multicast,        // 224.0.0.0/4: a group, no machine
+        Broadcast,        // 255.255.255.255
+        SubnetBroadcast,  // the broadcast address of a network this machine is on
+        OwnAddress,       // one of this machine's addresses
+        NoNetwork,        // this machine has no IPv4 address: it can reach no peer
+    };
+    Q_ENUM(Refusal)
+
     // The address; null when the text is not one.
     static QHostAddress parse(const QString &text);
+
+    // Whether `text` can name a peer, given this machine's networks. Compares
+    // addresses, not texts: "010.000.000.001" is 10.0.0.1. Never NoNetwork:
+    // whether a check can start at all is the caller's question.
+    static Refusal refusal(const QString &text, const QList<QNetworkAddressEntry> &ownNetworks);
+    // What the user is told for a refusal; empty for None.
+    static QString refusalText(Refusal refusal);
 };
 
 #endif

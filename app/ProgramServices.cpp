@@ -69,6 +69,8 @@ void ProgramServices::startListener()
     // Emitted on the listener's own thread.
     connect(ssdpListener.get(), &SsdpListenerThread::ssdpRecieveResult, this, &CheckComponents::notifyFinished,
             Qt::QueuedConnection);
+    connect(ssdpListener.get(), &SsdpListenerThread::otherNotified, this, &CheckComponents::otherInstanceAnswered,
+            Qt::QueuedConnection);
 }
 
 void ProgramServices::startDiscovery()
@@ -76,6 +78,7 @@ void ProgramServices::startDiscovery()
     mSearchSender = std::make_unique<MSearchSender>();
     mSearchSender->startSearch(backgroundSearches);
     connect(mSearchSender.get(), &MSearchSender::searchResult, this, &CheckComponents::mSearchFinished);
+    connect(mSearchSender.get(), &MSearchSender::otherAnswered, this, &CheckComponents::otherInstanceAnswered);
 }
 
 // The outcome goes out with the figures behind it, as one value.
@@ -93,19 +96,19 @@ void ProgramServices::renewUpnp()
     startDiscovery();
 }
 
-QStringList ProgramServices::ownAddresses() const
+QList<QNetworkAddressEntry> ProgramServices::ownNetworks() const
 {
-    return localIpv4Strings();
+    return localIpv4Networks();
 }
 
-void ProgramServices::startTestSearch()
+void ProgramServices::startTestSearch(const QHostAddress &peer)
 {
-    mSearchSender->startTestSearch();
+    mSearchSender->startTestSearch(peer);
 }
 
-void ProgramServices::startWaitNotify(int seconds)
+void ProgramServices::startWaitNotify(int seconds, const QHostAddress &peer)
 {
-    ssdpListener->startWaitNotify(seconds);
+    ssdpListener->startWaitNotify(seconds, peer);
 }
 
 int ProgramServices::startTcpProbe(const QHostAddress &peer)

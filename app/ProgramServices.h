@@ -42,9 +42,9 @@ public:
     // Results the replaced ones owed never come.
     void renewUpnp();
 
-    QStringList ownAddresses() const override;
-    void startTestSearch() override;
-    void startWaitNotify(int seconds) override;
+    QList<QNetworkAddressEntry> ownNetworks() const override;
+    void startTestSearch(const QHostAddress &peer) override;
+    void startWaitNotify(int seconds, const QHostAddress &peer) override;
     int startTcpProbe(const QHostAddress &peer) override;
     void startUdpProbe(const QHostAddress &peer) override;
     void startBandwidthTest(const QHostAddress &peer, quint16 port) override;

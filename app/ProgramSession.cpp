@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
-ProgramSession::ProgramSession(QCoreApplication &app)
+ProgramSession::ProgramSession(QCoreApplication &app, EndRequest onEndRequest)
     : folder(LogFolder::documentsLogPath())
     , programLog(LogSystem::getSysLogSystem())
 {
@@ -18,5 +18,6 @@ ProgramSession::ProgramSession(QCoreApplication &app)
 
     // A desktop session ends its programs with SIGTERM (SIGHUP when the
     // terminal goes): quit like a closed window, so the log file is complete.
-    QObject::connect(&endRequests, &TerminationSignals::received, &app, &QCoreApplication::quit);
+    if (onEndRequest == EndRequest::Quit)
+        QObject::connect(&endSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);
 }

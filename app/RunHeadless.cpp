@@ -90,12 +90,13 @@ int runServe(QCoreApplication &app)
 
 int runCheck(QCoreApplication &app, const CommandLine &line)
 {
-    ProgramSession session(app);
+    ProgramSession session(app, ProgramSession::EndRequest::LeaveToCaller);
     CheckSession checks(session.logFolder().path());
     tellListeningFailures(checks);
 
     ConsoleCheck console(checks, line.json);
     QObject::connect(&console, &ConsoleCheck::finished, &app, &QCoreApplication::exit);
+    QObject::connect(&session.endRequests(), &TerminationSignals::received, &console, &ConsoleCheck::interrupt);
     if (!console.start(line.peer.toString()))
         return CommandLine::usageError;
 

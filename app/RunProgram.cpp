@@ -4,6 +4,7 @@
 #include "DorselDiagnosisTool.h"
 #include "ProgramSession.h"
 #include "RunHeadless.h"
+#include "common/LocalNetwork.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -35,7 +36,7 @@ int runProgram(int argc, char *argv[])
 {
     // Read before any application object exists: the headless modes must
     // not need a display.
-    const CommandLine line = CommandLine::parse(argumentList(argc, argv));
+    const CommandLine line = CommandLine::parse(argumentList(argc, argv), &localIpv4Networks);
     switch (line.mode) {
     case CommandLine::Mode::Help:
     case CommandLine::Mode::Version:

@@ -18,11 +18,11 @@ QString currentWifiSsid()
     return QString::fromLocal8Bit(ssid, length);
 }
 
-QList<QHostAddress> localIpv4Addresses()
+QList<QNetworkAddressEntry> localIpv4Networks()
 {
     // A lookup of the own host name yields only loopback on Linux, so the
     // interface list is the source of truth.
-    QList<QHostAddress> addresses;
+    QList<QNetworkAddressEntry> networks;
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : interfaces) {
         const auto flags = iface.flags();
@@ -32,9 +32,18 @@ QList<QHostAddress> localIpv4Addresses()
         const auto entries = iface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries) {
             if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                addresses.append(entry.ip());
+                networks.append(entry);
         }
     }
+    return networks;
+}
+
+QList<QHostAddress> localIpv4Addresses()
+{
+    QList<QHostAddress> addresses;
+    const auto networks = localIpv4Networks();
+    for (const QNetworkAddressEntry &entry : networks)
+        addresses.append(entry.ip());
     return addresses;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkAddressEntry>
 #include <QString>
 #include <QStringList>
 
@@ -13,5 +14,7 @@ QString currentWifiSsid();
 // and not loopback, in interface order. Both forms give the same list.
 QStringList localIpv4Strings();
 QList<QHostAddress> localIpv4Addresses();
+// The same addresses with their netmasks and broadcast addresses.
+QList<QNetworkAddressEntry> localIpv4Networks();
 
 #endif

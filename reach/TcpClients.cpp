@@ -9,6 +9,7 @@
 TcpClients::TcpClients(QObject *parent)
     : QObject(parent)
     , bandwidthPort(-1)
+    , sharedCause(FailureCause::None)
 {
     connectTimer.setSingleShot(true);
     connectTimer.setInterval(connectTimeoutMs);
@@ -29,6 +30,7 @@ int TcpClients::startConnect(const QHostAddress &peer)
     pendingPorts = ServiceProtocol::ports;
     successPorts.clear();
     failedPorts.clear();
+    sharedCause = FailureCause::None;
 
     for (QTcpSocket *socket : std::as_const(sockets))
         socket->deleteLater();
@@ -93,7 +95,11 @@ void TcpClients::socketError(QAbstractSocket::SocketError err)
     if (!pendingPorts.contains(port))
         return; // a port keeps its first outcome
     ModuleLogs::tcpClients.major(QStringLiteral("Receive error, port:%1, e:%2").arg(port).arg(int(err)));
-    recordFailure(port);
+    // Qt reports both EHOSTUNREACH and ENETUNREACH as a network error.
+    const FailureCause cause = err == QAbstractSocket::ConnectionRefusedError ? FailureCause::Refused
+                             : err == QAbstractSocket::NetworkError           ? FailureCause::Unreachable
+                                                                              : FailureCause::None;
+    recordFailure(port, cause);
 }
 
 void TcpClients::connectTimeout()
@@ -102,7 +108,7 @@ void TcpClients::connectTimeout()
     for (int port : timedOut) {
         sockets.at(ServiceProtocol::ports.indexOf(port))->close();
         ModuleLogs::tcpClients.major(QStringLiteral("TCP connect timeout, port:%1").arg(port));
-        recordFailure(port);
+        recordFailure(port, FailureCause::None);
     }
 }
 
@@ -113,8 +119,11 @@ void TcpClients::recordSuccess(int port, bool greeted)
     recordOutcome(port, successPorts);
 }
 
-void TcpClients::recordFailure(int port)
+void TcpClients::recordFailure(int port, FailureCause cause)
 {
+    if (!pendingPorts.contains(port))
+        return;
+    sharedCause = failedPorts.isEmpty() || sharedCause == cause ? cause : FailureCause::None;
     recordOutcome(port, failedPorts);
 }
 
@@ -127,6 +136,7 @@ void TcpClients::recordOutcome(int port, QList<int> &outcomeList)
     outcomeList.append(port);
     if (pendingPorts.isEmpty()) {
         connectTimer.stop();
-        emit connectFinished(successPorts, failedPorts, bandwidthPort);
+        emit connectFinished(successPorts, failedPorts, bandwidthPort,
+                             successPorts.isEmpty() ? sharedCause : FailureCause::None);
     }
 }

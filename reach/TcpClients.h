@@ -12,12 +12,18 @@ class QTcpSocket;
 // Probes the four ports of a peer's TCP test service side by side. A port
 // that delivers any data is reachable; the first port whose data holds the
 // service's greeting becomes the bandwidth port. One connectFinished() ends
-// every run, at the latest after connectTimeoutMs.
+// every run, at the latest after connectTimeoutMs, and tells when every
+// port failed for one certain cause: the peer refused them all (it is up,
+// nothing listens), or no route led to it (no answer to ARP, an ICMP host
+// or network unreachable).
 class TcpClients : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class FailureCause { None, Refused, Unreachable };
+    Q_ENUM(FailureCause)
+
     explicit TcpClients(QObject *parent = nullptr);
     ~TcpClients() override;
 
@@ -29,7 +35,8 @@ public:
     static constexpr int maxReadSize = 1024;
 
 signals:
-    void connectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
+    void connectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort,
+                         TcpClients::FailureCause cause);
 
 private slots:
     void readReady();
@@ -39,13 +46,15 @@ private slots:
 private:
     int portOf(QTcpSocket *socket) const;
     void recordSuccess(int port, bool greeted);
-    void recordFailure(int port);
+    void recordFailure(int port, FailureCause cause);
     void recordOutcome(int port, QList<int> &outcomeList);
 
     int bandwidthPort;
     QList<int> pendingPorts;
     QList<int> successPorts;
     QList<int> failedPorts;
+    // The cause each failed port shares with the others so far.
+    FailureCause sharedCause;
     QList<QTcpSocket *> sockets;
     QTimer connectTimer;
 };

@@ -36,9 +36,11 @@ void MSearchSender::startSearch(int times)
     searchTimer.start();
 }
 
-void MSearchSender::startTestSearch()
+void MSearchSender::startTestSearch(const QHostAddress &peer)
 {
     testMode = true;
+    testPeer = peer;
+    othersAnswered.clear();
     remaining = testSearchRequests;
     search();
     searchTimer.start();
@@ -84,10 +86,15 @@ bool MSearchSender::isMatchingAnswer(const QByteArray &datagram)
 
 void MSearchSender::acceptAnswer(const QHostAddress &peer)
 {
-    if (testMode) {
+    if (testMode && peer.isEqual(testPeer, QHostAddress::TolerantConversion)) {
         testMode = false;
         searchTimer.stop();
         emit searchResult(true);
+    } else if (testMode && !othersAnswered.contains(peer)) {
+        // Another instance on the network: it says nothing of the path to
+        // the peer.
+        othersAnswered.append(peer);
+        emit otherAnswered(peer);
     }
     if (!found.contains(peer)) {
         ModuleLogs::mSearchSender.minor(QStringLiteral("receive M-Search reply from:") + peer.toString());

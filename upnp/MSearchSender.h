@@ -10,7 +10,9 @@ class QUdpSocket;
 
 // Multicasts M-SEARCH requests for our device type from every own IPv4
 // address and collects the peers that answer with a 200 OK.
-// A test search (startTestSearch) ends with exactly one searchResult(); a
+// A test search (startTestSearch) ends with exactly one searchResult(),
+// true only for an answer from the peer it searches for; every other
+// instance that answers meanwhile is told once by otherAnswered(). A
 // background search (startSearch) ends with serverDetetect() and the peers
 // found so far.
 class MSearchSender : public QObject
@@ -22,7 +24,7 @@ public:
     ~MSearchSender() override;
 
     void startSearch(int times);
-    void startTestSearch();
+    void startTestSearch(const QHostAddress &peer);
 
     static constexpr int testSearchRequests = 30;
     static constexpr int intervalMs = 1000;
@@ -34,6 +36,7 @@ public:
 signals:
     void searchResult(bool success);
     void serverDetetect(QList<QHostAddress> addr);
+    void otherAnswered(QHostAddress address);
 
 private slots:
     void search();
@@ -43,6 +46,8 @@ private:
     void acceptAnswer(const QHostAddress &peer);
 
     bool testMode;
+    QHostAddress testPeer;
+    QList<QHostAddress> othersAnswered;
     QList<QUdpSocket *> sockets;
     QList<QHostAddress> found;
     QTimer searchTimer;

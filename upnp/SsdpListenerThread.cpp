@@ -19,6 +19,7 @@ void logError(int level, const QString &text, int code)
 SsdpListenerThread::SsdpListenerThread()
     : running(true)
     , waiting(false)
+    , awaitedPeer(0)
     , aliveSender(nullptr)
     , answerLines(ModuleLogs::ssdpListenerThread, QStringLiteral("response M-Search "))
 {
@@ -91,8 +92,9 @@ void SsdpListenerThread::stopListen()
     closeSocket();
 }
 
-void SsdpListenerThread::startWaitNotify(int seconds)
+void SsdpListenerThread::startWaitNotify(int seconds, const QHostAddress &peer)
 {
+    awaitedPeer = peer.toIPv4Address();
     notifyTimer.setInterval(seconds * 1000);
     waiting = true;
     notifyTimer.start();
@@ -144,6 +146,10 @@ void SsdpListenerThread::handleDatagram(const QByteArray &datagram, const QHostA
 
     if (kind == DatagramKind::MSearch) {
         answerMSearch(source, sourcePort);
+    } else if (!waiting) {
+        return;
+    } else if (source.toIPv4Address() != awaitedPeer) {
+        emit otherNotified(source);
     } else if (waiting.exchange(false)) {
         ModuleLogs::ssdpListenerThread.write(LogSystem::MajorMsg, QStringLiteral("receive notify:") + source.toString());
         emit eStopTimer();

@@ -15,8 +15,9 @@ class SsdpAliveSender;
 
 // Listens on the SSDP group. As a responder it answers a peer's M-SEARCH for
 // our device type with a unicast 200 OK and has its SsdpAliveSender multicast
-// a NOTIFY burst; as half of the local check it reports whether a peer's
-// NOTIFY arrives while a wait is armed.
+// a NOTIFY burst; as half of the local check it reports whether the awaited
+// peer's NOTIFY arrives while a wait is armed, and tells of the NOTIFYs of
+// other instances meanwhile.
 //
 // The object lives in the constructing (GUI) thread, which owns the timer
 // and the alive sender; run() only reads the socket. The owner calls
@@ -29,7 +30,8 @@ public:
     SsdpListenerThread();
     ~SsdpListenerThread() override;
 
-    void startWaitNotify(int seconds);
+    // Waits for a NOTIFY from `peer`: ssdpRecieveResult() follows once.
+    void startWaitNotify(int seconds, const QHostAddress &peer);
     // Ends the receive loop, stops and deletes the alive sender, leaves the
     // group and closes the socket. Returns once the thread has ended.
     void stopListen();
@@ -43,6 +45,9 @@ public:
 
 signals:
     void ssdpRecieveResult(bool success);
+    // During a wait, a NOTIFY from an instance other than the awaited peer;
+    // emitted on the listener's thread, for each such datagram.
+    void otherNotified(QHostAddress address);
     void eStopTimer();
 
 protected:
@@ -63,6 +68,8 @@ private:
     SsdpSocket socket;
     QList<QHostAddress> joinedInterfaces;
     std::atomic<bool> waiting;
+    // The awaited peer's IPv4 address, set before `waiting`.
+    std::atomic<quint32> awaitedPeer;
     QTimer notifyTimer;
     SsdpAliveSender *aliveSender;
     // Every peer's M-SEARCH is answered; the lines about it are bounded.

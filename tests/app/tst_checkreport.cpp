@@ -18,6 +18,7 @@ private slots:
     void compose_data();
     void compose();
     void jsonHoldsTheFigures();
+    void jsonNullForNotMeasured();
     void textReadsAsAReport();
     void filesAreWrittenAndPurged();
     void megabits_data();
@@ -28,12 +29,13 @@ namespace {
 CheckReport sample()
 {
     CheckReport r;
-    r.time = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7));
+    r.time = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7), Qt::OffsetFromUTC, 3600);
     r.localAddresses = QStringList{QStringLiteral("192.0.2.1"), QStringLiteral("198.51.100.1")};
     r.peer = QStringLiteral("192.0.2.2");
     r.ssid = QStringLiteral("Büro");
     r.upnp = {CheckReport::Outcome::Failed, 30012};
     r.mSearchReceived = true;
+    r.alsoAnswered = QStringList{QStringLiteral("192.0.2.3"), QStringLiteral("192.0.2.7")};
     r.ports = {CheckReport::Outcome::Failed, 1204};
     r.tcpFailedPorts = QList<int>{8558, 9528};
     r.udpFailedPorts = QList<int>{6970};
@@ -51,6 +53,7 @@ CheckReport sample()
     f.datagramsLost = 10;
     f.outOfOrder = 3;
     r.diagnosis = QStringList{QStringLiteral("First finding."), QStringLiteral("Second finding.")};
+    r.findingIds = QStringList{QStringLiteral("first"), QStringLiteral("second")};
     return r;
 }
 }
@@ -137,6 +140,43 @@ void TestCheckReport::compose_data()
     r.stoppedByNetworkChange = true;
     QTest::newRow("stopped by a network change") << r << "stopped/not run/not run" << false << false << ""
                                                  << "not run";
+
+    // Interrupted: what ended before stands, the rest is stopped, and the
+    // port lists of a port stage that never ended are not this check's.
+    r = CheckSequence::CheckResult();
+    r.peer = QHostAddress(QStringLiteral("192.0.2.2"));
+    r.tcpFailedPorts = {8558};
+    r.upnp = ran(4000);
+    r.interruptedIn = CheckSequence::Stage::Upnp;
+    QTest::newRow("interrupted in the UPnP stage") << r << "stopped/stopped/stopped" << false << false << ""
+                                                   << "not run";
+    r = passedCheck();
+    r.tcpFailedPorts = {8558};
+    r.bandwidth = BandwidthResult();
+    r.bandwidthStage = CheckSequence::StageTime();
+    r.port = ran(700);
+    r.interruptedIn = CheckSequence::Stage::Port;
+    QTest::newRow("interrupted in the port stage") << r << "passed/stopped/stopped" << true << true << ""
+                                                   << "not run";
+    // Decided by the TCP probe alone: the UDP list is an earlier check's.
+    r = CheckSequence::CheckResult();
+    r.peer = QHostAddress(QStringLiteral("192.0.2.2"));
+    r.tcpFailedPorts = {8557, 8558, 9527, 9528};
+    r.udpFailedPorts = {6970};
+    r.udpProbed = false;
+    r.certainCause = TcpClients::FailureCause::Refused;
+    r.bandwidth = BandwidthResult{BandwidthResult::Outcome::NoPort, 0, {}};
+    r.upnp = ran(2100);
+    r.port = ran(2100);
+    QTest::newRow("decided: every port refused") << r << "failed/failed/failed" << false << false
+                                                 << "TCP 8557, TCP 8558, TCP 9527, TCP 9528" << "no port";
+    r = passedCheck();
+    r.udpFailedPorts = {6970};
+    r.bandwidth = BandwidthResult();
+    r.bandwidthStage = ran(12000);
+    r.interruptedIn = CheckSequence::Stage::Bandwidth;
+    QTest::newRow("interrupted while measuring") << r << "passed/failed/stopped" << true << true << "UDP 6970"
+                                                 << "not run";
 }
 
 void TestCheckReport::compose()
@@ -159,6 +199,19 @@ void TestCheckReport::compose()
              failedPorts);
     QCOMPARE(CheckReport::measurementName(report.bandwidth.outcome), measurement);
     QCOMPARE(report.passed(), stages == QLatin1String("passed/passed/passed"));
+    QCOMPARE(report.interrupted, result.interruptedIn != CheckSequence::Stage::Idle);
+    QCOMPARE(report.udpProbed, result.udpProbed);
+    QCOMPARE(report.certainCause, result.certainCause);
+    const QJsonObject portsJson = report.toJson().value(QStringLiteral("ports")).toObject();
+    const bool portsEnded = report.ports.outcome == CheckReport::Outcome::Passed
+                         || report.ports.outcome == CheckReport::Outcome::Failed;
+    QCOMPARE(portsJson.value(QStringLiteral("tcpFailed")).isNull(), !portsEnded);
+    QCOMPARE(portsJson.value(QStringLiteral("udpFailed")).isNull(), !portsEnded || !result.udpProbed);
+    QCOMPARE(portsJson.value(QStringLiteral("tcpFailedBecause")).toString(),
+             result.certainCause == TcpClients::FailureCause::Refused ? QStringLiteral("refused") : QString());
+    QCOMPARE(report.toJson().value(QStringLiteral("interrupted")).toBool(), report.interrupted);
+    QCOMPARE(report.toText().contains(QStringLiteral("\nInterrupted: the check was stopped before it ended.\n")),
+             report.interrupted);
 
     // The facts come from the caller, never from the system.
     QCOMPARE(report.peer, QStringLiteral("192.0.2.2"));
@@ -175,7 +228,9 @@ void TestCheckReport::jsonHoldsTheFigures()
 {
     // Through the bytes, as a reader of the file gets it.
     const QJsonObject json = QJsonDocument::fromJson(QJsonDocument(sample().toJson()).toJson()).object();
-    QCOMPARE(json.value("time").toString(), QStringLiteral("2026-12-16T09:05:07"));
+    QCOMPARE(json.value("time").toString(), QStringLiteral("2026-12-16T09:05:07+01:00"));
+    QCOMPARE(json.value("schema").toInt(), 2);
+    QCOMPARE(json.value("version").toString(), QStringLiteral("1.0.0.6"));
     QCOMPARE(json.value("peer").toString(), QStringLiteral("192.0.2.2"));
     QCOMPARE(json.value("ssid").toString(), QStringLiteral("Büro"));
     QCOMPARE(json.value("localAddresses").toArray().size(), 2);
@@ -186,6 +241,7 @@ void TestCheckReport::jsonHoldsTheFigures()
     QCOMPARE(upnp.value("durationMs").toInteger(), 30012);
     QCOMPARE(upnp.value("mSearchAnswered").toBool(), true);
     QCOMPARE(upnp.value("notifyReceived").toBool(), false);
+    QCOMPARE(upnp.value("alsoAnswered").toArray(), (QJsonArray{"192.0.2.3", "192.0.2.7"}));
 
     const QJsonObject ports = json.value("ports").toObject();
     QCOMPARE(ports.value("tcpFailed").toArray(), (QJsonArray{8558, 9528}));
@@ -199,7 +255,49 @@ void TestCheckReport::jsonHoldsTheFigures()
     QCOMPARE(figures.value("datagramsLost").toInteger(), 10);
     QCOMPARE(figures.value("lossPercent").toDouble(), 0.5);
     QCOMPARE(figures.value("outOfOrder").toInteger(), 3);
-    QCOMPARE(json.value("diagnosis").toArray().size(), 2);
+    QCOMPARE(json.value("diagnosis").toArray(),
+             (QJsonArray{QJsonObject{{"id", "first"}, {"text", "First finding."}},
+                         QJsonObject{{"id", "second"}, {"text", "Second finding."}}}));
+}
+
+// What a check did not measure is null in the JSON: no stage ran here, and
+// the time of a stage that never ended is unknown.
+void TestCheckReport::jsonNullForNotMeasured()
+{
+    CheckReport r;
+    r.time = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7), Qt::UTC);
+    r.peer = QStringLiteral("192.0.2.2");
+    const QJsonObject json = QJsonDocument::fromJson(QJsonDocument(r.toJson()).toJson()).object();
+    QCOMPARE(json.value("time").toString(), QStringLiteral("2026-12-16T09:05:07Z"));
+    QCOMPARE(json.value("passed").toBool(), false);
+    for (const char *stage : {"upnp", "ports", "bandwidth"}) {
+        const QJsonObject object = json.value(QLatin1String(stage)).toObject();
+        QCOMPARE(object.value("result").toString(), QStringLiteral("not run"));
+        QVERIFY2(object.value("durationMs").isNull(), stage);
+    }
+    const QJsonObject upnp = json.value("upnp").toObject();
+    QVERIFY(upnp.value("mSearchAnswered").isNull());
+    QVERIFY(upnp.value("notifyReceived").isNull());
+    const QJsonObject ports = json.value("ports").toObject();
+    QVERIFY(ports.value("tcpFailed").isNull());
+    QVERIFY(ports.value("udpFailed").isNull());
+    QVERIFY(ports.value("tcpFailedBecause").isNull());
+    const QJsonObject figures = json.value("bandwidth").toObject().value("figures").toObject();
+    QCOMPARE(figures.value("measurement").toString(), QStringLiteral("not run"));
+    for (const QString &key : figures.keys()) {
+        if (key != QLatin1String("measurement"))
+            QVERIFY2(figures.value(key).isNull(), qPrintable(key));
+    }
+
+    // A measurement that ran and failed has its counts, but no rate.
+    r.bandwidthStage = {CheckReport::Outcome::Failed, 40000};
+    r.bandwidth = BandwidthResult{BandwidthResult::Outcome::Failed, 0, {}};
+    r.bandwidth.figures.datagramsExpected = 500;
+    const QJsonObject failed = r.toJson().value("bandwidth").toObject();
+    QCOMPARE(failed.value("durationMs").toInteger(), 40000);
+    QVERIFY(failed.value("figures").toObject().value("bitsPerSecond").isNull());
+    QCOMPARE(failed.value("figures").toObject().value("datagramsSent").toInteger(), 500);
+    QCOMPARE(failed.value("figures").toObject().value("datagrams").toInteger(), 0);
 }
 
 void TestCheckReport::textReadsAsAReport()
@@ -212,7 +310,7 @@ void TestCheckReport::textReadsAsAReport()
         QStringLiteral("Wi-Fi link: none, this machine has no Wi-Fi radio"),
         QStringLiteral("Peer: 192.0.2.2"),
         QString(),
-        QStringLiteral("UPnP        failed (30.0 s): no NOTIFY from the peer"),
+        QStringLiteral("UPnP        failed (30.0 s): no NOTIFY from the peer, also answered: 192.0.2.3, 192.0.2.7"),
         QStringLiteral("Ports       failed (1.2 s): failed TCP 8558, TCP 9528, UDP 6970"),
         QStringLiteral("Bandwidth   passed (40.0 s): 17.3 Mbit/s"),
         QStringLiteral("  loss 0.5 % (10 of 2000 datagrams), 3 out of order"),

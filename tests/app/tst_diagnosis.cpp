@@ -71,6 +71,16 @@ CheckReport rate(double bitsPerSec, qint64 lost, CheckReport r = healthy())
 
 const QList<int> allTcp{8557, 8558, 9527, 9528};
 const QList<int> udp{6970};
+
+// Every TCP port failed for `cause` and decided the check: UPnP ended with
+// nothing, UDP unprobed, nothing to measure on.
+CheckReport decided(TcpClients::FailureCause cause)
+{
+    CheckReport r = measurement(Measurement::NoPort, upnp(false, false, ports(allTcp, {})));
+    r.udpProbed = false;
+    r.certainCause = cause;
+    return r;
+}
 }
 
 void TestDiagnosis::findings_data()
@@ -83,6 +93,32 @@ void TestDiagnosis::findings_data()
     QTest::newRow("nothing run yet") << CheckReport() << L{};
     QTest::newRow("network changed") << [] { CheckReport r; r.upnp.outcome = Outcome::Stopped; return r; }()
                                      << L{"network-changed"};
+    QTest::newRow("others answered, peer passed") << [] {
+        CheckReport r = healthy();
+        r.alsoAnswered = QStringList{QStringLiteral("192.0.2.3")};
+        return r;
+    }() << L{"other-instances"};
+    QTest::newRow("others answered, peer's multicast blocked") << [] {
+        CheckReport r = upnp(false, false);
+        r.alsoAnswered = QStringList{QStringLiteral("192.0.2.3")};
+        return r;
+    }() << L{"other-instances", "multicast-blocked"};
+    QTest::newRow("every port refused at once") << decided(TcpClients::FailureCause::Refused)
+                                                << L{"program-not-running"};
+    QTest::newRow("no route to the peer") << decided(TcpClients::FailureCause::Unreachable) << L{"host-unreachable"};
+    QTest::newRow("interrupted in the UPnP stage") << [] {
+        CheckReport r;
+        r.interrupted = true;
+        r.upnp.outcome = r.ports.outcome = r.bandwidthStage.outcome = Outcome::Stopped;
+        return r;
+    }() << L{"interrupted"};
+    QTest::newRow("interrupted after failed ports") << [] {
+        CheckReport r = ports({}, {6970});
+        r.interrupted = true;
+        r.bandwidthStage.outcome = Outcome::Stopped;
+        r.bandwidth.outcome = Measurement::NotRun;
+        return r;
+    }() << L{"interrupted", "udp-blocked"};
     // UPnP
     QTest::newRow("multicast both ways, ports fine") << upnp(false, false) << L{"multicast-blocked"};
     QTest::newRow("only the search unanswered") << upnp(false, true) << L{"peer-drops-ssdp"};

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -167,9 +169,10 @@ private:
     T *find(const char *name) { return window.findChild<T *>(QLatin1String(name)); }
 };
 
-const QString allPortsFailed = QStringLiteral(
+// A peer that refuses every TCP port decides the check without the UDP echo.
+const QString allTcpPortsFailed = QStringLiteral(
     "TCP port:8557 connect failed\nTCP port:8558 connect failed\nTCP port:9527 connect failed\n"
-    "TCP port:9528 connect failed\nUDP port:6970 connect failed");
+    "TCP port:9528 connect failed");
 
 } // namespace
 
@@ -255,11 +258,15 @@ void TestEndToEnd::shapedTo2Mbit()
 void TestEndToEnd::peerAbsent()
 {
     CheckingSide side;
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(side.checkToTheEnd());
+    // Decided by the refused ports, without the whole UPnP wait.
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
 
     QCOMPARE(side.upnp->text(), QStringLiteral("Can not receive M-Search reply\nCan not receive multicast"));
     QVERIFY(CheckingSide::red(side.upnp));
-    QCOMPARE(side.ports->text(), allPortsFailed);
+    QCOMPARE(side.ports->text(), allTcpPortsFailed);
     QVERIFY(CheckingSide::red(side.ports));
     QCOMPARE(side.bandwidth->text(), QStringLiteral("failed, no port can test!"));
     QVERIFY(CheckingSide::red(side.bandwidth));
@@ -408,6 +415,18 @@ void TestEndToEnd::closedMidCheck()
                                   "UdpClients : Receive reply, port:6970",
                                   "BandwidthUdpTester : Start UDP bandwidth test!"})
         QVERIFY2(log.contains(line), line.constData());
+
+    // The check it was running left its report, marked interrupted.
+    const QDir folder(checker.logFolder());
+    const QStringList reports = folder.entryList({QStringLiteral("DorselDiagnosisTool-report-*.json")}, QDir::Files);
+    QCOMPARE(reports.size(), 1);
+    QFile file(folder.filePath(reports.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(report.value(QStringLiteral("interrupted")).toBool(), true);
+    QCOMPARE(report.value(QStringLiteral("passed")).toBool(), false);
+    QCOMPARE(report.value(QStringLiteral("bandwidth")).toObject().value(QStringLiteral("result")).toString(),
+             QStringLiteral("stopped"));
 }
 
 namespace {
@@ -441,8 +460,11 @@ void TestEndToEnd::peerKilledInUpnpStage()
         *lab, [](const CheckingSide &side) { return side.overlayText() == QStringLiteral("UPnP check..."); },
         [](const CheckingSide &side) {
             QVERIFY(CheckingSide::red(side.upnp));
-            QCOMPARE(side.ports->text(), allPortsFailed);
-            QCOMPARE(side.bandwidth->text(), QStringLiteral("failed, no port can test!"));
+            // The ports are probed alongside the UPnP wait, so they may have
+            // answered before the kill; the measurement cannot have.
+            const QStringList failures{bandwidthFailed, QStringLiteral("failed, no port can test!")};
+            QVERIFY2(failures.contains(side.bandwidth->text()), qPrintable(side.bandwidth->text()));
+            QCOMPARE(side.bandwidth->text() == failures.last(), side.ports->text().count(QStringLiteral("TCP port:")) == 4);
             QVERIFY(CheckingSide::red(side.bandwidth));
         });
 }

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <csignal>
+
 // The program without a window (--serve, --check) between lab hosts, and
 // the report a check leaves, in the terminal, in files and in the window.
 // Each scenario is its own CTest test.
@@ -43,6 +45,13 @@ private slots:
     void servedTestLines();
     void servePortsTaken_data();
     void servePortsTaken();
+    void thirdInstanceNotCounted();
+    void certainFailureDecidedFast_data();
+    void certainFailureDecidedFast();
+    void interruptedCheck_data();
+    void interruptedCheck();
+    void windowStartClearsResults();
+    void windowClosedMidCheck();
 
 private:
     std::unique_ptr<NetLab> lab;
@@ -339,6 +348,17 @@ void TestHeadless::usage()
     QCOMPARE(bad.waitForExit(10000), 2);
     ProgramInHost self(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), lab->address(checkingHost)});
     QCOMPARE(self.waitForExit(10000), 2);
+    // The same address with padded groups is still this machine's.
+    const QStringList groups = lab->address(checkingHost).split(QLatin1Char('.'));
+    QStringList padded;
+    for (const QString &group : groups)
+        padded.append(group.rightJustified(3, QLatin1Char('0')));
+    ProgramInHost selfPadded(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), padded.join(QLatin1Char('.'))});
+    QCOMPARE(selfPadded.waitForExit(10000), 2);
+    for (const char *refused : {"0.0.0.0", "127.0.0.1", "239.255.255.250", "255.255.255.255"}) {
+        ProgramInHost other(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), QLatin1String(refused)});
+        QCOMPARE(other.waitForExit(10000), 2);
+    }
 }
 
 // Help, version and bad usage need no display and open no socket: the
@@ -523,6 +543,181 @@ void TestHeadless::servePortsTaken()
     QVERIFY(clock.elapsed() < 10000);
     if (first)
         QVERIFY(first->stop());
+}
+
+// A third instance answers while the peer's multicast is blocked: the UPnP
+// stage fails all the same, and the report lists the third as also answered.
+void TestHeadless::thirdInstanceNotCounted()
+{
+    lab.reset(); // back where the lab began, to build a larger one
+    lab = std::make_unique<NetLab>(3);
+    NETLAB_VERIFY(*lab);
+    lab->enter(checkingHost);
+    QCOMPARE(lab->run(peerHost, QStringLiteral("nft add table inet e2e"
+                                               " && nft add chain inet e2e in '{ type filter hook input priority 0; }'"
+                                               " && nft add chain inet e2e out '{ type filter hook output priority 0; }'"
+                                               " && nft add rule inet e2e in ip daddr 224.0.0.0/4 drop"
+                                               " && nft add rule inet e2e out ip daddr 224.0.0.0/4 drop")),
+             0);
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    const int thirdHost = 2;
+    ProgramInHost third(*lab, thirdHost, checkingHost, program, {QStringLiteral("--serve")});
+    QVERIFY(third.started() && third.serving());
+
+    const CheckRun run = checkFromHost(*lab, {QStringLiteral("--json")});
+    QCOMPARE(run.status, 1);
+    const QJsonObject report = QJsonDocument::fromJson(run.output).object();
+    const QJsonObject upnp = report.value("upnp").toObject();
+    QCOMPARE(upnp.value("result").toString(), QStringLiteral("failed"));
+    QCOMPARE(upnp.value("mSearchAnswered").toBool(), false);
+    QCOMPARE(upnp.value("notifyReceived").toBool(), false);
+    QCOMPARE(upnp.value("alsoAnswered").toArray(), QJsonArray{lab->address(thirdHost)});
+    QCOMPARE(report.value("ports").toObject().value("result").toString(), QStringLiteral("passed"));
+    const QString text = QString::fromUtf8(readFile(onlyReport(run.logFolder, QStringLiteral(".txt"))));
+    QVERIFY2(text.contains(QStringLiteral("also answered: ") + lab->address(thirdHost)), qPrintable(text));
+    QVERIFY(!run.check->log().contains("receive notify:" + lab->address(thirdHost).toLatin1()));
+}
+
+// A host that runs nothing, and an address where nobody is: each decided
+// within seconds by the TCP probe alone, with the finding that says so.
+void TestHeadless::certainFailureDecidedFast_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("finding");
+    QTest::addColumn<QString>("findingText");
+
+    QTest::newRow("host runs nothing") << peerAddress << "refused" << "program-not-running"
+                                       << "the program is not running on the peer";
+    QTest::newRow("nobody at the address") << "192.0.2.99" << "unreachable" << "host-unreachable"
+                                           << "Nothing answers at 192.0.2.99";
+}
+
+void TestHeadless::certainFailureDecidedFast()
+{
+    QFETCH(QString, peer);
+    QFETCH(QString, cause);
+    QFETCH(QString, finding);
+    QFETCH(QString, findingText);
+
+    QElapsedTimer clock;
+    clock.start();
+    ProgramInHost check(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), peer, QStringLiteral("--json")});
+    QCOMPARE(check.waitForExit(wholeCheckMs), 1);
+    qInfo("decided in %lld ms", clock.elapsed());
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+
+    const QJsonObject report = QJsonDocument::fromJson(check.process.readAllStandardOutput()).object();
+    QCOMPARE(report.value("passed").toBool(), false);
+    const QJsonObject ports = report.value("ports").toObject();
+    QCOMPARE(ports.value("tcpFailedBecause").toString(), cause);
+    QCOMPARE(ports.value("tcpFailed").toArray().size(), 4);
+    QVERIFY(ports.value("udpFailed").isNull());
+    const QJsonArray diagnosis = report.value("diagnosis").toArray();
+    QCOMPARE(diagnosis.size(), 1);
+    QCOMPARE(diagnosis.first().toObject().value("id").toString(), finding);
+    QVERIFY(diagnosis.first().toObject().value("text").toString().contains(findingText));
+}
+
+// A signal in the middle of --check: not a pass. The exit status names the
+// signal, and the report printed (and written) says interrupted, with the
+// stages that never ended stopped.
+void TestHeadless::interruptedCheck_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("json");
+
+    QTest::newRow("SIGTERM, --json") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT, text") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP, --json") << int(SIGHUP) << true;
+}
+
+void TestHeadless::interruptedCheck()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, json);
+
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    QStringList arguments{QStringLiteral("--check"), peerAddress};
+    if (json)
+        arguments << QStringLiteral("--json");
+    ProgramInHost check(*lab, checkingHost, checkingHost, program, arguments);
+    QVERIFY(check.started());
+    QVERIFY(waitInHost(*lab, checkingHost, QStringLiteral("ss -lun | grep -q ':1900 '")));
+    QTest::qWait(2000);
+    QCOMPARE(::kill(pid_t(check.process.processId()), signalNumber), 0);
+
+    QCOMPARE(check.waitForExit(10000), 128 + signalNumber);
+    const QByteArray output = check.process.readAllStandardOutput();
+    qInfo().noquote() << QString::fromUtf8(output);
+    const QString file = onlyReport(check.logFolder(), QStringLiteral(".json"));
+    QVERIFY2(!file.isEmpty(), qPrintable(check.logFolder()));
+    const QJsonObject written = QJsonDocument::fromJson(readFile(file)).object();
+    QCOMPARE(written.value("interrupted").toBool(), true);
+    QCOMPARE(written.value("passed").toBool(), false);
+    QCOMPARE(written.value("bandwidth").toObject().value("result").toString(), QStringLiteral("stopped"));
+    if (json) {
+        QJsonParseError error;
+        const QJsonObject printed = QJsonDocument::fromJson(output, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(printed, written);
+    } else {
+        QVERIFY(output.contains("\nInterrupted: the check was stopped before it ended.\n"));
+        QVERIFY(output.contains("Bandwidth   stopped"));
+    }
+}
+
+// Start puts the last check's results away at once: what shows belongs to
+// the check that runs.
+void TestHeadless::windowStartClearsResults()
+{
+    DorselDiagnosisTool window;
+    window.show();
+    auto *details = window.findChild<CheckDetails *>(QStringLiteral("checkDetails"));
+    QVERIFY(details);
+    CheckReport passed;
+    passed.peer = peerAddress;
+    passed.upnp = passed.ports = passed.bandwidthStage = {CheckReport::Outcome::Passed, 1000};
+    passed.bandwidth = BandwidthResult{BandwidthResult::Outcome::Measured, 321e6, {}};
+    details->showReport(passed, LogFolder::documentsLogPath());
+    QVERIFY(details->isVisible());
+
+    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp")), peerAddress);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+    QCOMPARE(window.checkSequence().stage(), CheckSequence::Stage::Upnp);
+    QVERIFY(!details->isVisible());
+    QCOMPARE(details->report().peer, QString());
+    for (const char *cell : {"txUpnpResult", "txPortResult", "txBandwidthResult"})
+        QCOMPARE(window.findChild<QLabel *>(QLatin1String(cell))->text(), QStringLiteral("Waiting..."));
+}
+
+// Closed mid-check, the window still leaves the check's report, marked
+// interrupted, with what had ended by then.
+void TestHeadless::windowClosedMidCheck()
+{
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    {
+        DorselDiagnosisTool window;
+        window.show();
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp")), peerAddress);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window.checkSequence().stage(), CheckSequence::Stage::Bandwidth, wholeCheckMs);
+        QTest::qWait(1000);
+        window.close();
+    }
+    const QString file = onlyReport(LogFolder::documentsLogPath(), QStringLiteral(".json"));
+    QVERIFY(!file.isEmpty());
+    const QJsonObject report = QJsonDocument::fromJson(readFile(file)).object();
+    QCOMPARE(report.value("interrupted").toBool(), true);
+    QCOMPARE(report.value("passed").toBool(), false);
+    QCOMPARE(report.value("upnp").toObject().value("result").toString(), QStringLiteral("passed"));
+    QCOMPARE(report.value("ports").toObject().value("result").toString(), QStringLiteral("passed"));
+    QCOMPARE(report.value("bandwidth").toObject().value("result").toString(), QStringLiteral("stopped"));
+    QVERIFY(report.value("bandwidth").toObject().value("durationMs").toInteger() >= 1000);
 }
 
 QTEST_MAIN(TestHeadless)

@@ -35,6 +35,8 @@ private slots:
     void titleAndVersion();
     void inputMask_data();
     void inputMask();
+    void addressCursor_data();
+    void addressCursor();
 
     void overlayCentred_data();
     void overlayCentred();
@@ -139,9 +141,9 @@ void TestWindow::widgetTree_data()
     row("txWifiInformation", "QLabel", "widget", noWifiText);
     row("label_6", "QLabel", "widget", QStringLiteral("Bandwidth"));
     row("txBandwidthResult", "QLabel", "widget");
-    row("label_7", "QLabel", "widget", QStringLiteral("Port Avaliable"));
+    row("label_7", "QLabel", "widget", QStringLiteral("Port Available"));
     row("txPortResult", "QLabel", "widget", QStringLiteral("Waiting"));
-    row("label_8", "QLabel", "widget", QStringLiteral("UPnP Avaliable"));
+    row("label_8", "QLabel", "widget", QStringLiteral("UPnP Available"));
     row("txUpnpResult", "QLabel", "widget", QStringLiteral("Waiting"));
 }
 
@@ -406,6 +408,48 @@ void TestWindow::inputMask()
     QCOMPARE(edit->text(), text);
 }
 
+// A click into the address field, which has no focus yet, puts the cursor
+// where typing continues the address; a click into what is typed stays.
+void TestWindow::addressCursor_data()
+{
+    QTest::addColumn<QString>("before"); // typed first
+    QTest::addColumn<int>("clickAt");    // the cursor position clicked at
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty, click at the end") << "" << 15 << "192.168.1.2" << "192.168.1.2";
+    QTest::newRow("empty, click mid-field") << "" << 9 << "10.0.0.7" << "10.0.0.7";
+    QTest::newRow("two groups, click at the end") << "192.168" << 15 << ".1.2" << "192.168.1.2";
+    QTest::newRow("one digit, click in the last group") << "1" << 13 << "0.0.0.9" << "10.0.0.9";
+    QTest::newRow("click into the typed part stays") << "192.168.1.20" << 1 << "0" << "102.168.1.20";
+}
+
+void TestWindow::addressCursor()
+{
+    QFETCH(QString, before);
+    QFETCH(int, clickAt);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *edit = child<QLineEdit>(window, "txRemoteIp");
+    edit->setFocus();
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, before);
+
+    edit->setCursorPosition(clickAt);
+    const QPoint point = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    edit->setCursorPosition(0);
+    child<QPushButton>(window, "btnStart")->setFocus();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, point);
+    QTest::qWait(50);
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), text);
+}
+
 void TestWindow::overlayCentred_data()
 {
     QTest::addColumn<bool>("visible");
@@ -558,6 +602,13 @@ void TestWindow::startRefused_data()
     QTest::newRow("three groups") << QStringLiteral("192.0.2") << invalid;
     QTest::newRow("own address") << QStringLiteral("192.0.2.1") << QStringLiteral("Can not test with self!");
     QTest::newRow("own second address") << QStringLiteral("198.51.100.1") << QStringLiteral("Can not test with self!");
+    QTest::newRow("own address, padded") << QStringLiteral("192000002001") << QStringLiteral("Can not test with self!");
+    QTest::newRow("loopback") << QStringLiteral("127000000001")
+                              << QStringLiteral("Can not test with a loopback address: it is this machine itself!");
+    QTest::newRow("SSDP group") << QStringLiteral("239255255250")
+                                << QStringLiteral("Can not test with a multicast address: type the peer's own address!");
+    QTest::newRow("broadcast of the link") << QStringLiteral("192.0.2.255")
+        << QStringLiteral("Can not test with the broadcast address of this machine's network: type the peer's own address!");
 }
 
 // A refused Start shows its warning and leaves the window as it was.

@@ -87,7 +87,8 @@ QList<QVariant> TestTcpClients::probeOnce(NetLab &lab, const QString &peer)
     NetLab::Scope in(lab, prober);
     TcpClients probe;
     QSignalSpy finished(&probe, &TcpClients::connectFinished);
-    if (probe.startConnect(QHostAddress(peer)) != 0 || !finished.wait(quickOutcomeMs))
+    // With no route at all the outcome comes before startConnect() returns.
+    if (probe.startConnect(QHostAddress(peer)) != 0 || (finished.isEmpty() && !finished.wait(quickOutcomeMs)))
         return {};
     QTest::qWait(settleMs);
     return finished.count() == 1 ? finished.first() : QList<QVariant>();
@@ -106,7 +107,7 @@ void TestTcpClients::realServiceOnAllPorts()
     }
 
     const QList<QVariant> outcome = probeOnce(lab, lab.address(peerHost));
-    QCOMPARE(outcome.size(), 3);
+    QCOMPARE(outcome.size(), 4);
     QCOMPARE(sorted(outcome.at(0).value<QList<int>>()), ServiceProtocol::ports);
     QCOMPARE(outcome.at(1).value<QList<int>>(), QList<int>());
     QVERIFY(ServiceProtocol::ports.contains(outcome.at(2).toInt()));
@@ -124,29 +125,36 @@ void TestTcpClients::scriptedPorts_data()
     QTest::addColumn<QList<int>>("failed");
     QTest::addColumn<QList<int>>("bandwidthCandidates");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<TcpClients::FailureCause>("cause");
 
     using S = ScriptedTcpPeer;
+    using C = TcpClients::FailureCause;
     const QList<int> all = {8557, 8558, 9527, 9528};
     QTest::newRow("only a whole greeting makes the bandwidth port")
         << PeerScripts{S::OtherData, S::PartialGreeting, S::ZeroBeforeGreeting, S::Greets}
         << all << QList<int>() << QList<int>{9528}
         << QStringList{"Not Receive reply, port:8557", "Not Receive reply, port:8558",
-                       "Not Receive reply, port:9527", "Receive reply, port:9528"};
+                       "Not Receive reply, port:9527", "Receive reply, port:9528"} << C::None;
     QTest::newRow("refused ports fail beside reachable ones")
         << PeerScripts{S::Greets, S::Refused, S::Refused, S::OtherData}
         << QList<int>{8557, 9528} << QList<int>{8558, 9527} << QList<int>{8557}
         << QStringList{"Receive reply, port:8557", "Receive error, port:8558, e:0",
-                       "Receive error, port:9527, e:0", "Not Receive reply, port:9528"};
+                       "Receive error, port:9527, e:0", "Not Receive reply, port:9528"} << C::None;
+    QTest::newRow("every port refused")
+        << PeerScripts{S::Refused, S::Refused, S::Refused, S::Refused}
+        << QList<int>() << all << QList<int>()
+        << QStringList{"Receive error, port:8557, e:0", "Receive error, port:8558, e:0",
+                       "Receive error, port:9527, e:0", "Receive error, port:9528, e:0"} << C::Refused;
     QTest::newRow("greeting then close at once")
         << PeerScripts{S::GreetsAndCloses, S::GreetsAndCloses, S::GreetsAndCloses, S::GreetsAndCloses}
         << all << QList<int>() << all
         << QStringList{"Receive reply, port:8557", "Receive reply, port:8558",
-                       "Receive reply, port:9527", "Receive reply, port:9528"};
+                       "Receive reply, port:9527", "Receive reply, port:9528"} << C::None;
     QTest::newRow("data but no greeting anywhere")
         << PeerScripts{S::OtherData, S::OtherData, S::PartialGreeting, S::Refused}
         << QList<int>{8557, 8558, 9527} << QList<int>{9528} << QList<int>()
         << QStringList{"Not Receive reply, port:8557", "Not Receive reply, port:8558",
-                       "Not Receive reply, port:9527", "Receive error, port:9528, e:0"};
+                       "Not Receive reply, port:9527", "Receive error, port:9528, e:0"} << C::None;
 }
 
 void TestTcpClients::scriptedPorts()
@@ -156,6 +164,7 @@ void TestTcpClients::scriptedPorts()
     QFETCH(QList<int>, failed);
     QFETCH(QList<int>, bandwidthCandidates);
     QFETCH(QStringList, lines);
+    QFETCH(TcpClients::FailureCause, cause);
 
     NetLab lab(2);
     NETLAB_VERIFY(lab);
@@ -164,7 +173,7 @@ void TestTcpClients::scriptedPorts()
     QVERIFY(startPeers(lab, peerHost, scripts, &peers));
 
     const QList<QVariant> outcome = probeOnce(lab, lab.address(peerHost));
-    QCOMPARE(outcome.size(), 3);
+    QCOMPARE(outcome.size(), 4);
     QCOMPARE(sorted(outcome.at(0).value<QList<int>>()), success);
     QCOMPARE(sorted(outcome.at(1).value<QList<int>>()), failed);
     const int bandwidthPort = outcome.at(2).toInt();
@@ -173,29 +182,35 @@ void TestTcpClients::scriptedPorts()
     else
         QVERIFY2(bandwidthCandidates.contains(bandwidthPort), qPrintable(QString::number(bandwidthPort)));
     QCOMPARE(sorted(textsOf(capture.lines("TcpClients"))), sorted(lines));
+    QCOMPARE(outcome.at(3).value<TcpClients::FailureCause>(), cause);
 }
 
 void TestTcpClients::absentPeer_data()
 {
-    QTest::addColumn<bool>("hostPresent");
+    QTest::addColumn<QString>("peer"); // empty: the peer host's address
     QTest::addColumn<QString>("errorCode");
+    QTest::addColumn<TcpClients::FailureCause>("cause");
     // A host without the service refuses at once (0: connection refused);
-    // an address nobody answers fails when address resolution gives up.
-    QTest::newRow("host without the service") << true << QStringLiteral("0");
-    QTest::newRow("nobody at the address") << false << QString();
+    // an address nobody answers fails when address resolution gives up, an
+    // address no route leads to at once (7: network error, both).
+    QTest::newRow("host without the service") << QString() << QStringLiteral("0") << TcpClients::FailureCause::Refused;
+    QTest::newRow("nobody at the address") << QStringLiteral("192.0.2.99") << QStringLiteral("7")
+                                           << TcpClients::FailureCause::Unreachable;
+    QTest::newRow("no route to the address") << QStringLiteral("203.0.113.9") << QStringLiteral("7")
+                                             << TcpClients::FailureCause::Unreachable;
 }
 
 void TestTcpClients::absentPeer()
 {
-    QFETCH(bool, hostPresent);
+    QFETCH(QString, peer);
     QFETCH(QString, errorCode);
+    QFETCH(TcpClients::FailureCause, cause);
 
     NetLab lab(2);
     NETLAB_VERIFY(lab);
     LogCapture capture;
-    const QString peer = hostPresent ? lab.address(peerHost) : QStringLiteral("192.0.2.99");
-    const QList<QVariant> outcome = probeOnce(lab, peer);
-    QCOMPARE(outcome.size(), 3);
+    const QList<QVariant> outcome = probeOnce(lab, peer.isEmpty() ? lab.address(peerHost) : peer);
+    QCOMPARE(outcome.size(), 4);
     QCOMPARE(outcome.at(0).value<QList<int>>(), QList<int>());
     QCOMPARE(sorted(outcome.at(1).value<QList<int>>()), ServiceProtocol::ports);
     QCOMPARE(outcome.at(2).toInt(), -1);
@@ -203,10 +218,10 @@ void TestTcpClients::absentPeer()
         const QString prefix = QStringLiteral("Receive error, port:%1, e:").arg(port);
         const auto errorLines = capture.lines("TcpClients", prefix);
         QCOMPARE(errorLines.size(), 1);
-        if (!errorCode.isEmpty())
-            QCOMPARE(errorLines.first().text, prefix + errorCode);
+        QCOMPARE(errorLines.first().text, prefix + errorCode);
     }
     QCOMPARE(capture.lines("TcpClients").size(), ServiceProtocol::ports.size());
+    QCOMPARE(outcome.at(3).value<TcpClients::FailureCause>(), cause);
 }
 
 void TestTcpClients::secondRunStartsFresh()

@@ -82,7 +82,7 @@ void TestFloodLoad::probeAndSearchDuringFlood()
         NetLab::Scope in(lab, checking);
         probe.startConnect(QHostAddress(target));
     }
-    checkingUpnp.search->startTestSearch();
+    checkingUpnp.search->startTestSearch(QHostAddress(target));
 
     QTRY_VERIFY_WITH_TIMEOUT(probeFinished.size() == 1 && !checkingUpnp.searchResults.results.isEmpty(),
                              50000); // the echo probe's 20 s, then 30 searches a second apart

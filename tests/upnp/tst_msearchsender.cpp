@@ -21,6 +21,7 @@ private slots:
     void answers_data();
     void answers();
     void peersFoundInOrderOfArrival();
+    void onlyThePeerCounts();
 };
 
 namespace {
@@ -95,7 +96,7 @@ void TestMSearchSender::answers()
     DatagramRecorder peer;
     QVERIFY(peer.listenOnGroup(lab, 1));
 
-    instance.search->startTestSearch();
+    instance.search->startTestSearch(QHostAddress(lab.address(1)));
     QTest::qWait(300);
     for (int round = 0; round < 2; ++round) {
         for (const QByteArray &datagram : std::as_const(datagrams))
@@ -151,6 +152,36 @@ void TestMSearchSender::peersFoundInOrderOfArrival()
     QCOMPARE(lines.at(0).text, replyLine + lab.address(2));
     QCOMPARE(lines.at(1).text, replyLine + lab.address(1));
     delete search;
+}
+
+// A test search counts only the peer's answer: another instance's answers
+// are told once and leave the search running until the peer answers.
+void TestMSearchSender::onlyThePeerCounts()
+{
+    NetLab lab(3);
+    NETLAB_VERIFY(lab);
+    const QHostAddress searcher(lab.address(0));
+    UpnpInstance instance(lab, 0);
+    QSignalSpy others(instance.search, &MSearchSender::otherAnswered);
+    DatagramRecorder peer;
+    DatagramRecorder third;
+    QVERIFY(peer.listenOnGroup(lab, 1));
+    QVERIFY(third.listenOn(lab, 2, ssdpPort));
+
+    instance.search->startTestSearch(QHostAddress(lab.address(1)));
+    for (int round = 0; round < 2; ++round) {
+        third.send(okResponse, searcher, searchPort);
+        QTest::qWait(100);
+    }
+    QTest::qWait(2200);
+    QVERIFY(instance.searchResults.results.isEmpty());
+    QVERIFY(peer.received("M-SEARCH", searcher).size() >= 3);
+    QCOMPARE(others.size(), 1);
+    QCOMPARE(others.first().first().value<QHostAddress>(), QHostAddress(lab.address(2)));
+
+    peer.send(okResponse, searcher, searchPort);
+    QTRY_COMPARE_WITH_TIMEOUT(instance.searchResults.results, QList<bool>{true}, 2000);
+    QCOMPARE(others.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMSearchSender)

@@ -5,6 +5,7 @@
 #include "upnp/SsdpListenerThread.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +21,7 @@ private slots:
     void datagramsOnTheGroup_data();
     void datagramsOnTheGroup();
     void notifyWhileNotWaitingIsIgnored();
+    void notifyFromAnotherInstanceIsNotCounted();
     void unbindablePortEndsTheThread();
     void stopListenReturnsPromptly_data();
     void stopListenReturnsPromptly();
@@ -81,7 +83,7 @@ void TestSsdpListener::datagramsOnTheGroup()
     QVERIFY(observer.listenOnGroup(lab, 0));
     QVERIFY(sender.listenOn(lab, senderHost, peerPort));
 
-    instance.listener->startWaitNotify(30);
+    instance.listener->startWaitNotify(30, senderAddress);
     QCOMPARE(sender.send(payload, group, ssdpPort), qint64(payload.size()));
     QTest::qWait(200);
     QCOMPARE(sender.send(payload, group, ssdpPort), qint64(payload.size()));
@@ -132,13 +134,43 @@ void TestSsdpListener::notifyWhileNotWaitingIsIgnored()
     QCOMPARE(peer.send(notify, group, ssdpPort), qint64(notify.size()));
     QTest::qWait(1000);
     const qint64 armedAt = nowMs();
-    instance.listener->startWaitNotify(2);
+    instance.listener->startWaitNotify(2, QHostAddress(lab.address(0)));
     QTest::qWait(3500);
 
     QCOMPARE(instance.notifyResults.results, QList<bool>{false});
     const qint64 after = instance.notifyResults.atMs.first() - armedAt;
     QVERIFY2(after >= 1900 && after < 3000, qPrintable(QString::number(after)));
     QVERIFY(capture.lines(listenerModule, QStringLiteral("receive notify:")).isEmpty());
+}
+
+// Only the awaited peer's NOTIFY ends the wait; another instance's is told
+// (each datagram) and not logged as the peer's.
+void TestSsdpListener::notifyFromAnotherInstanceIsNotCounted()
+{
+    NetLab lab(3);
+    NETLAB_VERIFY(lab);
+    LogCapture capture;
+    UpnpInstance instance(lab, 1);
+    QSignalSpy others(instance.listener, &SsdpListenerThread::otherNotified);
+    DatagramRecorder peer;
+    DatagramRecorder third;
+    QVERIFY(peer.listenOn(lab, 0, peerPort));
+    QVERIFY(third.listenOn(lab, 2, peerPort));
+
+    instance.listener->startWaitNotify(30, QHostAddress(lab.address(0)));
+    QCOMPARE(third.send(notify, group, ssdpPort), qint64(notify.size()));
+    QTest::qWait(200);
+    QCOMPARE(third.send(notify, group, ssdpPort), qint64(notify.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(others.size(), 2, 2000);
+    QTest::qWait(300);
+    QVERIFY(instance.notifyResults.results.isEmpty());
+    QCOMPARE(others.first().first().value<QHostAddress>(), QHostAddress(lab.address(2)));
+    QVERIFY(capture.lines(listenerModule, QStringLiteral("receive notify:")).isEmpty());
+
+    QCOMPARE(peer.send(notify, group, ssdpPort), qint64(notify.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(instance.notifyResults.results, QList<bool>{true}, 2000);
+    QCOMPARE(others.size(), 2);
+    QVERIFY(capture.contains(listenerModule, 4, QStringLiteral("receive notify:") + lab.address(0)));
 }
 
 void TestSsdpListener::unbindablePortEndsTheThread()
@@ -162,7 +194,7 @@ void TestSsdpListener::unbindablePortEndsTheThread()
     QVERIFY(capture.lines(listenerModule, QStringLiteral("SSDP thread start success")).isEmpty());
 
     // An armed wait still ends, with false.
-    instance.listener->startWaitNotify(1);
+    instance.listener->startWaitNotify(1, QHostAddress(QStringLiteral("192.0.2.2")));
     QTRY_COMPARE_WITH_TIMEOUT(instance.notifyResults.results, QList<bool>{false}, 3000);
 }
 

@@ -107,8 +107,8 @@ void TestUpnpExchange::exchangeIsWellFormedSsdp()
 
     UpnpInstance tester(lab, 0);
     UpnpInstance peer(lab, 1);
-    tester.search->startTestSearch();
-    tester.listener->startWaitNotify(30);
+    tester.search->startTestSearch(QHostAddress(lab.address(1)));
+    tester.listener->startWaitNotify(30, QHostAddress(lab.address(1)));
     QTRY_COMPARE_WITH_TIMEOUT(tester.searchResults.results, QList<bool>{true}, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(tester.notifyResults.results, QList<bool>{true}, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(capture.sawPayload(mSearch) && capture.sawPayload(okResponse) && capture.sawPayload(notify),

@@ -61,8 +61,9 @@ void TestUpnpIsolation::verdictsWithMulticastDropped()
         QVERIFY(r.observer.listenOnGroup(r.lab, 2));
     }
     for (auto &r : running) {
-        r->tester->search->startTestSearch();
-        r->tester->listener->startWaitNotify(30);
+        const QHostAddress peerAddress(r->lab.address(1));
+        r->tester->search->startTestSearch(peerAddress);
+        r->tester->listener->startWaitNotify(30, peerAddress);
     }
     for (auto &r : running)
         QTRY_COMPARE_WITH_TIMEOUT(r->tester->notifyResults.results.size(), 1, 35000);

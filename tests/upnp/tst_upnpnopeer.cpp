@@ -31,8 +31,8 @@ void TestUpnpNoPeer::bothHalvesFailAfterTheirTime()
     QVERIFY(observer.listenOnGroup(lab, 1));
 
     const qint64 started = nowMs();
-    instance.search->startTestSearch();
-    instance.listener->startWaitNotify(30);
+    instance.search->startTestSearch(QHostAddress(lab.address(1)));
+    instance.listener->startWaitNotify(30, QHostAddress(lab.address(1)));
     QTRY_COMPARE_WITH_TIMEOUT(instance.notifyResults.results.size(), 1, 33000);
     QTest::qWait(2000);
 
