@@ -1,5 +1,6 @@
 #include "CheckReport.h"
 
+#include "LatencySummary.h"
 #include "LogFolder.h"
 #include "ProgramVersion.h"
 #include "WifiSummary.h"
@@ -251,6 +252,7 @@ QJsonObject CheckReport::toJson() const
         {QStringLiteral("upnp"), upnpJson},
         {QStringLiteral("ports"), portsJson},
         {QStringLiteral("bandwidth"), bandwidthStageJson},
+        {QStringLiteral("latency"), LatencySummary::json(latencyIdle, latencyDownload)},
         {QStringLiteral("diagnosis"), findings},
     };
 }
@@ -304,6 +306,7 @@ QString CheckReport::toText() const
             perSecond << megabits(sample * bitsPerKiB);
         lines << QStringLiteral("  per second (Mbit/s): ") + perSecond.join(QLatin1Char(' '));
     }
+    lines << LatencySummary::lines(latencyIdle, latencyDownload);
 
     lines << QString();
     if (diagnosis.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "CheckSequence.h"
 #include "HostFacts.h"
 #include "bandwidth/BandwidthResult.h"
+#include "reach/LatencyFigures.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -31,6 +32,10 @@ public:
     QString ssid;
     WifiFacts wifiAtStart;
     WifiFacts wifiAtEnd;
+    // Round trips through the peer's echo before the measurement and while
+    // its data flowed; filled in beside the report, like the diagnosis.
+    LatencyFigures latencyIdle;
+    LatencyFigures latencyDownload;
 
     Stage upnp;
     Stage ports;

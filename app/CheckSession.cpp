@@ -49,10 +49,26 @@ void CheckSession::renewForNetwork(const QStringList &addresses)
     emit networkChanged(addresses);
 }
 
+namespace {
+// Idle while the other stages run, then under the measurement's load: few
+// enough that, with the port probe's one a second, the peer's echo answers
+// every one (it answers a source about five times a second) and its log
+// stays small.
+const int idleProbesPerSecond = 3;
+const int idleProbes = 20;
+const int loadedProbesPerSecond = 3;
+}
+
 void CheckSession::noteStage(CheckSequence::Stage stage)
 {
-    if (stage == CheckSequence::Stage::Upnp)
+    if (stage == CheckSequence::Stage::Upnp) {
         wifiAtStart = WifiFacts::read();
+        latencyIdle = LatencyFigures();
+        latency.start(checks.result().peer, idleProbesPerSecond, idleProbes);
+    } else if (stage == CheckSequence::Stage::Bandwidth) {
+        latencyIdle = latency.figures();
+        latency.start(checks.result().peer, loadedProbesPerSecond);
+    }
 }
 
 void CheckSession::reportCheck()
@@ -60,6 +76,10 @@ void CheckSession::reportCheck()
     HostFacts host = HostFacts::ofThisMachine();
     host.wifiAtStart = wifiAtStart;
     CheckReport report = CheckReport::compose(checks.result(), host);
+    const bool loaded = report.bandwidthStage.outcome != CheckReport::Outcome::NotRun;
+    report.latencyIdle = loaded ? latencyIdle : latency.figures();
+    report.latencyDownload = loaded ? latency.figures() : LatencyFigures();
+    latency.stop();
     report.diagnosis = Diagnosis::explain(report);
     report.findingIds = Diagnosis::findings(report);
     LogFolder(folder).make();

@@ -5,6 +5,7 @@
 #include "CheckSequence.h"
 #include "NetworkWatch.h"
 #include "ProgramServices.h"
+#include "reach/LatencyProbe.h"
 
 #include <QObject>
 #include <QString>
@@ -69,6 +70,10 @@ private:
     NetworkWatch watch;
     // The radio as the running check found it when it began.
     WifiFacts wifiAtStart;
+    // Round trips through the peer's echo: idle until the measurement
+    // begins, then under its load.
+    LatencyProbe latency;
+    LatencyFigures latencyIdle;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #include "Diagnosis.h"
 
 #include "CheckReport.h"
+#include "LatencySummary.h"
+#include "WifiSummary.h"
 #include "wire/ServiceProtocol.h"
 
 namespace {
@@ -57,6 +59,28 @@ bool weak(const CheckReport &r)
 bool lossy(const CheckReport &r)
 {
     return measured(r) && r.bandwidth.figures.lossPercent() >= Diagnosis::highLossPercent;
+}
+
+int signalOf(const CheckReport &r)
+{
+    return r.wifiAtStart.connected ? r.wifiAtStart.signalDbm.value_or(0) : 0;
+}
+
+bool poorSignal(const CheckReport &r)
+{
+    return signalOf(r) < 0 && signalOf(r) <= Diagnosis::poorSignalDbm;
+}
+
+bool fairSignal(const CheckReport &r)
+{
+    return signalOf(r) < 0 && signalOf(r) <= Diagnosis::fairSignalDbm && !poorSignal(r);
+}
+
+// A 2.4 GHz band or a 20 MHz channel caps what the link can carry.
+bool narrowChannel(const CheckReport &r)
+{
+    const WifiFacts &f = r.wifiAtStart;
+    return f.connected && (f.band() == "2.4 GHz" || f.channelWidthMHz.value_or(0) == 20);
 }
 
 // The table. Rules that explain a failure of an earlier stage keep the
@@ -131,6 +155,23 @@ const Diagnosis::Rule rules[] = {
     {"lossy-link", [](const CheckReport &r) { return measured(r) && !weak(r) && lossy(r); },
      "The rate is good, but {loss} % of the datagrams were lost: the radio link is disturbed now and then. "
      "If applications stall, look for interference or a crowded channel."},
+    {"queue-grows", [](const CheckReport &r) { return LatencySummary::queueGrows(r.latencyIdle, r.latencyDownload); },
+     "While data flows, round trips through the peer grow from {idleMs} ms to {loadedMs} ms: a router or access "
+     "point on the way keeps too much data in its queue, so calls and games stutter whenever something "
+     "downloads. Queue management on the router (often called SQM, smart queue or QoS; fq_codel or CAKE) "
+     "helps."},
+    {"roamed", [](const CheckReport &r) { return WifiSummary::roamed(r.wifiAtStart, r.wifiAtEnd); },
+     "This machine moved to another access point during the check, so its figures mix two links. Test again "
+     "without moving, near the access point you mean to test."},
+    {"poor-signal", poorSignal,
+     "This machine's Wi-Fi signal is poor ({signal} dBm): the radio falls back to low rates and repeats much "
+     "of what it sends. Move closer to the access point, or away from walls and metal between them."},
+    {"fair-signal", fairSignal,
+     "This machine's Wi-Fi signal is only fair ({signal} dBm): the link runs below its best rates. Moving "
+     "closer to the access point helps."},
+    {"narrow-channel", [](const CheckReport &r) { return weak(r) && narrowChannel(r); },
+     "This machine is connected on {band} with a {width} MHz channel, which caps the link's rate. Use the "
+     "5 GHz or 6 GHz band and a wider channel, if the access point offers them."},
 };
 }
 
@@ -164,5 +205,10 @@ QString Diagnosis::fill(const char *text, const CheckReport &report)
     filled.replace(QStringLiteral("{loss}"), QString::number(report.bandwidth.figures.lossPercent(), 'f', 1));
     filled.replace(QStringLiteral("{tcpFailed}"), ports.join(QStringLiteral(", ")));
     filled.replace(QStringLiteral("{alsoAnswered}"), report.alsoAnswered.join(QStringLiteral(", ")));
+    filled.replace(QStringLiteral("{idleMs}"), QString::number(report.latencyIdle.medianMs, 'f', 1));
+    filled.replace(QStringLiteral("{loadedMs}"), QString::number(report.latencyDownload.medianMs, 'f', 0));
+    filled.replace(QStringLiteral("{signal}"), QString::number(report.wifiAtStart.signalDbm.value_or(0)));
+    filled.replace(QStringLiteral("{band}"), QString::fromStdString(report.wifiAtStart.band()));
+    filled.replace(QStringLiteral("{width}"), QString::number(report.wifiAtStart.channelWidthMHz.value_or(0)));
     return filled;
 }

@@ -15,7 +15,8 @@ public:
     struct Rule {
         const char *name;
         bool (*applies)(const CheckReport &report);
-        // May hold {peer}, {loss}, {tcpFailed} and {alsoAnswered}.
+        // May hold {peer}, {loss}, {tcpFailed}, {alsoAnswered}, {idleMs},
+        // {loadedMs}, {signal}, {band} and {width}.
         const char *text;
     };
 
@@ -29,6 +30,9 @@ public:
     // fifth), so a link that is simply full loses up to about a fifth of
     // the datagrams; only more than that says something about the link.
     static constexpr double highLossPercent = 25.0;
+    // This machine's signal at or below these is poor, or only fair.
+    static constexpr int poorSignalDbm = -80;
+    static constexpr int fairSignalDbm = -70;
 
 private:
     static QString fill(const char *text, const CheckReport &report);

@@ -69,6 +69,38 @@ CheckReport rate(double bitsPerSec, qint64 lost, CheckReport r = healthy())
     return r;
 }
 
+// Round trips of `received` answered probes around `medianMs`, idle or
+// under the measurement's load.
+LatencyFigures latency(double medianMs, int received = 20)
+{
+    LatencyFigures f;
+    f.sent = 20;
+    f.received = received;
+    f.minMs = f.medianMs = f.p90Ms = f.maxMs = medianMs;
+    return f;
+}
+
+CheckReport withLatency(const LatencyFigures &idle, const LatencyFigures &loaded, CheckReport r = healthy())
+{
+    r.latencyIdle = idle;
+    r.latencyDownload = loaded;
+    return r;
+}
+
+// This machine on a Wi-Fi link of `signalDbm`, on `frequencyMHz` with a
+// channel `widthMHz` wide.
+CheckReport onWifi(int signalDbm, int frequencyMHz = 5180, int widthMHz = 80, CheckReport r = healthy())
+{
+    WifiFacts &f = r.wifiAtStart;
+    f.radio = f.connected = true;
+    f.bssid = "02:00:00:00:00:01";
+    f.signalDbm = signalDbm;
+    f.frequencyMHz = frequencyMHz;
+    f.channelWidthMHz = widthMHz;
+    r.wifiAtEnd = f;
+    return r;
+}
+
 const QList<int> allTcp{8557, 8558, 9527, 9528};
 const QList<int> udp{6970};
 
@@ -142,6 +174,27 @@ void TestDiagnosis::findings_data()
     QTest::newRow("loss just under the mark") << rate(50 * mbit, 249) << L{};
     QTest::newRow("UPnP and UDP both failing")
         << upnp(false, false, ports({}, udp)) << L{"multicast-blocked", "udp-blocked"};
+    // Latency: under load at least 100 ms above idle and four times it.
+    QTest::newRow("deep queue") << withLatency(latency(1), latency(380)) << L{"queue-grows"};
+    QTest::newRow("100 ms above idle, four times it") << withLatency(latency(33.3), latency(133.3)) << L{"queue-grows"};
+    QTest::newRow("just under 100 ms above") << withLatency(latency(1), latency(100.9)) << L{};
+    QTest::newRow("100 ms above but under four times") << withLatency(latency(40), latency(150)) << L{};
+    QTest::newRow("too few answers under load") << withLatency(latency(1), latency(380, 4)) << L{};
+    QTest::newRow("no idle figure") << withLatency(LatencyFigures(), latency(380)) << L{};
+    // The radio of this machine.
+    QTest::newRow("signal -69 dBm is fine") << onWifi(-69) << L{};
+    QTest::newRow("signal -70 dBm is fair") << onWifi(-70) << L{"fair-signal"};
+    QTest::newRow("signal -79 dBm is fair") << onWifi(-79) << L{"fair-signal"};
+    QTest::newRow("signal -80 dBm is poor") << onWifi(-80) << L{"poor-signal"};
+    QTest::newRow("roamed") << [] {
+        CheckReport r = onWifi(-50);
+        r.wifiAtEnd.bssid = "02:00:00:00:00:02";
+        return r;
+    }() << L{"roamed"};
+    QTest::newRow("slow on 2.4 GHz") << onWifi(-50, 2437, 40, rate(2 * mbit, 200)) << L{"slow-link", "narrow-channel"};
+    QTest::newRow("slow on a 20 MHz channel") << onWifi(-50, 5180, 20, rate(2 * mbit, 200)) << L{"slow-link", "narrow-channel"};
+    QTest::newRow("fast on 2.4 GHz: nothing capped") << onWifi(-50, 2437, 20) << L{};
+    QTest::newRow("slow on a wide 5 GHz channel") << onWifi(-50, 5180, 80, rate(2 * mbit, 200)) << L{"slow-link"};
 }
 
 void TestDiagnosis::findings()
@@ -166,6 +219,13 @@ void TestDiagnosis::textsNameTheDetails()
 
     for (const QString &text : Diagnosis::explain(measurement(Measurement::Failed)))
         QVERIFY(!text.contains(QLatin1Char('{')));
+
+    const QStringList queue = Diagnosis::explain(withLatency(latency(1.2), latency(380)));
+    QVERIFY2(queue.first().contains(QStringLiteral("grow from 1.2 ms to 380 ms")), qPrintable(queue.first()));
+    const QStringList narrow = Diagnosis::explain(onWifi(-82, 2437, 20, rate(2 * mbit, 200)));
+    QCOMPARE(narrow.size(), 3);
+    QVERIFY2(narrow.at(1).contains(QStringLiteral("poor (-82 dBm)")), qPrintable(narrow.at(1)));
+    QVERIFY2(narrow.at(2).contains(QStringLiteral("on 2.4 GHz with a 20 MHz channel")), qPrintable(narrow.at(2)));
 }
 
 QTEST_GUILESS_MAIN(TestDiagnosis)

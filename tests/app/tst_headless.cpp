@@ -300,7 +300,8 @@ void TestHeadless::multicastDroppedIntoChecker()
     QCOMPARE(report.value("ports").toObject().value("result").toString(), QStringLiteral("passed"));
     const QJsonArray diagnosis = report.value("diagnosis").toArray();
     QVERIFY2(!diagnosis.isEmpty(), qPrintable(QString::fromUtf8(readFile(file))));
-    QCOMPARE(diagnosis.first().toString(),
+    QCOMPARE(diagnosis.first().toObject().value("id").toString(), QStringLiteral("local-drops-ssdp"));
+    QCOMPARE(diagnosis.first().toObject().value("text").toString(),
              QStringLiteral("The peer answers this machine's search, but its announcements do not arrive here: a "
                             "firewall on this machine probably drops incoming multicast on UDP port 1900. Allow UDP "
                             "port 1900 in this machine's firewall."));

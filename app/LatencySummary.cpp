@@ -1,0 +1,67 @@
+#include "LatencySummary.h"
+
+#include <QJsonValue>
+
+namespace {
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 1 : 0);
+}
+
+QString phaseLine(const QString &name, const LatencyFigures &f)
+{
+    if (f.sent == 0)
+        return QString();
+    if (!f.measured())
+        return QStringLiteral("  %1: none of %2 probes answered").arg(name).arg(f.sent);
+    return QStringLiteral("  %1: median %2 ms (min %3, 90 %% %4, max %5, jitter %6 ms; %7 of %8 answered)")
+        .arg(name, ms(f.medianMs), ms(f.minMs), ms(f.p90Ms), ms(f.maxMs), ms(f.jitterMs))
+        .arg(f.received)
+        .arg(f.sent);
+}
+
+QJsonValue phaseJson(const LatencyFigures &f)
+{
+    if (f.sent == 0)
+        return QJsonValue(QJsonValue::Null);
+    QJsonObject phase{{QStringLiteral("sent"), f.sent}, {QStringLiteral("received"), f.received}};
+    const auto figure = [&f](double value) { return f.measured() ? QJsonValue(value) : QJsonValue(QJsonValue::Null); };
+    phase.insert(QStringLiteral("minMs"), figure(f.minMs));
+    phase.insert(QStringLiteral("medianMs"), figure(f.medianMs));
+    phase.insert(QStringLiteral("p90Ms"), figure(f.p90Ms));
+    phase.insert(QStringLiteral("maxMs"), figure(f.maxMs));
+    phase.insert(QStringLiteral("jitterMs"), figure(f.jitterMs));
+    return phase;
+}
+
+} // namespace
+
+QStringList LatencySummary::lines(const LatencyFigures &idle, const LatencyFigures &download)
+{
+    if (idle.sent == 0 && download.sent == 0)
+        return {};
+    QStringList lines{QStringLiteral("Latency (round trips through the peer's UDP echo):")};
+    for (const QString &line : {phaseLine(QStringLiteral("idle"), idle),
+                                phaseLine(QStringLiteral("while downloading"), download)}) {
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+QJsonObject LatencySummary::json(const LatencyFigures &idle, const LatencyFigures &download)
+{
+    return QJsonObject{
+        {QStringLiteral("idle"), phaseJson(idle)},
+        {QStringLiteral("download"), phaseJson(download)},
+        {QStringLiteral("upload"), QJsonValue(QJsonValue::Null)},
+    };
+}
+
+bool LatencySummary::queueGrows(const LatencyFigures &idle, const LatencyFigures &download)
+{
+    return idle.received >= enoughAnswers && download.received >= enoughAnswers
+           && download.medianMs >= idle.medianMs + queueGrowthMs
+           && download.medianMs >= idle.medianMs * queueGrowthFactor;
+}

@@ -1,0 +1,30 @@
+#ifndef LATENCYSUMMARY_H
+#define LATENCYSUMMARY_H
+
+#include "reach/LatencyFigures.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+// Round trips through the peer's UDP echo as a report tells them: idle,
+// before the measurement, and while the peer's data flows to this machine.
+class LatencySummary
+{
+public:
+    static QStringList lines(const LatencyFigures &idle, const LatencyFigures &download);
+    // {"idle": ..., "download": ..., "upload": null}; a phase without
+    // probes is null.
+    static QJsonObject json(const LatencyFigures &idle, const LatencyFigures &download);
+
+    // True when the round trips under load grew far beyond the idle ones:
+    // a queue on the way holds the data back.
+    static bool queueGrows(const LatencyFigures &idle, const LatencyFigures &download);
+    // Enough answers in a phase to speak of it.
+    static constexpr int enoughAnswers = 5;
+    // Under load, the median at least this much above idle, and at least
+    // this many times it.
+    static constexpr double queueGrowthMs = 100;
+    static constexpr double queueGrowthFactor = 4;
+};
+
+#endif
