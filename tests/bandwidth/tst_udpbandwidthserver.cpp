@@ -131,8 +131,10 @@ void TestUdpBandwidthServer::commands_data()
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QStringList>("logged");
     const QByteArray report = ServiceProtocol::currentUdpBandwidth;
-    const QStringList raised{QStringLiteral("speed *1.2"), QStringLiteral("current mill:46.7937"),
-                             QStringLiteral("Receive client bandwidth:1872K bits/s\ncurrent send bandwidth:2456K bits/s")};
+    // A test starts in its start phase: a first report of more than 90 %
+    // doubles the rate.
+    const QStringList raised{QStringLiteral("speed *2"), QStringLiteral("current mill:28.0762"),
+                             QStringLiteral("Receive client bandwidth:1872K bits/s\ncurrent send bandwidth:4096K bits/s")};
     QTest::newRow("report above 90 %") << ServiceProtocol::encode(report, 240000) << raised;
     QTest::newRow("two reports in one read")
         << ServiceProtocol::encode(report, 240000) + ServiceProtocol::encode(report, 100000) << raised;
