@@ -153,6 +153,10 @@ QJsonObject CheckReport::toJson() const
     const QJsonObject bandwidthJson{
         {QStringLiteral("measurement"), measurementName(bandwidth.outcome)},
         {QStringLiteral("bitsPerSecond"), bandwidth.bitsPerSec},
+        {QStringLiteral("settledBitsPerSecond"), f.settled.median},
+        {QStringLiteral("settledLowQuartileBitsPerSecond"), f.settled.lowQuartile},
+        {QStringLiteral("settledHighQuartileBitsPerSecond"), f.settled.highQuartile},
+        {QStringLiteral("settledFromSample"), f.settled.fromTick},
         {QStringLiteral("lastMeanBitsPerSecond"), f.means.last},
         {QStringLiteral("middleMeanBitsPerSecond"), f.means.middle},
         {QStringLiteral("overallMeanBitsPerSecond"), f.means.overall},
@@ -162,6 +166,8 @@ QJsonObject CheckReport::toJson() const
         {QStringLiteral("datagramsSent"), f.datagramsExpected},
         {QStringLiteral("datagramsLost"), f.datagramsLost},
         {QStringLiteral("lossPercent"), f.lossPercent()},
+        {QStringLiteral("linkLossPercent"), f.settled.linkLossPercent},
+        {QStringLiteral("probingLossPercent"), f.settled.probingLossPercent},
         {QStringLiteral("outOfOrder"), f.outOfOrder},
     };
     QJsonObject upnpJson = stageJson(upnp);
@@ -212,7 +218,13 @@ QString CheckReport::toText() const
     lines << stageLine(QStringLiteral("Bandwidth"), bandwidthStage, measured);
     if (bandwidth.measured()) {
         const BandwidthFigures &f = bandwidth.figures;
-        lines << QStringLiteral("  loss %1 % (%2 of %3 datagrams), %4 out of order")
+        lines << QStringLiteral("  settled from second %1: median %2, quartiles %3 to %4 Mbit/s")
+                     .arg(f.settled.fromTick + 1)
+                     .arg(megabits(f.settled.median), megabits(f.settled.lowQuartile), megabits(f.settled.highQuartile));
+        lines << QStringLiteral("  loss on the link %1 %, from probing above its rate %2 %")
+                     .arg(QString::number(f.settled.linkLossPercent, 'f', 1),
+                          QString::number(f.settled.probingLossPercent, 'f', 1));
+        lines << QStringLiteral("  loss in all %1 % (%2 of %3 datagrams), %4 out of order")
                      .arg(QString::number(f.lossPercent(), 'f', 1))
                      .arg(f.datagramsLost)
                      .arg(f.datagramsExpected)

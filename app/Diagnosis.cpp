@@ -50,7 +50,7 @@ bool weak(const CheckReport &r)
 
 bool lossy(const CheckReport &r)
 {
-    return measured(r) && r.bandwidth.figures.lossPercent() >= Diagnosis::highLossPercent;
+    return measured(r) && r.bandwidth.figures.settled.linkLossPercent >= Diagnosis::highLossPercent;
 }
 
 // The table. Rules that explain a failure of an earlier stage keep the
@@ -139,7 +139,7 @@ QString Diagnosis::fill(const char *text, const CheckReport &report)
         ports << QString::number(port);
     QString filled = QString::fromLatin1(text);
     filled.replace(QStringLiteral("{peer}"), report.peer.isEmpty() ? QStringLiteral("The peer") : report.peer);
-    filled.replace(QStringLiteral("{loss}"), QString::number(report.bandwidth.figures.lossPercent(), 'f', 1));
+    filled.replace(QStringLiteral("{loss}"), QString::number(report.bandwidth.figures.settled.linkLossPercent, 'f', 1));
     filled.replace(QStringLiteral("{tcpFailed}"), ports.join(QStringLiteral(", ")));
     return filled;
 }

@@ -61,13 +61,16 @@ BandwidthFigures::Settled SettledRate::of(const QList<double> &samples, const QL
     settled.lowQuartile = quantile(sorted, 0.25) * BandwidthFigures::bitsPerKiB;
     settled.highQuartile = quantile(sorted, 0.75) * BandwidthFigures::bitsPerKiB;
 
-    const double capacityPerMs = carriedPerMs(ticks, qMin<qsizetype>(settled.fromTick, ticks.size()));
+    // A sender that never went past the link's rate did not probe: all
+    // its loss is the link's.
+    const bool probed = shortfall >= 0;
+    const double capacityPerMs = probed ? carriedPerMs(ticks, shortfall) : 0;
     double sent = 0;
     double carried = 0;
     double linkLost = 0;
     double probingLost = 0;
     for (const Tick &t : ticks) {
-        const double tickCarried = qMin(double(t.sent), capacityPerMs * double(t.ms));
+        const double tickCarried = probed ? qMin(double(t.sent), capacityPerMs * double(t.ms)) : double(t.sent);
         const double tickLinkLost = qMax(0.0, tickCarried - double(t.received));
         sent += double(t.sent);
         carried += tickCarried;

@@ -20,7 +20,9 @@
 // ticks' received datagrams (per millisecond). Of what a tick sent, the
 // link is answerable for as much as it could carry; whatever of that did
 // not arrive is the link's loss, the rest of the tick's loss is probing
-// loss.
+// loss. Without a tick that fell short all loss is the link's. While the
+// sender is above the link's rate a receiver cannot tell a full link from
+// one that loses: such loss lowers the settled figure instead.
 class SettledRate
 {
 public:
