@@ -12,7 +12,6 @@
 #include <limits>
 
 namespace {
-
 // Mean of samples[from, to), times bitsPerKiB; 0 for an empty range.
 double meanBits(const QList<double> &samples, qsizetype from, qsizetype to)
 {
