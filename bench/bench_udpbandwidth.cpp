@@ -60,11 +60,6 @@ int measure(const QString &peer)
         std::printf("result %.0f samples %lld bytes %lld received %lld expected %lld lost %lld\n", bitsPerSec,
                     qlonglong(f.samples.size()), qlonglong(f.totalBytes), qlonglong(f.datagramsReceived),
                     qlonglong(f.datagramsExpected), qlonglong(f.datagramsLost));
-#if __has_include("bandwidth/SettledRate.h")
-        std::printf("means %.0f settled %.0f quartiles %.0f %.0f from %d link loss %.2f probing loss %.2f\n",
-                    f.means.result, f.settled.median, f.settled.lowQuartile, f.settled.highQuartile, f.settled.fromTick,
-                    f.settled.linkLossPercent, f.settled.probingLossPercent);
-#endif
         exitCode = 0;
         qApp->quit();
     });
@@ -144,7 +139,6 @@ struct Run {
     double receiverCpu = 0;
     double senderCpu = 0;
     double lostPercent = 0;
-    QByteArray figures;  // our client's own lines
 };
 
 Run runOurs(NetLab &lab, const QString &serverBinary, const QString &clientBinary)
@@ -165,10 +159,6 @@ Run runOurs(NetLab &lab, const QString &serverBinary, const QString &clientBinar
         return run;
     }
     run.bitsPerSec = m.captured(1).toDouble();
-    for (const QByteArray &line : client.output().split('\n')) {
-        if (line.startsWith("result") || line.startsWith("means"))
-            run.figures += "  " + line + "\n";
-    }
     const double expected = m.captured(2).toDouble();
     run.lostPercent = expected > 0 ? 100.0 * m.captured(3).toDouble() / expected : 0;
     run.receiverCpu = client.cpuPerSecond();
@@ -198,13 +188,8 @@ Run runIperf(NetLab &lab, double mbit)
     return run;
 }
 
-// A rate of 0 leaves the link unshaped.
 bool shape(NetLab &lab, double mbit)
 {
-    if (mbit <= 0) {
-        lab.runOutside(QStringLiteral("tc qdisc del dev %1 root").arg(lab.legName(measuringHost)));
-        return true;
-    }
     // A bucket of 10 ms at the rate (at least ten full frames) and a queue
     // of 50 ms before it drops.
     const qint64 burst = std::max<qint64>(15140, qint64(mbit * 1e6 / 8 / 100));
@@ -267,7 +252,6 @@ int table(const QStringList &args, const QString &ownBinary)
             std::printf("run %d, %g Mbit/s: ours %.2f Mbit/s (lost %.1f %%), iperf3 %.2f Mbit/s (lost %.1f %%)\n", run + 1, mbit,
                         ours[mbit].last().bitsPerSec / 1e6, ours[mbit].last().lostPercent,
                         iperf[mbit].last().bitsPerSec / 1e6, iperf[mbit].last().lostPercent);
-            std::printf("%s", ours[mbit].last().figures.constData());
             std::fflush(stdout);
         }
     }
