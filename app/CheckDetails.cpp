@@ -47,8 +47,8 @@ QString CheckDetails::figuresText(const CheckReport &report)
     const BandwidthResult &b = report.bandwidth;
     if (!b.measured())
         return tr("Bandwidth: %1").arg(CheckReport::measurementName(b.outcome));
-    return tr("Bandwidth: %1 Mbit/s, %2 % lost, %3 out of order")
-        .arg(CheckReport::megabits(b.bitsPerSec), QString::number(b.figures.lossPercent(), 'f', 1))
+    return tr("Bandwidth: %1 Mbit/s, %2 % lost on the link, %3 out of order")
+        .arg(CheckReport::megabits(b.bitsPerSec), QString::number(b.figures.settled.linkLossPercent, 'f', 1))
         .arg(b.figures.outOfOrder);
 }
 

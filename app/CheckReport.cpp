@@ -207,6 +207,10 @@ QJsonObject CheckReport::toJson() const
     const QJsonObject bandwidthJson{
         {QStringLiteral("measurement"), measurementName(bandwidth.outcome)},
         {QStringLiteral("bitsPerSecond"), measuredOr(bandwidth.measured(), bandwidth.bitsPerSec)},
+        {QStringLiteral("settledBitsPerSecond"), measuredOr(bandwidth.measured(), f.settled.median)},
+        {QStringLiteral("settledLowQuartileBitsPerSecond"), measuredOr(bandwidth.measured(), f.settled.lowQuartile)},
+        {QStringLiteral("settledHighQuartileBitsPerSecond"), measuredOr(bandwidth.measured(), f.settled.highQuartile)},
+        {QStringLiteral("settledFromSample"), measuredOr(bandwidth.measured(), f.settled.fromTick)},
         {QStringLiteral("lastMeanBitsPerSecond"), measuredOr(bandwidth.measured(), f.means.last)},
         {QStringLiteral("middleMeanBitsPerSecond"), measuredOr(bandwidth.measured(), f.means.middle)},
         {QStringLiteral("overallMeanBitsPerSecond"), measuredOr(bandwidth.measured(), f.means.overall)},
@@ -216,6 +220,8 @@ QJsonObject CheckReport::toJson() const
         {QStringLiteral("datagramsSent"), measuredOr(ran, f.datagramsExpected)},
         {QStringLiteral("datagramsLost"), measuredOr(ran, f.datagramsLost)},
         {QStringLiteral("lossPercent"), measuredOr(ran, f.lossPercent())},
+        {QStringLiteral("linkLossPercent"), measuredOr(bandwidth.measured(), f.settled.linkLossPercent)},
+        {QStringLiteral("probingLossPercent"), measuredOr(bandwidth.measured(), f.settled.probingLossPercent)},
         {QStringLiteral("outOfOrder"), measuredOr(ran, f.outOfOrder)},
     };
     // A part of the UPnP stage counts once it ended; a stopped stage knows
@@ -294,7 +300,13 @@ QString CheckReport::toText() const
     lines << stageLine(QStringLiteral("Bandwidth"), bandwidthStage, measured);
     if (bandwidth.measured()) {
         const BandwidthFigures &f = bandwidth.figures;
-        lines << QStringLiteral("  loss %1 % (%2 of %3 datagrams), %4 out of order")
+        lines << QStringLiteral("  settled from second %1: median %2, quartiles %3 to %4 Mbit/s")
+                     .arg(f.settled.fromTick + 1)
+                     .arg(megabits(f.settled.median), megabits(f.settled.lowQuartile), megabits(f.settled.highQuartile));
+        lines << QStringLiteral("  loss on the link %1 %, from probing above its rate %2 %")
+                     .arg(QString::number(f.settled.linkLossPercent, 'f', 1),
+                          QString::number(f.settled.probingLossPercent, 'f', 1));
+        lines << QStringLiteral("  loss in all %1 % (%2 of %3 datagrams), %4 out of order")
                      .arg(QString::number(f.lossPercent(), 'f', 1))
                      .arg(f.datagramsLost)
                      .arg(f.datagramsExpected)

@@ -58,7 +58,7 @@ bool weak(const CheckReport &r)
 
 bool lossy(const CheckReport &r)
 {
-    return measured(r) && r.bandwidth.figures.lossPercent() >= Diagnosis::highLossPercent;
+    return measured(r) && r.bandwidth.figures.settled.linkLossPercent >= Diagnosis::highLossPercent;
 }
 
 int signalOf(const CheckReport &r)
@@ -202,7 +202,7 @@ QString Diagnosis::fill(const char *text, const CheckReport &report)
         ports << QString::number(port);
     QString filled = QString::fromLatin1(text);
     filled.replace(QStringLiteral("{peer}"), report.peer.isEmpty() ? QStringLiteral("The peer") : report.peer);
-    filled.replace(QStringLiteral("{loss}"), QString::number(report.bandwidth.figures.lossPercent(), 'f', 1));
+    filled.replace(QStringLiteral("{loss}"), QString::number(report.bandwidth.figures.settled.linkLossPercent, 'f', 1));
     filled.replace(QStringLiteral("{tcpFailed}"), ports.join(QStringLiteral(", ")));
     filled.replace(QStringLiteral("{alsoAnswered}"), report.alsoAnswered.join(QStringLiteral(", ")));
     filled.replace(QStringLiteral("{idleMs}"), QString::number(report.latencyIdle.medianMs, 'f', 1));

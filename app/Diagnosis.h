@@ -25,11 +25,10 @@ public:
     // Their texts, filled in.
     static QStringList explain(const CheckReport &report);
 
-    // Loss from this share of datagrams on is high. The measurement probes
-    // above the link's rate on purpose (its rate control steps up by a
-    // fifth), so a link that is simply full loses up to about a fifth of
-    // the datagrams; only more than that says something about the link.
-    static constexpr double highLossPercent = 25.0;
+    // Link loss (BandwidthFigures::Settled) from this share on is high. The
+    // measurement's own probing above the link's rate is not in it, so a
+    // clean link, however full, stays near 0.
+    static constexpr double highLossPercent = 10.0;
     // This machine's signal at or below these is poor, or only fair.
     static constexpr int poorSignalDbm = -80;
     static constexpr int fairSignalDbm = -70;

@@ -9,6 +9,8 @@
 // sequence numbers showed.
 struct BandwidthFigures
 {
+    static constexpr double bitsPerKiB = 1024 * 8;
+
     // In bits per second.
     struct Means {
         double last = 0;     // the last third of the samples, in tick order
@@ -17,8 +19,30 @@ struct BandwidthFigures
         double result = 0;   // the largest of the three
     };
 
+    // The data datagrams of one tick: how many the peer sent (by how far
+    // the sequence numbers went on) and how many arrived, and its length.
+    struct Tick {
+        qint64 sent = 0;
+        qint64 received = 0;
+        qint64 ms = 0;
+    };
+
+    // The rate once the peer's rate control has found the link, and the
+    // loss split into what the link lost of what it could carry and what
+    // was sent beyond that.
+    struct Settled {
+        int fromTick = 0;        // the first settled tick
+        double median = 0;       // bits per second, over the settled ticks
+        double lowQuartile = 0;  // the spread of those ticks' samples
+        double highQuartile = 0;
+        double linkLossPercent = 0;
+        double probingLossPercent = 0;
+    };
+
     QList<double> samples;  // KiB per second, one per tick
+    QList<Tick> ticks;      // one per sample
     Means means;
+    Settled settled;
     qint64 totalBytes = 0;
     qint64 datagramsReceived = 0;
     qint64 datagramsExpected = 0;  // highest sequence number + 1

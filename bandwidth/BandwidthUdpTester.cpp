@@ -1,6 +1,6 @@
 #include "BandwidthUdpTester.h"
 
-#include "bandwidth/ReceiveThread.h"
+#include "bandwidth/SettledRate.h"
 #include "common/ModuleLog.h"
 #include "wire/ServiceProtocol.h"
 
@@ -12,8 +12,6 @@
 #include <limits>
 
 namespace {
-const double bitsPerKiB = 1024 * 8;
-
 // Mean of samples[from, to), times bitsPerKiB; 0 for an empty range.
 double meanBits(const QList<double> &samples, qsizetype from, qsizetype to)
 {
@@ -22,7 +20,7 @@ double meanBits(const QList<double> &samples, qsizetype from, qsizetype to)
     double sum = 0;
     for (qsizetype i = from; i < to; ++i)
         sum += samples.at(i);
-    return sum / double(to - from) * bitsPerKiB;
+    return sum / double(to - from) * BandwidthFigures::bitsPerKiB;
 }
 
 QString kbits(double bitsPerSecond)
@@ -56,6 +54,8 @@ void BandwidthUdpTester::startTest(const QHostAddress &peer, quint16 port)
     startTime.start();
     tickTime.start();
     samples.clear();
+    ticks.clear();
+    tickedCounts = ReceiveThread::Counts();
     lastFigures = BandwidthFigures();
 
     receiveThread = new ReceiveThread;
@@ -127,6 +127,7 @@ void BandwidthUdpTester::timeOut()
     reported = total;
     const qint64 rate = ((delta / interval) * 1000) / 1024;
     samples.append(double(rate));
+    countTick(interval);
     ModuleLogs::bandwidthUdpTester.minor(QStringLiteral("Current speed:") + QString::number(double(8 * rate), 'g', 6)
                                          + QStringLiteral(" KBit/s"));
     sendRateReport(delta);
@@ -141,6 +142,14 @@ void BandwidthUdpTester::sendRateReport(qint64 delta)
     const qint32 field = qint32(qBound(qint64(0), delta, qint64(std::numeric_limits<qint32>::max())));
     if (commandConnection->write(ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth, field)) < 0)
         ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Send UDP bandwidth failed!, e:") + commandConnection->errorString());
+}
+
+void BandwidthUdpTester::countTick(qint64 intervalMs)
+{
+    const ReceiveThread::Counts now = receiveThread ? receiveThread->progress() : tickedCounts;
+    ticks.append(BandwidthFigures::Tick{qint64(now.highest) - tickedCounts.highest,
+                                        now.received - tickedCounts.received, intervalMs});
+    tickedCounts = now;
 }
 
 BandwidthFigures::Means BandwidthUdpTester::means(const QList<double> &samples, qint64 totalBytes, qint64 elapsedMs)
@@ -161,6 +170,8 @@ void BandwidthUdpTester::keepFigures(qint64 elapsedMs)
     BandwidthFigures &f = lastFigures;
     f.samples = samples;
     f.means = means(samples, total, elapsedMs);
+    f.ticks = ticks;
+    f.settled = SettledRate::of(samples, ticks);
     f.totalBytes = total;
     f.durationMs = elapsedMs;
 }
@@ -179,7 +190,8 @@ void BandwidthUdpTester::stopTest()
     ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Last avg:") + kbits(m.last));
     ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Mid avg:") + kbits(m.middle));
     ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Totle avg:") + kbits(m.overall));
-    emit testResult(m.result);
+    ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Settled median:") + kbits(lastFigures.settled.median));
+    emit testResult(lastFigures.settled.median);
 }
 
 void BandwidthUdpTester::tearDown()

@@ -2,6 +2,7 @@
 #define BANDWIDTHUDPTESTER_H
 
 #include "bandwidth/BandwidthFigures.h"
+#include "bandwidth/ReceiveThread.h"
 
 #include <QAbstractSocket>
 #include <QElapsedTimer>
@@ -11,12 +12,11 @@
 
 class QHostAddress;
 class QTcpSocket;
-class ReceiveThread;
 
 // Measures how fast this machine receives UDP data from a peer's test
 // service: asks the peer to stream datagrams, reports what arrived once a
 // second so the peer can adapt its rate, and after 40 seconds gives the rate
-// from the per-second samples.
+// the samples settled at (SettledRate).
 class BandwidthUdpTester : public QObject
 {
     Q_OBJECT
@@ -58,6 +58,7 @@ private:
     // Releases the thread and the connection and stops the timer.
     void tearDown();
     void sendRateReport(qint64 delta);
+    void countTick(qint64 intervalMs);
     void keepFigures(qint64 elapsedMs);
 
     QTcpSocket *commandConnection;
@@ -67,6 +68,8 @@ private:
     QElapsedTimer startTime;
     QElapsedTimer tickTime;
     QList<double> samples;
+    QList<BandwidthFigures::Tick> ticks;
+    ReceiveThread::Counts tickedCounts;
     QTimer tickTimer;
     BandwidthFigures lastFigures;
 };

@@ -87,4 +87,6 @@ void ReceiveThread::count(const char *datagram, qint64 size)
         ++sequenceCounts.outOfOrder;
     else
         sequenceCounts.highest = sequence;
+    receivedSoFar.store(sequenceCounts.received, std::memory_order_relaxed);
+    highestSoFar.store(sequenceCounts.highest, std::memory_order_relaxed);
 }

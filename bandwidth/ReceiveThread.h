@@ -33,6 +33,9 @@ public:
         qint32 highest = -1;    // highest sequence number seen
     };
     Counts counts() const { return sequenceCounts; }
+    // The received count and the highest sequence number so far, readable
+    // from the GUI thread while the loop runs (each on its own).
+    Counts progress() const { return Counts{receivedSoFar.load(), 0, highestSoFar.load()}; }
 
     static constexpr int bufferSize = 262144;
     // Longest wait for datagrams before the running flag is checked again.
@@ -56,6 +59,8 @@ private:
     std::atomic<bool> running;
     quint16 port;
     Counts sequenceCounts;
+    std::atomic<qint64> receivedSoFar{0};
+    std::atomic<qint32> highestSoFar{-1};
 };
 
 #endif

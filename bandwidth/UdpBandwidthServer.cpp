@@ -26,6 +26,7 @@ UdpBandwidthServer::UdpBandwidthServer()
     : commandConnection(nullptr),
       sendThread(nullptr),
       rate(initialRate),
+      phase(Phase::Start),
       unknownCommandLines(ModuleLogs::udpBandwidthServer, unknownCommandText)
 {
     commandTimer.setInterval(commandTimeoutMs);
@@ -74,6 +75,7 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
 
     sendThread = new SendUdpThread;
     rate = initialRate;
+    phase = Phase::Start;
     // The target first: it sets the datagram size that the pacing uses.
     sendThread->setTarget(peer, quint16(udpPort));
     sendThread->setSpeed(rate);
@@ -81,16 +83,19 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
     return true;
 }
 
-UdpBandwidthServer::RateChange UdpBandwidthServer::rateChange(int rate, qint32 received)
+UdpBandwidthServer::RateChange UdpBandwidthServer::rateChange(int rate, qint32 received, Phase phase)
 {
     const qint64 current = rate;
-    RateChange change{rate, "speed no change"};
+    if (phase == Phase::Start && qint64(received) * 100 >= current * startKeptUpPercent)
+        return {scaled(rate, 2), "speed *2", Phase::Start};
+
+    RateChange change{rate, "speed no change", Phase::Steps};
     if (received > current * 90 / 100)
-        change = {scaled(rate, 1.2), "speed *1.2"};
+        change = {scaled(rate, 1.2), "speed *1.2", Phase::Steps};
     else if (received < current / 2)
-        change = {scaled(rate, 0.5), "speed *0.5"};
+        change = {scaled(rate, 0.5), "speed *0.5", Phase::Steps};
     else if (received < current * 70 / 100)
-        change = {scaled(rate, 0.7), "speed *0.7"};
+        change = {scaled(rate, 0.7), "speed *0.7", Phase::Steps};
     if (change.rate < minimumRate)
         change.rate = minimumRate;
     return change;
@@ -135,9 +140,10 @@ UdpBandwidthServer::CommandKind UdpBandwidthServer::commandKind(const QByteArray
 
 void UdpBandwidthServer::applyReport(qint32 received)
 {
-    const RateChange change = rateChange(rate, received);
+    const RateChange change = rateChange(rate, received, phase);
     ModuleLogs::udpBandwidthServer.minor(QString::fromLatin1(change.note));
     rate = change.rate;
+    phase = change.phase;
     if (sendThread)
         sendThread->setSpeed(rate);
     ModuleLogs::udpBandwidthServer.minor(QStringLiteral("Receive client bandwidth:") + QString::number((received / 1024) * 8)

@@ -34,12 +34,22 @@ public:
     static constexpr int minimumRate = 32768;
     static constexpr int commandTimeoutMs = 10000;
 
+    // A test starts by doubling the rate on every report that shows the
+    // client kept up, so that a fast link is reached in a few seconds; the
+    // first report that falls short ends that, and from then on the rate
+    // moves in the small steps that hold it near what the link carries.
+    enum class Phase { Start, Steps };
+    // In the start phase a report of at least this share of the rate
+    // doubles it.
+    static constexpr int startKeptUpPercent = 90;
+
     struct RateChange {
         int rate;
         const char *note;  // the log text naming the step taken
+        Phase phase;       // the phase the next report is taken in
     };
     // The next target rate after a report of `received` bytes at `rate`.
-    static RateChange rateChange(int rate, qint32 received);
+    static RateChange rateChange(int rate, qint32 received, Phase phase = Phase::Steps);
 
     // What one read on the command connection says; `command` holds its
     // word and argument as sent.
@@ -70,6 +80,7 @@ private:
     QTcpSocket *commandConnection;
     SendUdpThread *sendThread;
     int rate;
+    Phase phase;
     QString testedPeer;
     QElapsedTimer testClock;
     QTimer commandTimer;

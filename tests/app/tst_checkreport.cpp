@@ -47,6 +47,12 @@ CheckReport sample()
     f.means.middle = 16000000;
     f.means.overall = 15000000;
     f.samples = QList<double>{1000, 2117.5};
+    f.settled.fromTick = 1;
+    f.settled.median = 17345678;
+    f.settled.lowQuartile = 16900000;
+    f.settled.highQuartile = 17600000;
+    f.settled.linkLossPercent = 0.2;
+    f.settled.probingLossPercent = 0.3;
     f.totalBytes = 86000000;
     f.datagramsExpected = 2000;
     f.datagramsReceived = 1990;
@@ -254,6 +260,12 @@ void TestCheckReport::jsonHoldsTheFigures()
     QCOMPARE(figures.value("samplesKiBPerSecond").toArray(), (QJsonArray{1000, 2117.5}));
     QCOMPARE(figures.value("datagramsLost").toInteger(), 10);
     QCOMPARE(figures.value("lossPercent").toDouble(), 0.5);
+    QCOMPARE(figures.value("settledBitsPerSecond").toDouble(), 17345678.0);
+    QCOMPARE(figures.value("settledLowQuartileBitsPerSecond").toDouble(), 16900000.0);
+    QCOMPARE(figures.value("settledHighQuartileBitsPerSecond").toDouble(), 17600000.0);
+    QCOMPARE(figures.value("settledFromSample").toInt(), 1);
+    QCOMPARE(figures.value("linkLossPercent").toDouble(), 0.2);
+    QCOMPARE(figures.value("probingLossPercent").toDouble(), 0.3);
     QCOMPARE(figures.value("outOfOrder").toInteger(), 3);
     QCOMPARE(json.value("diagnosis").toArray(),
              (QJsonArray{QJsonObject{{"id", "first"}, {"text", "First finding."}},
@@ -313,7 +325,9 @@ void TestCheckReport::textReadsAsAReport()
         QStringLiteral("UPnP        failed (30.0 s): no NOTIFY from the peer, also answered: 192.0.2.3, 192.0.2.7"),
         QStringLiteral("Ports       failed (1.2 s): failed TCP 8558, TCP 9528, UDP 6970"),
         QStringLiteral("Bandwidth   passed (40.0 s): 17.3 Mbit/s"),
-        QStringLiteral("  loss 0.5 % (10 of 2000 datagrams), 3 out of order"),
+        QStringLiteral("  settled from second 2: median 17.3, quartiles 16.9 to 17.6 Mbit/s"),
+        QStringLiteral("  loss on the link 0.2 %, from probing above its rate 0.3 %"),
+        QStringLiteral("  loss in all 0.5 % (10 of 2000 datagrams), 3 out of order"),
         QStringLiteral("  means: last 17.3, middle 16, overall 15 Mbit/s"),
         QStringLiteral("  per second (Mbit/s): 8.19 17.3"),
         QString(),

@@ -60,10 +60,13 @@ CheckReport measurement(Measurement m, CheckReport r = healthy())
     return r;
 }
 
-CheckReport rate(double bitsPerSec, qint64 lost, CheckReport r = healthy())
+// A measured rate with the link's own loss in percent and the datagrams
+// lost in all (the link's and those the probing above its rate cost).
+CheckReport rate(double bitsPerSec, double linkLoss, qint64 lost = 0, CheckReport r = healthy())
 {
     r.bandwidth.bitsPerSec = bitsPerSec;
     BandwidthFigures &f = r.bandwidth.figures;
+    f.settled.linkLossPercent = linkLoss;
     f.datagramsLost = lost;
     f.datagramsReceived = f.datagramsExpected - lost;
     return r;
@@ -166,12 +169,15 @@ void TestDiagnosis::findings_data()
     QTest::newRow("ports answer without greeting") << measurement(Measurement::NoPort) << L{"no-test-service"};
     // Bandwidth
     QTest::newRow("measurement data blocked") << measurement(Measurement::Failed) << L{"udp-data-blocked"};
-    QTest::newRow("slow, lossy") << rate(2 * mbit, 300) << L{"weak-radio"};
-    QTest::newRow("slow, full link") << rate(2 * mbit, 200) << L{"slow-link"};
+    QTest::newRow("slow, lossy") << rate(2 * mbit, 30.0, 300) << L{"weak-radio"};
+    QTest::newRow("slow, full link") << rate(2 * mbit, 0.5, 200) << L{"slow-link"};
     QTest::newRow("exactly 6 Mbit is weak") << rate(6 * mbit, 0) << L{"slow-link"};
     QTest::newRow("just above 6 Mbit is not") << rate(6 * mbit + 1, 0) << L{};
-    QTest::newRow("fast, lossy") << rate(50 * mbit, 250) << L{"lossy-link"};
-    QTest::newRow("loss just under the mark") << rate(50 * mbit, 249) << L{};
+    QTest::newRow("fast, lossy") << rate(50 * mbit, 10.0, 100) << L{"lossy-link"};
+    QTest::newRow("loss just under the mark") << rate(50 * mbit, 9.9, 99) << L{};
+    // The datagrams sent above the link's rate are the measurement's own.
+    QTest::newRow("fast, loss from probing only") << rate(50 * mbit, 0.3, 300) << L{};
+    QTest::newRow("slow, loss from probing only") << rate(2 * mbit, 0.3, 300) << L{"slow-link"};
     QTest::newRow("UPnP and UDP both failing")
         << upnp(false, false, ports({}, udp)) << L{"multicast-blocked", "udp-blocked"};
     // Latency: under load at least 100 ms above idle and four times it.
@@ -191,10 +197,10 @@ void TestDiagnosis::findings_data()
         r.wifiAtEnd.bssid = "02:00:00:00:00:02";
         return r;
     }() << L{"roamed"};
-    QTest::newRow("slow on 2.4 GHz") << onWifi(-50, 2437, 40, rate(2 * mbit, 200)) << L{"slow-link", "narrow-channel"};
-    QTest::newRow("slow on a 20 MHz channel") << onWifi(-50, 5180, 20, rate(2 * mbit, 200)) << L{"slow-link", "narrow-channel"};
+    QTest::newRow("slow on 2.4 GHz") << onWifi(-50, 2437, 40, rate(2 * mbit, 0.5)) << L{"slow-link", "narrow-channel"};
+    QTest::newRow("slow on a 20 MHz channel") << onWifi(-50, 5180, 20, rate(2 * mbit, 0.5)) << L{"slow-link", "narrow-channel"};
     QTest::newRow("fast on 2.4 GHz: nothing capped") << onWifi(-50, 2437, 20) << L{};
-    QTest::newRow("slow on a wide 5 GHz channel") << onWifi(-50, 5180, 80, rate(2 * mbit, 200)) << L{"slow-link"};
+    QTest::newRow("slow on a wide 5 GHz channel") << onWifi(-50, 5180, 80, rate(2 * mbit, 0.5)) << L{"slow-link"};
 }
 
 void TestDiagnosis::findings()
@@ -214,7 +220,7 @@ void TestDiagnosis::textsNameTheDetails()
     const QStringList twoPorts = Diagnosis::explain(ports({8558, 9528}, {}));
     QVERIFY2(twoPorts.first().contains(QStringLiteral("(8558, 9528)")), qPrintable(twoPorts.first()));
 
-    const QStringList lossy = Diagnosis::explain(rate(2 * mbit, 325));
+    const QStringList lossy = Diagnosis::explain(rate(2 * mbit, 32.5, 400));
     QVERIFY2(lossy.first().contains(QStringLiteral("(32.5 % lost)")), qPrintable(lossy.first()));
 
     for (const QString &text : Diagnosis::explain(measurement(Measurement::Failed)))
@@ -222,7 +228,7 @@ void TestDiagnosis::textsNameTheDetails()
 
     const QStringList queue = Diagnosis::explain(withLatency(latency(1.2), latency(380)));
     QVERIFY2(queue.first().contains(QStringLiteral("grow from 1.2 ms to 380 ms")), qPrintable(queue.first()));
-    const QStringList narrow = Diagnosis::explain(onWifi(-82, 2437, 20, rate(2 * mbit, 200)));
+    const QStringList narrow = Diagnosis::explain(onWifi(-82, 2437, 20, rate(2 * mbit, 0.5)));
     QCOMPARE(narrow.size(), 3);
     QVERIFY2(narrow.at(1).contains(QStringLiteral("poor (-82 dBm)")), qPrintable(narrow.at(1)));
     QVERIFY2(narrow.at(2).contains(QStringLiteral("on 2.4 GHz with a 20 MHz channel")), qPrintable(narrow.at(2)));

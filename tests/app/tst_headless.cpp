@@ -325,8 +325,14 @@ void TestHeadless::windowReportOnShapedLink()
 
     const CheckReport &report = window.checkDetails().report();
     QCOMPARE(report.bandwidth.outcome, BandwidthResult::Outcome::Measured);
-    QVERIFY2(report.bandwidth.figures.datagramsLost > 0, qPrintable(report.toText()));
-    QVERIFY(report.bandwidth.bitsPerSec < 3.5e6);
+    // The peer probes above the link's rate and loses datagrams by that;
+    // the clean link itself loses next to nothing of what it carries, and
+    // the figure is what it carries: 3 Mbit/s of 1500-byte packets hold
+    // 2.94 Mbit/s of datagrams of 1472 bytes.
+    const BandwidthFigures &figures = report.bandwidth.figures;
+    QVERIFY2(figures.datagramsLost > 0, qPrintable(report.toText()));
+    QVERIFY2(figures.settled.linkLossPercent <= 1.0, qPrintable(report.toText()));
+    QVERIFY2(report.bandwidth.bitsPerSec > 2.6e6 && report.bandwidth.bitsPerSec < 3.0e6, qPrintable(report.toText()));
     QVERIFY(!report.diagnosis.isEmpty());
 
     // The copy is the report file, byte for byte.

@@ -208,13 +208,16 @@ void TestBandwidthUdpTester::serviceEndingMidTest()
 
     const BandwidthFigures &figures = client.tester.figures();
     QVERIFY2(figures.samples.size() >= 3 && figures.samples.size() <= 5, qPrintable(QString::number(figures.samples.size())));
-    QCOMPARE(client.result.first().first().toDouble(), figures.means.result);
+    QCOMPARE(client.result.first().first().toDouble(), figures.settled.median);
     QVERIFY(figures.means.result > 0);
     QVERIFY(figures.totalBytes >= BandwidthUdpTester::minimumBytes);
     // A few megabits a second on a clean link: every datagram arrives, in order.
     QVERIFY(figures.datagramsReceived > 0);
     QCOMPARE(figures.datagramsLost, 0);
     QCOMPARE(figures.outOfOrder, 0);
+    QCOMPARE(figures.ticks.size(), figures.samples.size());
+    QCOMPARE(figures.settled.linkLossPercent, 0.0);
+    QCOMPARE(figures.settled.probingLossPercent, 0.0);
     QCOMPARE(ipCounter(link.lab, TesterUnderTest::peerHost, "IpFragCreates"), 0);
     QCOMPARE(ipCounter(link.lab, TesterUnderTest::clientHost, "IpReasmReqds"), 0);
     QCOMPARE(figures.totalBytes, figures.datagramsReceived * datagramSize);

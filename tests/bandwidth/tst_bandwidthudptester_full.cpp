@@ -26,9 +26,10 @@ void TestBandwidthUdpTesterFull::wholeTest()
     const BandwidthFigures &figures = client.tester.figures();
     QVERIFY2(figures.samples.size() >= 38 && figures.samples.size() <= 40, qPrintable(QString::number(figures.samples.size())));
     QVERIFY(figures.durationMs >= 40000);
-    QCOMPARE(client.result.first().first().toDouble(), figures.means.result);
-    // The rate rises from 2 Mbit/s by a fifth a second while the link keeps up.
-    QVERIFY2(figures.means.result > 2e6, qPrintable(QString::number(figures.means.result)));
+    QCOMPARE(client.result.first().first().toDouble(), figures.settled.median);
+    // The rate starts at 2 Mbit/s and doubles while the link keeps up.
+    QVERIFY2(figures.settled.median > 2e6, qPrintable(QString::number(figures.settled.median)));
+    QCOMPARE(figures.ticks.size(), figures.samples.size());
     QVERIFY(figures.datagramsReceived > 0);
     QVERIFY(figures.datagramsReceived + figures.datagramsLost >= figures.datagramsExpected);
     QCOMPARE(capture.lines(clientModule, QStringLiteral("Current speed:")).size(), figures.samples.size());

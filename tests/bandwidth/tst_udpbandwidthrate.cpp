@@ -14,6 +14,8 @@ class TestUdpBandwidthRate : public QObject
 private slots:
     void rateChange_data();
     void rateChange();
+    void startPhase_data();
+    void startPhase();
     void pacing_data();
     void pacing();
     void datagramSize_data();
@@ -22,32 +24,89 @@ private slots:
 
 void TestUdpBandwidthRate::rateChange_data()
 {
+    using Phase = UdpBandwidthServer::Phase;
+    QTest::addColumn<Phase>("phase");
     QTest::addColumn<int>("rate");
     QTest::addColumn<qint32>("received");
     QTest::addColumn<int>("expectedRate");
     QTest::addColumn<QString>("note");
-    // At 262144 the lines are 235929 (90 %), 131072 (50 %) and 183500 (70 %).
-    QTest::newRow("above 90 %") << 262144 << 240000 << 314572 << "speed *1.2";
-    QTest::newRow("exactly 90 %") << 262144 << 235929 << 262144 << "speed no change";
-    QTest::newRow("between 70 and 90 %") << 262144 << 200000 << 262144 << "speed no change";
-    QTest::newRow("between 50 and 70 %") << 262144 << 150000 << 183500 << "speed *0.7";
-    QTest::newRow("below 50 %") << 262144 << 100000 << 131072 << "speed *0.5";
-    QTest::newRow("floor after halving") << 40000 << 0 << 32768 << "speed *0.5";
-    QTest::newRow("at the floor") << 32768 << 0 << 32768 << "speed *0.5";
-    QTest::newRow("negative report") << 262144 << -1 << 131072 << "speed *0.5";
-    QTest::newRow("raise stops at int max") << 2000000000 << std::numeric_limits<qint32>::max()
-                                            << std::numeric_limits<int>::max() << "speed *1.2";
+    QTest::addColumn<Phase>("nextPhase");
+    // In steps, at 262144 the lines are 235929 (90 %), 131072 (50 %) and
+    // 183500 (70 %).
+    QTest::newRow("above 90 %") << Phase::Steps << 262144 << 240000 << 314572 << "speed *1.2" << Phase::Steps;
+    QTest::newRow("exactly 90 %") << Phase::Steps << 262144 << 235929 << 262144 << "speed no change" << Phase::Steps;
+    QTest::newRow("between 70 and 90 %") << Phase::Steps << 262144 << 200000 << 262144 << "speed no change" << Phase::Steps;
+    QTest::newRow("between 50 and 70 %") << Phase::Steps << 262144 << 150000 << 183500 << "speed *0.7" << Phase::Steps;
+    QTest::newRow("below 50 %") << Phase::Steps << 262144 << 100000 << 131072 << "speed *0.5" << Phase::Steps;
+    QTest::newRow("floor after halving") << Phase::Steps << 40000 << 0 << 32768 << "speed *0.5" << Phase::Steps;
+    QTest::newRow("at the floor") << Phase::Steps << 32768 << 0 << 32768 << "speed *0.5" << Phase::Steps;
+    QTest::newRow("negative report") << Phase::Steps << 262144 << -1 << 131072 << "speed *0.5" << Phase::Steps;
+    QTest::newRow("raise stops at int max") << Phase::Steps << 2000000000 << std::numeric_limits<qint32>::max()
+                                            << std::numeric_limits<int>::max() << "speed *1.2" << Phase::Steps;
+
+    // Start phase: at 262144, 90 % is 235929.6 bytes.
+    QTest::newRow("start: all received") << Phase::Start << 262144 << 262144 << 524288 << "speed *2" << Phase::Start;
+    QTest::newRow("start: more than sent") << Phase::Start << 262144 << 300000 << 524288 << "speed *2" << Phase::Start;
+    QTest::newRow("start: 90 % and a little") << Phase::Start << 262144 << 235930 << 524288 << "speed *2" << Phase::Start;
+    QTest::newRow("start: exactly 90 %") << Phase::Start << 100000 << 90000 << 200000 << "speed *2" << Phase::Start;
+    QTest::newRow("start: a byte under 90 %") << Phase::Start << 100000 << 89999 << 100000 << "speed no change"
+                                              << Phase::Steps;
+    QTest::newRow("start: just under 90 %") << Phase::Start << 262144 << 235929 << 262144 << "speed no change"
+                                            << Phase::Steps;
+    QTest::newRow("start: shortfall to 70 %") << Phase::Start << 8388608 << 5000000 << 5872025 << "speed *0.7"
+                                              << Phase::Steps;
+    QTest::newRow("start: shortfall under half") << Phase::Start << 8388608 << 4000000 << 4194304 << "speed *0.5"
+                                                 << Phase::Steps;
+    QTest::newRow("start: nothing received") << Phase::Start << 262144 << 0 << 131072 << "speed *0.5" << Phase::Steps;
+    QTest::newRow("start: doubling stops at int max") << Phase::Start << 2000000000
+                                                      << std::numeric_limits<qint32>::max()
+                                                      << std::numeric_limits<int>::max() << "speed *2" << Phase::Start;
 }
 
 void TestUdpBandwidthRate::rateChange()
 {
+    using Phase = UdpBandwidthServer::Phase;
+    QFETCH(Phase, phase);
     QFETCH(int, rate);
     QFETCH(qint32, received);
     QFETCH(int, expectedRate);
     QFETCH(QString, note);
-    const UdpBandwidthServer::RateChange change = UdpBandwidthServer::rateChange(rate, received);
+    QFETCH(Phase, nextPhase);
+    const UdpBandwidthServer::RateChange change = UdpBandwidthServer::rateChange(rate, received, phase);
     QCOMPARE(change.rate, expectedRate);
     QCOMPARE(QString::fromLatin1(change.note), note);
+    QCOMPARE(change.phase, nextPhase);
+}
+
+void TestUdpBandwidthRate::startPhase_data()
+{
+    QTest::addColumn<QList<qint32>>("reports");
+    QTest::addColumn<QList<int>>("rates");
+    // A client that receives everything up to 1,000,000 bytes a second and
+    // nothing beyond: three doublings, the shortfall halves, then the steps
+    // raise once and hold.
+    QTest::newRow("link of 1000000 B/s") << QList<qint32>{262144, 524288, 1000000, 1000000, 1000000, 1000000}
+                                         << QList<int>{524288, 1048576, 2097152, 1048576, 1258291, 1258291};
+    // Once in steps, a report that would have doubled raises by a fifth.
+    QTest::newRow("steps after the shortfall") << QList<qint32>{262144, 300000, 524288}
+                                               << QList<int>{524288, 367001, 440401};
+}
+
+// The phase carried from report to report, as the server does.
+void TestUdpBandwidthRate::startPhase()
+{
+    QFETCH(QList<qint32>, reports);
+    QFETCH(QList<int>, rates);
+    UdpBandwidthServer::Phase phase = UdpBandwidthServer::Phase::Start;
+    int rate = 262144;
+    QList<int> seen;
+    for (qint32 received : reports) {
+        const UdpBandwidthServer::RateChange change = UdpBandwidthServer::rateChange(rate, received, phase);
+        rate = change.rate;
+        phase = change.phase;
+        seen << rate;
+    }
+    QCOMPARE(seen, rates);
 }
 
 void TestUdpBandwidthRate::pacing_data()

@@ -23,6 +23,7 @@ private slots:
     void datagramsAreSequencedFromZero();
     void commands_data();
     void commands();
+    void startPhaseEndsAtTheFirstShortfall();
     void clientClosingEndsTheTest();
     void refusals();
     void portsThatComeToZero_data();
@@ -131,8 +132,10 @@ void TestUdpBandwidthServer::commands_data()
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QStringList>("logged");
     const QByteArray report = ServiceProtocol::currentUdpBandwidth;
-    const QStringList raised{QStringLiteral("speed *1.2"), QStringLiteral("current mill:46.7937"),
-                             QStringLiteral("Receive client bandwidth:1872K bits/s\ncurrent send bandwidth:2456K bits/s")};
+    // A test starts in its start phase: a first report of more than 90 %
+    // doubles the rate.
+    const QStringList raised{QStringLiteral("speed *2"), QStringLiteral("current mill:28.0762"),
+                             QStringLiteral("Receive client bandwidth:1872K bits/s\ncurrent send bandwidth:4096K bits/s")};
     QTest::newRow("report above 90 %") << ServiceProtocol::encode(report, 240000) << raised;
     QTest::newRow("two reports in one read")
         << ServiceProtocol::encode(report, 240000) + ServiceProtocol::encode(report, 100000) << raised;
@@ -163,6 +166,42 @@ void TestUdpBandwidthServer::commands()
     QVERIFY(connection->client.send(ServiceProtocol::stopUdpBandwidthTest + QByteArray(1, '\0')));
     QTRY_COMPARE(stopped->size(), 1);
     QCOMPARE(serverLines().last(), QStringLiteral("Receive stop sending bandwidth data"));
+}
+
+// The phase lives from report to report of one test, and every test
+// starts in it again.
+void TestUdpBandwidthServer::startPhaseEndsAtTheFirstShortfall()
+{
+    const auto steps = [this] {
+        QStringList taken;
+        for (const QString &line : serverLines()) {
+            if (line.startsWith(QStringLiteral("speed ")))
+                taken << line;
+        }
+        return taken;
+    };
+    const QByteArray report = ServiceProtocol::currentUdpBandwidth;
+    QVERIFY(startTest());
+    capture->clear();
+    // Rates 262144, 524288, 1048576, then 524288 after the shortfall.
+    const QList<qint32> received{240000, 500000, 100000, 500000};
+    const QStringList expected{QStringLiteral("speed *2"), QStringLiteral("speed *2"), QStringLiteral("speed *0.5"),
+                               QStringLiteral("speed *1.2")};
+    for (int i = 0; i < received.size(); ++i) {
+        QVERIFY(connection->client.send(ServiceProtocol::encode(report, received.at(i))));
+        QTRY_COMPARE(steps().size(), i + 1);
+    }
+    QCOMPARE(steps(), expected);
+    QVERIFY(connection->client.send(ServiceProtocol::stopUdpBandwidthTest + QByteArray(1, '\0')));
+    QTRY_COMPARE(stopped->size(), 1);
+
+    delete connection;
+    connection = new CommandConnection;
+    QVERIFY(connection->open());
+    QVERIFY(startTest());
+    capture->clear();
+    QVERIFY(connection->client.send(ServiceProtocol::encode(report, 240000)));
+    QTRY_COMPARE(steps(), QStringList{QStringLiteral("speed *2")});
 }
 
 void TestUdpBandwidthServer::clientClosingEndsTheTest()

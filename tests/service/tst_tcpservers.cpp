@@ -207,7 +207,7 @@ void TestTcpServers::secondHandOverIsRefusedWhileBusy()
         receiver.receiveDatagram();
     QTRY_VERIFY(receiver.hasPendingDatagrams());
     QVERIFY(first.send(ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth, 240000)));
-    QTRY_VERIFY(fixture->capture.contains(QStringLiteral("UdpBandwidthServer"), 6, QStringLiteral("speed *1.2")));
+    QTRY_VERIFY(fixture->capture.contains(QStringLiteral("UdpBandwidthServer"), 6, QStringLiteral("speed *2")));
     QCOMPARE(fixture->stopped.size(), 0);
     QVERIFY(first.send(ServiceProtocol::encode(ServiceProtocol::stopUdpBandwidthTest, 0).left(24)));
     QTRY_COMPARE(fixture->stopped.size(), 1);

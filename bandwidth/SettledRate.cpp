@@ -1,0 +1,83 @@
+#include "SettledRate.h"
+
+#include "bandwidth/UdpBandwidthServer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+using Tick = BandwidthFigures::Tick;
+
+QList<double> sortedFrom(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// Datagrams per millisecond the link carried in the settled ticks.
+double carriedPerMs(const QList<Tick> &ticks, qsizetype from)
+{
+    QList<double> perMs;
+    for (qsizetype i = from; i < ticks.size(); ++i) {
+        if (ticks.at(i).ms > 0)
+            perMs << double(ticks.at(i).received) / double(ticks.at(i).ms);
+    }
+    return SettledRate::quantile(sortedFrom(perMs), 0.5);
+}
+}
+
+int SettledRate::firstShortfall(const QList<Tick> &ticks)
+{
+    // The same share as the sender's start phase: the tick that ends it.
+    const qint64 keptUp = UdpBandwidthServer::startKeptUpPercent;
+    for (qsizetype i = 0; i < ticks.size(); ++i) {
+        const Tick &t = ticks.at(i);
+        if (t.sent > 0 && t.received * 100 < t.sent * keptUp)
+            return int(i);
+    }
+    return -1;
+}
+
+double SettledRate::quantile(const QList<double> &sorted, double p)
+{
+    if (sorted.isEmpty())
+        return 0;
+    const double position = p * double(sorted.size() - 1);
+    const auto below = qsizetype(std::floor(position));
+    const qsizetype above = qMin(below + 1, sorted.size() - 1);
+    const double weight = position - double(below);
+    return sorted.at(below) * (1 - weight) + sorted.at(above) * weight;
+}
+
+BandwidthFigures::Settled SettledRate::of(const QList<double> &samples, const QList<Tick> &ticks)
+{
+    BandwidthFigures::Settled settled;
+    const qsizetype n = samples.size();
+    const int shortfall = firstShortfall(ticks);
+    settled.fromTick = shortfall >= 0 && shortfall < n ? shortfall : int(2 * n / 3);
+
+    const QList<double> sorted = sortedFrom(samples.mid(settled.fromTick));
+    settled.median = quantile(sorted, 0.5) * BandwidthFigures::bitsPerKiB;
+    settled.lowQuartile = quantile(sorted, 0.25) * BandwidthFigures::bitsPerKiB;
+    settled.highQuartile = quantile(sorted, 0.75) * BandwidthFigures::bitsPerKiB;
+
+    // A sender that never went past the link's rate did not probe: all
+    // its loss is the link's.
+    const bool probed = shortfall >= 0;
+    const double capacityPerMs = probed ? carriedPerMs(ticks, shortfall) : 0;
+    double sent = 0;
+    double carried = 0;
+    double linkLost = 0;
+    double probingLost = 0;
+    for (const Tick &t : ticks) {
+        const double tickCarried = probed ? qMin(double(t.sent), capacityPerMs * double(t.ms)) : double(t.sent);
+        const double tickLinkLost = qMax(0.0, tickCarried - double(t.received));
+        sent += double(t.sent);
+        carried += tickCarried;
+        linkLost += tickLinkLost;
+        probingLost += qMax(0.0, double(t.sent - t.received)) - tickLinkLost;
+    }
+    settled.linkLossPercent = carried > 0 ? 100 * linkLost / carried : 0;
+    settled.probingLossPercent = sent > 0 ? 100 * probingLost / sent : 0;
+    return settled;
+}
