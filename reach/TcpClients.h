@@ -11,7 +11,7 @@ class QTcpSocket;
 
 // Probes the four ports of a peer's TCP test service side by side. A port
 // that delivers any data is reachable; the first port whose data holds the
-// service's greeting becomes the bandwidth port. One connectFinished() ends
+// service's greeting (which may come in pieces) becomes the bandwidth port. One connectFinished() ends
 // every run, at the latest after connectTimeoutMs.
 class TcpClients : public QObject
 {
@@ -26,7 +26,6 @@ public:
     int startConnect(const QHostAddress &peer);
 
     static constexpr int connectTimeoutMs = 30000;
-    static constexpr int maxReadSize = 1024;
 
 signals:
     void connectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort);
@@ -38,6 +37,7 @@ private slots:
 
 private:
     int portOf(QTcpSocket *socket) const;
+    void recordGreeting(QTcpSocket *socket, int port, bool greeted);
     void recordSuccess(int port, bool greeted);
     void recordFailure(int port);
     void recordOutcome(int port, QList<int> &outcomeList);
@@ -47,6 +47,8 @@ private:
     QList<int> successPorts;
     QList<int> failedPorts;
     QList<QTcpSocket *> sockets;
+    // What each socket delivered while its greeting was undecided.
+    QList<QByteArray> received;
     QTimer connectTimer;
 };
 
