@@ -14,4 +14,9 @@ QString currentWifiSsid();
 QStringList localIpv4Strings();
 QList<QHostAddress> localIpv4Addresses();
 
+// The same, telling whether the interfaces could be listed at all: a
+// listing without even the loopback interface failed (for want of
+// descriptors, say), and says nothing about the addresses.
+bool listLocalIpv4Strings(QStringList *strings);
+
 #endif
