@@ -17,6 +17,10 @@ struct BandwidthFigures
         double result = 0;   // the largest of the three
     };
 
+    // Why a measurement ended before its time with no result, when the
+    // data told: none came at its start, or it stopped coming.
+    enum class EarlyEnd { None, NoData, PeerStopped };
+
     QList<double> samples;  // KiB per second, one per tick
     Means means;
     qint64 totalBytes = 0;
@@ -25,6 +29,7 @@ struct BandwidthFigures
     qint64 datagramsLost = 0;
     qint64 outOfOrder = 0;
     qint64 durationMs = 0;
+    EarlyEnd earlyEnd = EarlyEnd::None;
 
     // Lost datagrams in percent of those sent; 0 when nothing was sent.
     double lossPercent() const
