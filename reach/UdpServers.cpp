@@ -53,6 +53,7 @@ const QByteArray UdpServers::echoDatagram = QByteArrayLiteral("123");
 UdpServers::UdpServers(QObject *parent)
     : QObject(parent)
     , socket(new QUdpSocket)
+    , gate(answerLimits)
     , echoLines(ModuleLogs::udpServers, echoLineText)
 {
     connect(socket, &QUdpSocket::readyRead, this, &UdpServers::readNewConnection);
@@ -106,6 +107,8 @@ void UdpServers::readNewConnection()
         if (mightEchoBack(quint16(datagram.senderPort())))
             continue;
         const QHostAddress sender = datagram.senderAddress();
+        if (!gate.admits(sender))
+            continue;
         const quint16 senderPort = quint16(datagram.senderPort());
         const QString peer = sender.toString();
         echoLines.major(echoLineText + peer);
