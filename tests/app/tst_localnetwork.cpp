@@ -1,10 +1,15 @@
+#include "NetworkWatch.h"
 #include "common/LocalNetwork.h"
 
 #include "harness/NetLab.h"
 
 #include <Skylane.h>
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // This machine's IPv4 addresses, read in test hosts with known interfaces,
 // and the SSID where there is no Wi-Fi.
@@ -17,6 +22,7 @@ private slots:
     void addressesOfHost_data();
     void addressesOfHost();
     void noWifiMeansNoSsid();
+    void failedListingIsNoChange();
 };
 
 namespace {
@@ -73,6 +79,33 @@ void TestLocalNetwork::addressesOfHost()
     NetLab::Scope inside(lab, 0);
     QCOMPARE(localIpv4Strings(), expected);
     QCOMPARE(texts(localIpv4Addresses()), expected);
+}
+
+// Without a descriptor to spare the interfaces cannot be listed: the watch
+// takes that for not knowing, not for every address gone.
+void TestLocalNetwork::failedListingIsNoChange()
+{
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
+    NetworkWatch watch;
+    QCOMPARE(watch.addresses(), QStringList{lab.address(0)});
+    QSignalSpy changed(&watch, &NetworkWatch::changed);
+
+    QList<int> held;
+    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+        held.append(fd);
+    QStringList listed;
+    const bool couldList = listLocalIpv4Strings(&listed);
+    watch.check();
+    for (int fd : std::as_const(held))
+        ::close(fd);
+
+    QVERIFY(!couldList);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(watch.addresses(), QStringList{lab.address(0)});
+    QVERIFY(listLocalIpv4Strings(&listed));
+    QCOMPARE(listed, QStringList{lab.address(0)});
 }
 
 void TestLocalNetwork::noWifiMeansNoSsid()

@@ -28,6 +28,7 @@ private slots:
 namespace {
 const int connectionCount = 2000;
 const int batchSize = 100;
+const int sourceShare = 25;
 
 int openDescriptors()
 {
@@ -62,6 +63,8 @@ void TestTcpServersRelease::closedConnectionsAreReleased()
         std::vector<std::unique_ptr<ServiceTestClient>> clients;
         for (int i = 0; i < batchSize; ++i) {
             clients.push_back(std::make_unique<ServiceTestClient>());
+            // From several addresses: one address alone may hold fewer.
+            QVERIFY(clients.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i / sourceShare)), 0));
             clients.back()->connectToHost(QHostAddress::LocalHost, ServiceProtocol::ports.at(i % 4));
         }
         for (auto &client : clients)
