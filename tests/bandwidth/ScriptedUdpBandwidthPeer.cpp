@@ -39,8 +39,8 @@ void ScriptedUdpBandwidthPeer::accept()
     connection = server.nextPendingConnection();
     connect(connection, &QTcpSocket::readyRead, this, &ScriptedUdpBandwidthPeer::readCommands);
     connect(connection, &QTcpSocket::bytesWritten, this, &ScriptedUdpBandwidthPeer::writeJunk);
-    greetSome();
     greetTimer.start();
+    greetSome();
 }
 
 void ScriptedUdpBandwidthPeer::greetSome()

@@ -189,7 +189,14 @@ void TestUdpBandwidthServer::parseErrorsThrottled()
     }
     QTest::qWait(1100);
     QVERIFY(connection->client.send("x"));
-    QTRY_VERIFY(!capture->lines(logModule, QStringLiteral("similar lines left out: Parse command error!...")).isEmpty());
+    const auto leftOutCounted = [this] {
+        for (const QString &line : serverLines()) {
+            if (line.endsWith(QStringLiteral(" similar lines left out: Parse command error!...")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(leftOutCounted());
     const qsizetype parseLines = capture->lines(logModule, QStringLiteral("Parse command error!")).size();
     // Twenty a second, over at most three seconds.
     QVERIFY2(parseLines >= 2 && parseLines <= 60, qPrintable(QString::number(parseLines)));

@@ -56,6 +56,14 @@ void TestTcpServersRelease::closedConnectionsAreReleased()
     TcpServers service;
     QVERIFY(service.startListen().isEmpty());
     const auto serviceSockets = [&service] { return service.findChildren<QTcpSocket *>().size(); };
+    {
+        // Whatever a first client from a chosen address sets up once is no
+        // leak.
+        ServiceTestClient first;
+        QVERIFY(first.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        QVERIFY(first.openGreeted(ServiceProtocol::ports.first()));
+    }
+    QTRY_COMPARE(service.findChildren<QTcpSocket *>().size(), 0);
     const int descriptorsBefore = openDescriptors();
     const int socketsBefore = serviceSockets();
 
