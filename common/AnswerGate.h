@@ -24,6 +24,10 @@ public:
     };
     explicit AnswerGate(const Limits &limits);
 
+    // Ties the gate to the calling thread's network (see LocalSubnets);
+    // without it, the first request does.
+    bool open() { return subnets.open(); }
+
     // True, with the answer counted, when `source` may be answered now.
     bool admits(const QHostAddress &source);
     // The budgets alone, at `nowMs` on the caller's clock (for tests).

@@ -66,6 +66,8 @@ UdpServers::~UdpServers()
 
 bool UdpServers::startListen()
 {
+    // The addresses the gate knows are those of the socket's network.
+    gate.open();
     return socket->bind(QHostAddress::AnyIPv4, echoPort);
 }
 

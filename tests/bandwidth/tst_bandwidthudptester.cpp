@@ -66,6 +66,7 @@ private slots:
     void scriptedPeer_data();
     void scriptedPeer();
     void reportCarriesTheIntervalsBytes();
+    void thirdHostInjects();
     void serviceEndingMidTest_data();
     void serviceEndingMidTest();
     void sendFailuresLoggedPerBurst();
@@ -212,6 +213,43 @@ void TestBandwidthUdpTester::scriptedPeer()
     QVERIFY(figures.lossPercent() >= 0 && figures.lossPercent() <= 100);
     QCOMPARE(figures.outOfOrder, outOfOrder);
     QCOMPARE(figures.samples.size(), peer.reports.size());
+}
+
+// A third host that learned the receive port sends data datagrams of its
+// own, numbered like the peer's and beyond: only the peer's count.
+void TestBandwidthUdpTester::thirdHostInjects()
+{
+    const int thirdHost = 2;
+    NetLab lab(3);
+    NETLAB_VERIFY(lab);
+    ScriptedUdpBandwidthPeer peer;
+    peer.datagrams = dataDatagrams(200, 1500, 1500);
+    peer.closeWhenReported = 200 * 1500;
+    QVERIFY(TesterUnderTest::listen(lab, peer));
+    QUdpSocket injector;
+    {
+        NetLab::Scope in(lab, thirdHost);
+        QVERIFY(injector.bind(QHostAddress::AnyIPv4, 0));
+    }
+    TesterUnderTest client;
+    NetLab::Scope in(lab, TesterUnderTest::clientHost);
+    client.start(lab);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.requestedPort > 0, quickOutcomeMs);
+    const QHostAddress target(lab.address(TesterUnderTest::clientHost));
+    int injected = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (injector.writeDatagram(ScriptedUdpBandwidthPeer::dataDatagram(i, 1500), target, quint16(peer.requestedPort)) == 1500)
+            ++injected;
+        if (i % 50 == 0)
+            QTest::qWait(1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(client.result.size() + client.failed.size(), 1, quickOutcomeMs);
+    QVERIFY(injected > 0);
+    const BandwidthFigures &figures = client.tester.figures();
+    QCOMPARE(figures.totalBytes, qint64(200 * 1500));
+    QCOMPARE(figures.datagramsReceived, 200);
+    QCOMPARE(figures.datagramsExpected, 200);
+    QCOMPARE(client.result.size(), 1);
 }
 
 void TestBandwidthUdpTester::reportCarriesTheIntervalsBytes()
