@@ -18,6 +18,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 #include <QUdpSocket>
 
 // The program without a window (--serve, --check) between lab hosts, and
@@ -41,6 +43,7 @@ private slots:
     void servedTestLines();
     void servePortsTaken_data();
     void servePortsTaken();
+    void descriptorLimitRaised();
 
 private:
     std::unique_ptr<NetLab> lab;
@@ -480,6 +483,34 @@ void TestHeadless::servePortsTaken()
     QVERIFY(clock.elapsed() < 10000);
     if (first)
         QVERIFY(first->stop());
+}
+
+// Started with a low soft limit of open files, the services raise it to
+// the hard one.
+void TestHeadless::descriptorLimitRaised()
+{
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max <= 256)
+        QSKIP("the hard limit of open files is too low to tell");
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto peer = servingPeer(*lab);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY(peer);
+
+    const QByteArray limits = readFile(QStringLiteral("/proc/%1/limits").arg(peer->process.processId()));
+    QByteArray openFiles;
+    for (const QByteArray &line : limits.split('\n')) {
+        if (line.startsWith("Max open files"))
+            openFiles = line.mid(int(qstrlen("Max open files"))).simplified();
+    }
+    const QList<QByteArray> fields = openFiles.split(' ');
+    QVERIFY2(fields.size() >= 2, openFiles.constData());
+    QCOMPARE(fields.at(0), fields.at(1));
+    QCOMPARE(fields.at(1).toULongLong(), quint64(saved.rlim_max));
+    QVERIFY(peer->stop());
 }
 
 QTEST_MAIN(TestHeadless)
