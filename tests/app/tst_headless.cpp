@@ -380,7 +380,9 @@ void TestHeadless::servedTestLines()
                     .hasMatch());
     }
 
-    // 200 echo probes: one line at once, one with the count a quiet period later.
+    // 200 echo probes from one address, which gets five answers at once and
+    // five a second: one line at once, one with the count a quiet period
+    // later.
     QUdpSocket echo;
     QVERIFY(echo.bind(QHostAddress::AnyIPv4, 0));
     for (int i = 0; i < 200; ++i) {
@@ -392,7 +394,7 @@ void TestHeadless::servedTestLines()
     const QRegularExpressionMatch echoes = waitForServedLine(
         *serve, out, QStringLiteral("192\\.0\\.2\\.1 UDP echo on port 6970: (\\d+) more in 5 s, the last: answered"));
     QVERIFY(echoes.hasMatch());
-    QVERIFY2(echoes.captured(1).toInt() >= 150 && echoes.captured(1).toInt() <= 199, qPrintable(echoes.captured(1)));
+    QVERIFY2(echoes.captured(1).toInt() >= 4 && echoes.captured(1).toInt() <= 6, qPrintable(echoes.captured(1)));
 
     // A TCP bandwidth test of four blocks.
     QTcpSocket tcpTest;
