@@ -2,14 +2,12 @@
 #include "common/LocalNetwork.h"
 
 #include "harness/NetLab.h"
+#include "harness/ProcessFootprint.h"
 
 #include <Skylane.h>
 
 #include <QSignalSpy>
 #include <QTest>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 // This machine's IPv4 addresses, read in test hosts with known interfaces,
 // and the SSID where there is no Wi-Fi.
@@ -92,14 +90,12 @@ void TestLocalNetwork::failedListingIsNoChange()
     QCOMPARE(watch.addresses(), QStringList{lab.address(0)});
     QSignalSpy changed(&watch, &NetworkWatch::changed);
 
-    QList<int> held;
-    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
-        held.append(fd);
+    DescriptorsTaken shortage;
+    QVERIFY(shortage.isTaken());
     QStringList listed;
     const bool couldList = listLocalIpv4Strings(&listed);
     watch.check();
-    for (int fd : std::as_const(held))
-        ::close(fd);
+    shortage.release();
 
     QVERIFY(!couldList);
     QCOMPARE(changed.size(), 0);

@@ -2,15 +2,10 @@
 #include "bandwidth/BandwidthUdpTester.h"
 #include "bandwidth/UdpBandwidthServer.h"
 #include "harness/LogCapture.h"
+#include "harness/ProcessFootprint.h"
 
-#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <vector>
 
 // With every descriptor taken, a bandwidth test that needs a thread fails
 // as a test, and the process goes on; once descriptors are back, tests run.
@@ -31,26 +26,14 @@ void TestDescriptorShortage::threadsNotStartedWithoutDescriptors()
     BandwidthUdpTester tester;
     QSignalSpy failed(&tester, &BandwidthUdpTester::testFailed);
 
-    rlimit saved{};
-    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    int highest = 0;
-    const QStringList open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &fd : open)
-        highest = qMax(highest, fd.toInt());
-    rlimit lowered = saved;
-    lowered.rlim_cur = rlim_t(highest + 64);
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    std::vector<int> fillers;
-    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
-        fillers.push_back(fd);
+    DescriptorsTaken shortage;
+    QVERIFY(shortage.isTaken());
 
     const bool served = server.startTest(connection.accepted, 9);
     tester.startTest(QHostAddress::LocalHost, 8557);
     QTRY_COMPARE(failed.size(), 1);
 
-    for (int fd : fillers)
-        ::close(fd);
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    shortage.release();
     QVERIFY(!served);
     QVERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
                              QStringLiteral("bandwidth request failed, no descriptor to spare!")));

@@ -1,4 +1,5 @@
 #include "ServiceTestClient.h"
+#include "harness/ProcessFootprint.h"
 #include "wire/ServiceProtocol.h"
 #include "service/TcpServers.h"
 
@@ -97,21 +98,9 @@ void TestTcpServersRelease::acceptingResumesAfterDescriptorShortage()
     TcpServers service;
     QVERIFY(service.startListen().isEmpty());
 
-    rlimit saved;
-    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    int highest = 0;
-    const QStringList open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &fd : open)
-        highest = qMax(highest, fd.toInt());
-    rlimit lowered = saved;
-    lowered.rlim_cur = rlim_t(highest + 64);
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    std::vector<int> fillers;
-    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
-        fillers.push_back(fd);
-    QVERIFY(!fillers.empty());
-    ::close(fillers.back());
-    fillers.pop_back();
+    DescriptorsTaken shortage;
+    QVERIFY(shortage.isTaken());
+    shortage.freeOne();
 
     // The client takes the last descriptor; the service has none to accept it.
     ServiceTestClient waiting;
@@ -119,9 +108,7 @@ void TestTcpServersRelease::acceptingResumesAfterDescriptorShortage()
     QTRY_COMPARE(waiting.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(waiting.readFor(500), QByteArray());
 
-    for (int fd : fillers)
-        ::close(fd);
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    shortage.release();
     QCOMPARE(waiting.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
     ServiceTestClient later;
     QVERIFY(later.openGreeted(ServiceProtocol::ports.first()));
