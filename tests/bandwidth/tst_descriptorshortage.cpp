@@ -29,11 +29,12 @@ void TestDescriptorShortage::threadsNotStartedWithoutDescriptors()
     DescriptorsTaken shortage;
     QVERIFY(shortage.isTaken());
 
+    // Both decide at once; the outcome is told once descriptors are back
+    // (the sanitizers' own checks need some).
     const bool served = server.startTest(connection.accepted, 9);
     tester.startTest(QHostAddress::LocalHost, 8557);
-    QTRY_COMPARE(failed.size(), 1);
-
     shortage.release();
+    QTRY_COMPARE(failed.size(), 1);
     QVERIFY(!served);
     QVERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
                              QStringLiteral("bandwidth request failed, no descriptor to spare!")));
