@@ -88,6 +88,7 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
     rate = initialRate;
     // The target first: it sets the datagram size that the pacing uses.
     sendThread->setTarget(peer, quint16(udpPort));
+    sendThread->setSource(connection->localAddress());
     sendThread->setSpeed(rate);
     sendThread->start(QThread::InheritPriority);
     return true;

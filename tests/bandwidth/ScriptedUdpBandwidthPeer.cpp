@@ -80,7 +80,7 @@ void ScriptedUdpBandwidthPeer::readCommands()
             ++startRequests;
             requestedPort = argument;
             sinceStart.start();
-            sendTimer.start();
+            QTimer::singleShot(sendDelayMs, &sendTimer, qOverload<>(&QTimer::start));
         } else if (word == ServiceProtocol::currentUdpBandwidth) {
             reports.append(argument);
         } else if (word == ServiceProtocol::stopUdpBandwidthTest) {

@@ -29,8 +29,9 @@ public:
     // Bytes that are no command, written without end after the greeting
     // while the connection takes them.
     bool junkAfterGreeting = false;
-    // Sent once the start request has arrived.
+    // Sent once the start request has arrived, and sendDelayMs more.
     QList<QByteArray> datagrams;
+    int sendDelayMs = 0;
     // After the list: data datagrams numbered on from it, until this long
     // after the start request.
     int streamMs = 0;

@@ -67,6 +67,7 @@ private slots:
     void scriptedPeer();
     void reportCarriesTheIntervalsBytes();
     void thirdHostInjects();
+    void peerCheckedAtItsSecondAddress();
     void serviceEndingMidTest_data();
     void serviceEndingMidTest();
     void sendFailuresLoggedPerBurst();
@@ -225,6 +226,9 @@ void TestBandwidthUdpTester::thirdHostInjects()
     ScriptedUdpBandwidthPeer peer;
     peer.datagrams = dataDatagrams(200, 1500, 1500);
     peer.closeWhenReported = 200 * 1500;
+    // The third host's datagrams come first, so that none of the peer's
+    // is lost in a full socket buffer.
+    peer.sendDelayMs = 1000;
     QVERIFY(TesterUnderTest::listen(lab, peer));
     QUdpSocket injector;
     {
@@ -250,6 +254,27 @@ void TestBandwidthUdpTester::thirdHostInjects()
     QCOMPARE(figures.datagramsReceived, 200);
     QCOMPARE(figures.datagramsExpected, 200);
     QCOMPARE(client.result.size(), 1);
+}
+
+// The peer checked at a second address on the link: its data leaves from
+// that address, the one the client counts data from.
+void TestBandwidthUdpTester::peerCheckedAtItsSecondAddress()
+{
+    const QString second = QStringLiteral("192.0.2.102");
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    QCOMPARE(lab.run(TesterUnderTest::peerHost, QStringLiteral("ip addr add %1/24 dev eth0").arg(second)), 0);
+    ServiceHost service(lab, TesterUnderTest::peerHost);
+    QVERIFY(service.open());
+    TesterUnderTest client;
+    NetLab::Scope in(lab, TesterUnderTest::clientHost);
+    client.tester.startTest(QHostAddress(second), TesterUnderTest::servicePort);
+    QTest::qWait(3500);
+    service.end();
+    QTRY_COMPARE_WITH_TIMEOUT(client.result.size() + client.failed.size(), 1, quickOutcomeMs);
+    QCOMPARE(client.result.size(), 1);
+    QVERIFY(client.tester.figures().datagramsReceived > 0);
+    QCOMPARE(client.tester.figures().datagramsLost, 0);
 }
 
 void TestBandwidthUdpTester::reportCarriesTheIntervalsBytes()
