@@ -39,8 +39,16 @@ QString stageLine(const QString &name, const CheckReport::Stage &stage, const QS
     return line;
 }
 
+// Takes a name nobody holds: false when the file exists already.
+bool claim(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
 bool writeFile(const QString &path, const QByteArray &data, QString *error)
 {
+    // Replaces only the empty file claim() made.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
         return true;
@@ -337,9 +345,27 @@ QString CheckReport::baseName() const
          + time.toString(QStringLiteral("yyMMdd-hhmmss"));
 }
 
-bool CheckReport::writeTo(const QString &folder, QString *error) const
+bool CheckReport::writeTo(const QString &folder, QString *error)
 {
-    const QString base = folder + baseName();
-    return writeFile(base + QStringLiteral(".json"), QJsonDocument(toJson()).toJson(), error)
-        && writeFile(base + QStringLiteral(".txt"), toText().toUtf8(), error);
+    const QString json = QStringLiteral(".json");
+    const QString text = QStringLiteral(".txt");
+    for (int n = 1; n <= maxNameTries; ++n) {
+        const QString base = folder + baseName() + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        if (!claim(base + json)) {
+            if (QFile::exists(base + json))
+                continue;
+            // Not there and not creatable: the folder is the trouble.
+            return writeFile(base + json, QByteArray(), error);
+        }
+        if (!claim(base + text)) {
+            QFile::remove(base + json);
+            continue;
+        }
+        savedAs = base;
+        return writeFile(base + json, QJsonDocument(toJson()).toJson(), error)
+            && writeFile(base + text, toText().toUtf8(), error);
+    }
+    if (error)
+        *error = folder + baseName() + QStringLiteral(": no free report name");
+    return false;
 }

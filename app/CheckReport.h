@@ -58,6 +58,9 @@ public:
     // finding's text, and its stable id at the same index.
     QStringList diagnosis;
     QStringList findingIds;
+    // Where writeTo() put the report: the folder and the name without its
+    // extension; empty before.
+    QString savedAs;
 
     // The report of a check's result on the machine `host` describes.
     static CheckReport compose(const CheckSequence::CheckResult &result, const HostFacts &host);
@@ -75,9 +78,12 @@ public:
     // "DorselDiagnosisTool-report-yyMMdd-hhmmss": the log folder's purge
     // takes reports with the log files.
     QString baseName() const;
-    // Writes <folder><baseName>.json and .txt; false with `error` set when
-    // either could not be written.
-    bool writeTo(const QString &folder, QString *error = nullptr) const;
+    // Writes <folder><name>.json and .txt, the name being baseName() or,
+    // when a report holds that name already, the first free one of
+    // baseName()-2, -3, ...; an existing file is never replaced. Sets
+    // savedAs; false with `error` set when either could not be written.
+    bool writeTo(const QString &folder, QString *error = nullptr);
+    static constexpr int maxNameTries = 100;
 
     // A rate in decimal megabits per second with three significant figures,
     // as network tools print it.

@@ -134,7 +134,7 @@ void ConsoleCheck::conclude(const CheckReport &report, bool written, const QStri
     } else {
         out << Qt::endl << report.toText();
         if (written)
-            out << "Report: " << session.reportFolder() + report.baseName() << ".txt" << Qt::endl;
+            out << "Report: " << report.savedAs << ".txt" << Qt::endl;
     }
     out.flush();
     if (!written)

@@ -45,6 +45,12 @@ bool upnpFailed(const CheckReport &r)
     return r.upnp.outcome == Outcome::Failed;
 }
 
+bool peerStopped(const CheckReport &r)
+{
+    return r.bandwidth.outcome == Measurement::Failed
+        && r.bandwidth.figures.earlyEnd == BandwidthFigures::EarlyEnd::PeerStopped;
+}
+
 bool measured(const CheckReport &r)
 {
     return r.bandwidth.measured();
@@ -142,10 +148,14 @@ const Diagnosis::Rule rules[] = {
      "The peer's ports answer, but none with this program's greeting, so the bandwidth could not be measured. "
      "Make sure this program itself runs on the peer."},
     {"udp-data-blocked",
-     [](const CheckReport &r) { return r.bandwidth.outcome == Measurement::Failed; },
+     [](const CheckReport &r) { return r.bandwidth.outcome == Measurement::Failed && !peerStopped(r); },
      "The peer was asked to send the measurement data, but almost none arrived: incoming UDP data from the "
      "peer is probably blocked on this machine. Allow incoming UDP from {peer} in this machine's firewall, "
      "then test again."},
+    {"peer-stopped-sending", peerStopped,
+     "The measurement data came at first, then the peer stopped sending: the program on the peer ended or "
+     "lost its network, or the link dropped during the measurement. Test again; if it happens again, look at "
+     "the peer's log."},
     {"weak-radio", [](const CheckReport &r) { return weak(r) && lossy(r); },
      "The link is slow and loses many datagrams ({loss} % lost): a weak or crowded radio link. Move closer to "
      "the access point, use the 5 GHz band, or test again at a quieter time."},

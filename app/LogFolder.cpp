@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 
 const char LogFolder::fileTag[] = "DorselDiagnosisTool-";
 
@@ -20,7 +21,21 @@ QString LogFolder::documentsLogPath()
 
 bool LogFolder::make() const
 {
-    return QDir().mkpath(folder);
+    // Logs and reports name this user's peers and networks: the folders
+    // made here, and the log folder itself, are for this user alone.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QString leaf = QDir::cleanPath(folder);
+    QStringList missing;
+    for (QString path = leaf; !QFileInfo::exists(path); path = QFileInfo(path).path()) {
+        missing.prepend(path);
+        if (QFileInfo(path).path() == path)
+            break;
+    }
+    for (const QString &path : std::as_const(missing)) {
+        if (!QDir().mkdir(path, ownerOnly) && !QFileInfo(path).isDir())
+            return false;
+    }
+    return QFileInfo(leaf).isDir() && QFile::setPermissions(leaf, ownerOnly);
 }
 
 void LogFolder::purge(const QDateTime &now) const

@@ -17,7 +17,8 @@ public:
 
     QString path() const { return folder; }
 
-    // Creates the folder and every missing parent.
+    // Creates the folder and every missing parent, each for the owner
+    // alone (0700), and makes the folder itself so if it was not.
     bool make() const;
 
     // Deletes this program's log files (names holding fileTag) whose last

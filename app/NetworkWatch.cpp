@@ -20,7 +20,11 @@ bool NetworkWatch::addressesDiffer(const QStringList &before, const QStringList 
 
 void NetworkWatch::check()
 {
-    const QStringList current = localIpv4Strings();
+    // A listing that failed tells nothing: the addresses count as unknown
+    // until the next look, not as changed.
+    QStringList current;
+    if (!listLocalIpv4Strings(&current))
+        return;
     if (!addressesDiffer(known, current))
         return;
     known = current;

@@ -1,7 +1,9 @@
 #include "ProgramServices.h"
 
 #include "bandwidth/BandwidthUdpTester.h"
+#include "common/DescriptorHeadroom.h"
 #include "common/LocalNetwork.h"
+#include "common/ModuleLog.h"
 #include "reach/TcpClients.h"
 #include "reach/UdpClients.h"
 #include "reach/UdpServers.h"
@@ -65,7 +67,13 @@ ProgramServices::~ProgramServices()
 void ProgramServices::startListener()
 {
     ssdpListener = std::make_unique<SsdpListenerThread>();
-    ssdpListener->start();
+    // Without room for the thread's event loop, starting it would end the
+    // process; the UPnP check then fails instead, and the next network
+    // change tries again.
+    if (DescriptorHeadroom::available())
+        ssdpListener->start();
+    else
+        ModuleLogs::ssdpListenerThread.major(QStringLiteral("SSDP thread start fail, no descriptor to spare"));
     // Emitted on the listener's own thread.
     connect(ssdpListener.get(), &SsdpListenerThread::ssdpRecieveResult, this, &CheckComponents::notifyFinished,
             Qt::QueuedConnection);

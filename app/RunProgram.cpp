@@ -4,6 +4,7 @@
 #include "DorselDiagnosisTool.h"
 #include "ProgramSession.h"
 #include "RunHeadless.h"
+#include "common/DescriptorHeadroom.h"
 #include "common/LocalNetwork.h"
 
 #include <QApplication>
@@ -34,6 +35,10 @@ QStringList argumentList(int argc, char *argv[])
 
 int runProgram(int argc, char *argv[])
 {
+    // A service holds a descriptor per connection; the soft limit that
+    // sessions and user units commonly start with (1024) is the first a
+    // busy network reaches.
+    DescriptorHeadroom::raiseSoftLimit();
     // Read before any application object exists: the headless modes must
     // not need a display.
     const CommandLine line = CommandLine::parse(argumentList(argc, argv), &localIpv4Networks);

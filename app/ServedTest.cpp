@@ -30,6 +30,8 @@ ServedTest::Outcome outcomeOf(UdpBandwidthServer::Ending ending)
         return ServedTest::Outcome::PeerSilent;
     case UdpBandwidthServer::Ending::ConnectionLost:
         return ServedTest::Outcome::ConnectionLost;
+    case UdpBandwidthServer::Ending::TimeLimit:
+        return ServedTest::Outcome::TimeLimit;
     case UdpBandwidthServer::Ending::InvalidPort:
         return ServedTest::Outcome::InvalidPort;
     case UdpBandwidthServer::Ending::Busy:
@@ -94,6 +96,8 @@ QString ServedTest::outcomeText() const
         return QStringLiteral("ended after %1 s: no report from the peer for %2 s")
             .arg(seconds(durationMs))
             .arg(UdpBandwidthServer::commandTimeoutMs / 1000);
+    case Outcome::TimeLimit:
+        return QStringLiteral("ended at the time limit of %1 s").arg(UdpBandwidthServer::testLimitMs / 1000);
     case Outcome::Stalled:
         return QStringLiteral("ended after %1: the peer read nothing for %2 s")
             .arg(sent)

@@ -13,8 +13,8 @@
 struct ServedTest
 {
     enum class Kind { PortGreeting, UdpEcho, TcpBandwidth, UdpBandwidth };
-    enum class Outcome { Greeted, Answered, Completed, StoppedByPeer, PeerSilent, Stalled, ConnectionLost, Busy,
-                         InvalidPort };
+    enum class Outcome { Greeted, Answered, Completed, StoppedByPeer, PeerSilent, TimeLimit, Stalled, ConnectionLost,
+                         Busy, InvalidPort };
 
     QString peer;
     Kind kind = Kind::PortGreeting;

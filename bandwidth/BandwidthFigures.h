@@ -39,6 +39,10 @@ struct BandwidthFigures
         double probingLossPercent = 0;
     };
 
+    // Why a measurement ended before its time with no result, when the
+    // data told: none came at its start, or it stopped coming.
+    enum class EarlyEnd { None, NoData, PeerStopped };
+
     QList<double> samples;  // KiB per second, one per tick
     QList<Tick> ticks;      // one per sample
     Means means;
@@ -49,6 +53,7 @@ struct BandwidthFigures
     qint64 datagramsLost = 0;
     qint64 outOfOrder = 0;
     qint64 durationMs = 0;
+    EarlyEnd earlyEnd = EarlyEnd::None;
 
     // Lost datagrams in percent of those sent; 0 when nothing was sent.
     double lossPercent() const

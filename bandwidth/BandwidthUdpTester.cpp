@@ -1,6 +1,8 @@
 #include "BandwidthUdpTester.h"
 
+#include "bandwidth/ReceiveThread.h"
 #include "bandwidth/SettledRate.h"
+#include "common/DescriptorHeadroom.h"
 #include "common/ModuleLog.h"
 #include "wire/ServiceProtocol.h"
 
@@ -33,7 +35,10 @@ BandwidthUdpTester::BandwidthUdpTester()
     : commandConnection(nullptr),
       receiveThread(nullptr),
       total(0),
-      reported(0)
+      reported(0),
+      requested(false),
+      lastDataMs(-1),
+      earlyEnd(BandwidthFigures::EarlyEnd::None)
 {
     tickTimer.setInterval(tickMs);
     connect(&tickTimer, &QTimer::timeout, this, &BandwidthUdpTester::timeOut);
@@ -51,14 +56,24 @@ void BandwidthUdpTester::startTest(const QHostAddress &peer, quint16 port)
 
     total = 0;
     reported = 0;
+    greetingSoFar.clear();
+    requested = false;
+    lastDataMs = -1;
+    earlyEnd = BandwidthFigures::EarlyEnd::None;
     startTime.start();
     tickTime.start();
     samples.clear();
     ticks.clear();
-    tickedCounts = ReceiveThread::Counts();
+    tickedCounts = ReceiveThread::Progress();
     lastFigures = BandwidthFigures();
 
-    receiveThread = new ReceiveThread;
+    if (!DescriptorHeadroom::available()) {
+        ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Start UDP bandwidth test failed! no descriptor to spare"));
+        // Told after the caller has returned, as every other outcome.
+        QTimer::singleShot(0, this, [this] { stopTest(); });
+        return;
+    }
+    receiveThread = new ReceiveThread(peer);
     // Delivered through the thread object, so that the counts it still has
     // queued at the end can be taken in before it goes.
     connect(receiveThread, &ReceiveThread::getDataSize, receiveThread,
@@ -66,6 +81,9 @@ void BandwidthUdpTester::startTest(const QHostAddress &peer, quint16 port)
     receiveThread->start(QThread::InheritPriority);
 
     commandConnection = new QTcpSocket(this);
+    // The peer sends a greeting and nothing else: whatever more it sends is
+    // taken in blocks of this size and dropped, never gathered here.
+    commandConnection->setReadBufferSize(discardBlock);
     connect(commandConnection, &QTcpSocket::readyRead, this, &BandwidthUdpTester::cmdConnectSuccess);
     connect(commandConnection, &QAbstractSocket::errorOccurred, this, &BandwidthUdpTester::socketError);
     commandConnection->connectToHost(peer, port, QIODevice::ReadWrite);
@@ -78,9 +96,24 @@ void BandwidthUdpTester::cmdConnectSuccess()
     auto *connection = qobject_cast<QTcpSocket *>(sender());
     if (!connection || !receiveThread)
         return;
+    if (requested) {
+        connection->skip(connection->bytesAvailable());
+        return;
+    }
+    greetingSoFar += connection->read(ServiceProtocol::maxGreetingRead - greetingSoFar.size());
+    const ServiceProtocol::GreetingRead greeting = ServiceProtocol::readGreeting(greetingSoFar);
+    if (greeting == ServiceProtocol::GreetingRead::Incomplete)
+        return;
+    requested = true;
+    greetingSoFar.clear();
+    connection->skip(connection->bytesAvailable());
+    sendStartRequest(connection, greeting == ServiceProtocol::GreetingRead::Greeted);
+}
 
+void BandwidthUdpTester::sendStartRequest(QTcpSocket *connection, bool greeted)
+{
     const QString peerPort = QString::number(connection->peerPort());
-    if (ServiceProtocol::holdsGreeting(connection->read(greetingReadSize)))
+    if (greeted)
         ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Receive reply, port:") + peerPort);
     else
         ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Not Receive reply, port:") + peerPort);
@@ -106,6 +139,7 @@ void BandwidthUdpTester::socketError(QAbstractSocket::SocketError err)
 void BandwidthUdpTester::recDataSize(qint64 bytes)
 {
     total += bytes;
+    lastDataMs = startTime.elapsed();
 }
 
 void BandwidthUdpTester::timeOut()
@@ -114,12 +148,17 @@ void BandwidthUdpTester::timeOut()
     const qint64 interval = qMax<qint64>(1, tickTime.restart());
 
     if (elapsed > testMs) {
-        if (commandConnection) {
-            commandConnection->write(ServiceProtocol::encode(ServiceProtocol::stopUdpBandwidthTest));
-            commandConnection->flush();
-        }
+        stopPeer();
         ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Stop UDP bandwidth test"));
         stopTest();
+        return;
+    }
+    if (lastDataMs < 0 && elapsed >= firstDataMs) {
+        endEarly(BandwidthFigures::EarlyEnd::NoData);
+        return;
+    }
+    if (lastDataMs >= 0 && elapsed - lastDataMs >= stallMs) {
+        endEarly(BandwidthFigures::EarlyEnd::PeerStopped);
         return;
     }
 
@@ -131,6 +170,25 @@ void BandwidthUdpTester::timeOut()
     ModuleLogs::bandwidthUdpTester.minor(QStringLiteral("Current speed:") + QString::number(double(8 * rate), 'g', 6)
                                          + QStringLiteral(" KBit/s"));
     sendRateReport(delta);
+}
+
+void BandwidthUdpTester::stopPeer()
+{
+    if (!commandConnection)
+        return;
+    commandConnection->write(ServiceProtocol::encode(ServiceProtocol::stopUdpBandwidthTest));
+    commandConnection->flush();
+}
+
+void BandwidthUdpTester::endEarly(BandwidthFigures::EarlyEnd why)
+{
+    stopPeer();
+    earlyEnd = why;
+    if (why == BandwidthFigures::EarlyEnd::NoData)
+        ModuleLogs::bandwidthUdpTester.major(QStringLiteral("No UDP bandwidth data arrived, stop UDP bandwidth test"));
+    else
+        ModuleLogs::bandwidthUdpTester.major(QStringLiteral("UDP bandwidth data stopped, stop UDP bandwidth test"));
+    stopTest();
 }
 
 void BandwidthUdpTester::sendRateReport(qint64 delta)
@@ -146,8 +204,8 @@ void BandwidthUdpTester::sendRateReport(qint64 delta)
 
 void BandwidthUdpTester::countTick(qint64 intervalMs)
 {
-    const ReceiveThread::Counts now = receiveThread ? receiveThread->progress() : tickedCounts;
-    ticks.append(BandwidthFigures::Tick{qint64(now.highest) - tickedCounts.highest,
+    const ReceiveThread::Progress now = receiveThread ? receiveThread->progress() : tickedCounts;
+    ticks.append(BandwidthFigures::Tick{now.highest - tickedCounts.highest,
                                         now.received - tickedCounts.received, intervalMs});
     tickedCounts = now;
 }
@@ -174,6 +232,7 @@ void BandwidthUdpTester::keepFigures(qint64 elapsedMs)
     f.settled = SettledRate::of(samples, ticks);
     f.totalBytes = total;
     f.durationMs = elapsedMs;
+    f.earlyEnd = earlyEnd;
 }
 
 void BandwidthUdpTester::stopTest()
@@ -182,7 +241,7 @@ void BandwidthUdpTester::stopTest()
     tearDown();
     keepFigures(elapsed);
 
-    if (total < minimumBytes) {
+    if (total < minimumBytes || earlyEnd != BandwidthFigures::EarlyEnd::None) {
         emit testFailed();
         return;
     }
@@ -198,11 +257,11 @@ void BandwidthUdpTester::tearDown()
 {
     if (receiveThread) {
         receiveThread->stop();
-        const ReceiveThread::Counts counts = receiveThread->counts();
-        lastFigures.datagramsReceived = counts.received;
-        lastFigures.datagramsExpected = qint64(counts.highest) + 1;
-        lastFigures.datagramsLost = qMax<qint64>(0, lastFigures.datagramsExpected - counts.received);
-        lastFigures.outOfOrder = counts.outOfOrder;
+        const SequenceTally &tally = receiveThread->tally();
+        lastFigures.datagramsReceived = tally.received();
+        lastFigures.datagramsExpected = tally.expected();
+        lastFigures.datagramsLost = tally.lost();
+        lastFigures.outOfOrder = tally.outOfOrder();
         // The loop has ended: what it still had queued belongs to this test,
         // and nothing of it may reach the next one.
         QCoreApplication::sendPostedEvents(receiveThread, QEvent::MetaCall);

@@ -34,7 +34,14 @@ public:
     static constexpr int testMs = 39999;
     // Less than this received in a whole test is a failed test.
     static constexpr qint64 minimumBytes = 131072;
-    static constexpr int greetingReadSize = 1024;
+    // No data datagram this long after the start ends the test, failed:
+    // the data is blocked on its way.
+    static constexpr int firstDataMs = 6000;
+    // Data that stops for this long ends the test, failed: the peer stopped
+    // sending. Even the lowest rate sends a burst twice a second.
+    static constexpr int stallMs = 5000;
+    // Most the command connection holds unread.
+    static constexpr int discardBlock = 65536;
 
     // The three means of a test and the one given as its result; samples
     // are in KiB per second, in tick order.
@@ -55,6 +62,11 @@ private slots:
 
 private:
     void stopTest();
+    // Stops the peer and ends the test failed, for `why`.
+    void endEarly(BandwidthFigures::EarlyEnd why);
+    void sendStartRequest(QTcpSocket *connection, bool greeted);
+    // Sends the stop command, when connected.
+    void stopPeer();
     // Releases the thread and the connection and stops the timer.
     void tearDown();
     void sendRateReport(qint64 delta);
@@ -65,11 +77,17 @@ private:
     ReceiveThread *receiveThread;
     qint64 total;
     qint64 reported;
+    // What the peer sent before its greeting was decided; the request goes
+    // out once, and whatever comes after it is dropped unread.
+    QByteArray greetingSoFar;
+    bool requested;
+    qint64 lastDataMs;  // since the start; -1 before the first data
+    BandwidthFigures::EarlyEnd earlyEnd;
     QElapsedTimer startTime;
     QElapsedTimer tickTime;
     QList<double> samples;
     QList<BandwidthFigures::Tick> ticks;
-    ReceiveThread::Counts tickedCounts;
+    ReceiveThread::Progress tickedCounts;
     QTimer tickTimer;
     BandwidthFigures lastFigures;
 };

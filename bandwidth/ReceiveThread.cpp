@@ -9,8 +9,9 @@
 
 #include <vector>
 
-ReceiveThread::ReceiveThread()
-    : socket(new QUdpSocket),
+ReceiveThread::ReceiveThread(const QHostAddress &peer)
+    : peer(peer),
+      socket(new QUdpSocket),
       running(true),
       port(0)
 {
@@ -39,6 +40,7 @@ void ReceiveThread::stop()
 void ReceiveThread::run()
 {
     std::vector<char> buffer(bufferSize);
+    QHostAddress from;
     // Without a bound socket there is nothing to wait on; the loop only
     // waits for stop().
     while (running && port == 0)
@@ -54,11 +56,9 @@ void ReceiveThread::run()
         // so that stop() is noticed soon on a silent socket.
         int batch = 0;
         while (running && batch < maxBatch && socket->hasPendingDatagrams()) {
-            const qint64 size = socket->readDatagram(buffer.data(), bufferSize);
-            if (size > 0) {
+            const qint64 size = socket->readDatagram(buffer.data(), bufferSize, &from);
+            if (size > 0 && counts(buffer.data(), size, from))
                 unreported += size;
-                count(buffer.data(), size);
-            }
             ++batch;
         }
         if (unreported > 0 && sinceReport.elapsed() >= reportIntervalMs) {
@@ -77,16 +77,13 @@ void ReceiveThread::run()
     socket = nullptr;
 }
 
-void ReceiveThread::count(const char *datagram, qint64 size)
+bool ReceiveThread::counts(const char *datagram, qint64 size, const QHostAddress &from)
 {
     qint32 sequence = 0;
-    if (!DataDatagram::read(datagram, size, &sequence))
-        return;
-    ++sequenceCounts.received;
-    if (sequence < sequenceCounts.highest)
-        ++sequenceCounts.outOfOrder;
-    else
-        sequenceCounts.highest = sequence;
-    receivedSoFar.store(sequenceCounts.received, std::memory_order_relaxed);
-    highestSoFar.store(sequenceCounts.highest, std::memory_order_relaxed);
+    if (!from.isEqual(peer, QHostAddress::TolerantConversion) || !DataDatagram::read(datagram, size, &sequence)
+        || !sequences.add(sequence))
+        return false;
+    receivedSoFar.store(sequences.received(), std::memory_order_relaxed);
+    highestSoFar.store(sequences.expected() - 1, std::memory_order_relaxed);
+    return true;
 }

@@ -1,6 +1,9 @@
 #ifndef RECEIVETHREAD_H
 #define RECEIVETHREAD_H
 
+#include "bandwidth/SequenceTally.h"
+
+#include <QHostAddress>
 #include <QThread>
 
 #include <atomic>
@@ -8,14 +11,18 @@
 class QUdpSocket;
 
 // Receives the UDP bandwidth test's datagrams on a port of its own and
-// counts them. Bytes go to the GUI thread in queued signals, at most one per
-// reportIntervalMs; the datagram counts are read once the thread has ended.
+// counts the data datagrams the peer sent: anything else reaching the port
+// (from another address, without the data marker, too short, or a number
+// already counted or outside the stream) is read and dropped. Bytes go to
+// the GUI thread in queued signals, at most one per reportIntervalMs; the
+// datagram counts are read once the thread has ended.
 class ReceiveThread : public QThread
 {
     Q_OBJECT
 
 public:
-    ReceiveThread();
+    // Counts only datagrams from `peer`.
+    explicit ReceiveThread(const QHostAddress &peer);
     // Stops the loop first.
     ~ReceiveThread() override;
 
@@ -26,16 +33,15 @@ public:
     void stop();
 
     // What the data datagrams' sequence numbers showed. Read only after
-    // stop(), when the thread no longer writes them.
-    struct Counts {
-        qint64 received = 0;    // data datagrams
-        qint64 outOfOrder = 0;  // arrived after a higher sequence number
-        qint32 highest = -1;    // highest sequence number seen
+    // stop(), when the thread no longer writes it.
+    const SequenceTally &tally() const { return sequences; }
+    // The counted datagrams and the highest counted sequence number so far,
+    // readable from the GUI thread while the loop runs (each on its own).
+    struct Progress {
+        qint64 received = 0;
+        qint64 highest = -1;
     };
-    Counts counts() const { return sequenceCounts; }
-    // The received count and the highest sequence number so far, readable
-    // from the GUI thread while the loop runs (each on its own).
-    Counts progress() const { return Counts{receivedSoFar.load(), 0, highestSoFar.load()}; }
+    Progress progress() const { return Progress{receivedSoFar.load(), highestSoFar.load()}; }
 
     static constexpr int bufferSize = 262144;
     // Longest wait for datagrams before the running flag is checked again.
@@ -53,14 +59,15 @@ protected:
     void run() override;
 
 private:
-    void count(const char *datagram, qint64 size);
+    bool counts(const char *datagram, qint64 size, const QHostAddress &from);
 
+    const QHostAddress peer;
     QUdpSocket *socket;
     std::atomic<bool> running;
     quint16 port;
-    Counts sequenceCounts;
+    SequenceTally sequences;
     std::atomic<qint64> receivedSoFar{0};
-    std::atomic<qint32> highestSoFar{-1};
+    std::atomic<qint64> highestSoFar{-1};
 };
 
 #endif

@@ -66,6 +66,8 @@ void SendUdpThread::run()
 {
     using Clock = std::chrono::steady_clock;
     QUdpSocket socket;
+    if (!sourceAddress.isNull() && !socket.bind(sourceAddress, 0))
+        ModuleLogs::udpBandwidthServer.major(QStringLiteral("bind UDP source address failed, e:") + socket.errorString());
     quint32 sequence = 0;
     char *datagram = payload.data();
     // Each burst is due one interval after the previous one was due, so

@@ -22,6 +22,10 @@ public:
     // Before start() only: the client's address and port. The datagrams are
     // sized to the route toward the client, so that none fragments.
     void setTarget(const QHostAddress &address, quint16 port);
+    // Before start() only: the own address the datagrams leave from, the
+    // one the client reached this machine at (the client counts only data
+    // from there); the system's choice when null.
+    void setSource(const QHostAddress &address) { sourceAddress = address; }
     // GUI thread: ends the loop and waits for it.
     void stop();
 
@@ -54,6 +58,7 @@ protected:
 private:
     std::atomic<bool> running;
     QHostAddress targetAddress;
+    QHostAddress sourceAddress;
     QByteArray payload;
     quint16 targetPort;
     std::atomic<int> rate;

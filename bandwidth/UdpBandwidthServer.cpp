@@ -1,5 +1,6 @@
 #include "UdpBandwidthServer.h"
 
+#include "common/DescriptorHeadroom.h"
 #include "common/ModuleLog.h"
 #include "bandwidth/SendUdpThread.h"
 #include "wire/ServiceProtocol.h"
@@ -11,6 +12,7 @@
 
 namespace {
 const QString unknownCommandText = QStringLiteral("Receive unknown command:");
+const QString parseErrorText = QStringLiteral("Parse command error!");
 
 // The rate times a factor, truncated; a rate never passes the int range.
 int scaled(int rate, double factor)
@@ -27,10 +29,14 @@ UdpBandwidthServer::UdpBandwidthServer()
       sendThread(nullptr),
       rate(initialRate),
       phase(Phase::Start),
-      unknownCommandLines(ModuleLogs::udpBandwidthServer, unknownCommandText)
+      unknownCommandLines(ModuleLogs::udpBandwidthServer, unknownCommandText),
+      parseErrorLines(ModuleLogs::udpBandwidthServer, parseErrorText)
 {
     commandTimer.setInterval(commandTimeoutMs);
     connect(&commandTimer, &QTimer::timeout, this, &UdpBandwidthServer::receiveCmdTimeout);
+    limitTimer.setSingleShot(true);
+    limitTimer.setInterval(testLimitMs);
+    connect(&limitTimer, &QTimer::timeout, this, &UdpBandwidthServer::testTimeLimit);
 }
 
 UdpBandwidthServer::~UdpBandwidthServer()
@@ -62,11 +68,17 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
         return false;
     }
 
+    if (!DescriptorHeadroom::available()) {
+        ModuleLogs::udpBandwidthServer.major(QStringLiteral("bandwidth request failed, no descriptor to spare!"));
+        return false;
+    }
+
     commandConnection = connection;
     testedPeer = peer.toString();
     testClock.start();
     connection->setParent(this);
     commandTimer.start();
+    limitTimer.start();
     ModuleLogs::udpBandwidthServer.major(QStringLiteral("Start udp bandwidth test with ") + peer.toString()
                                              + QStringLiteral(" UDP port:") + QString::number(udpPort));
 
@@ -78,6 +90,7 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
     phase = Phase::Start;
     // The target first: it sets the datagram size that the pacing uses.
     sendThread->setTarget(peer, quint16(udpPort));
+    sendThread->setSource(connection->localAddress());
     sendThread->setSpeed(rate);
     sendThread->start(QThread::InheritPriority);
     return true;
@@ -103,7 +116,6 @@ UdpBandwidthServer::RateChange UdpBandwidthServer::rateChange(int rate, qint32 r
 
 void UdpBandwidthServer::receiveCmd()
 {
-    commandTimer.start();
     auto *connection = qobject_cast<QTcpSocket *>(QObject::sender());
     if (!connection)
         return;
@@ -112,9 +124,10 @@ void UdpBandwidthServer::receiveCmd()
     ServiceProtocol::Request command;
     switch (commandKind(connection->readAll(), &command)) {
     case CommandKind::Unparsable:
-        ModuleLogs::udpBandwidthServer.major(QStringLiteral("Parse command error!"));
+        parseErrorLines.major(parseErrorText);
         break;
     case CommandKind::Report:
+        commandTimer.start();
         applyReport(command.argument);
         break;
     case CommandKind::Stop:
@@ -157,6 +170,12 @@ void UdpBandwidthServer::receiveCmdTimeout()
     stopTest(Ending::PeerSilent);
 }
 
+void UdpBandwidthServer::testTimeLimit()
+{
+    ModuleLogs::udpBandwidthServer.major(QStringLiteral("UDP bandwidth test time limit reached, stop send UDP data!"));
+    stopTest(Ending::TimeLimit);
+}
+
 void UdpBandwidthServer::cmdSocketError(QAbstractSocket::SocketError error)
 {
     ModuleLogs::udpBandwidthServer.major(QStringLiteral("receive error from command socket:") + QString::number(int(error)));
@@ -166,6 +185,7 @@ void UdpBandwidthServer::cmdSocketError(QAbstractSocket::SocketError error)
 void UdpBandwidthServer::stopTest(Ending ending)
 {
     commandTimer.stop();
+    limitTimer.stop();
     const bool testing = commandConnection != nullptr;
     if (commandConnection) {
         disconnect(commandConnection, &QTcpSocket::readyRead, this, &UdpBandwidthServer::receiveCmd);

@@ -32,7 +32,11 @@ public:
 
     static constexpr int initialRate = 262144;  // bytes per second
     static constexpr int minimumRate = 32768;
+    // Only a rate report keeps a test going this long again.
     static constexpr int commandTimeoutMs = 10000;
+    // A served test ends this long after its start, whatever the client
+    // sends: the client's own test takes 40 s.
+    static constexpr int testLimitMs = 60000;
 
     // A test starts by doubling the rate on every report that shows the
     // client kept up, so that a fast link is reached in a few seconds; the
@@ -56,10 +60,11 @@ public:
     enum class CommandKind { Unparsable, Report, Stop, Unknown };
     static CommandKind commandKind(const QByteArray &read, ServiceProtocol::Request *command);
 
-    // How a test ended: the client said stop, fell silent for
-    // commandTimeoutMs or lost its connection; or how a request was turned
-    // away: another test runs, or it named no port to send to.
-    enum class Ending { StoppedByPeer, PeerSilent, ConnectionLost, Busy, InvalidPort };
+    // How a test ended: the client said stop, sent no report for
+    // commandTimeoutMs, lost its connection or kept the test going until
+    // testLimitMs; or how a request was turned away: another test runs, or
+    // it named no port to send to.
+    enum class Ending { StoppedByPeer, PeerSilent, ConnectionLost, TimeLimit, Busy, InvalidPort };
 
 signals:
     void eStopTest();
@@ -70,6 +75,7 @@ signals:
 private slots:
     void receiveCmd();
     void receiveCmdTimeout();
+    void testTimeLimit();
     void cmdSocketError(QAbstractSocket::SocketError error);
 
 private:
@@ -84,7 +90,9 @@ private:
     QString testedPeer;
     QElapsedTimer testClock;
     QTimer commandTimer;
+    QTimer limitTimer;
     LogThrottle unknownCommandLines;
+    LogThrottle parseErrorLines;
 };
 
 #endif

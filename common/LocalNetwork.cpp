@@ -18,12 +18,10 @@ QString currentWifiSsid()
     return QString::fromLocal8Bit(ssid, length);
 }
 
-QList<QNetworkAddressEntry> localIpv4Networks()
+namespace {
+QList<QNetworkAddressEntry> ipv4NetworksOf(const QList<QNetworkInterface> &interfaces)
 {
-    // A lookup of the own host name yields only loopback on Linux, so the
-    // interface list is the source of truth.
     QList<QNetworkAddressEntry> networks;
-    const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : interfaces) {
         const auto flags = iface.flags();
         if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
@@ -38,20 +36,46 @@ QList<QNetworkAddressEntry> localIpv4Networks()
     return networks;
 }
 
-QList<QHostAddress> localIpv4Addresses()
+QList<QHostAddress> ipv4AddressesOf(const QList<QNetworkInterface> &interfaces)
 {
     QList<QHostAddress> addresses;
-    const auto networks = localIpv4Networks();
+    const auto networks = ipv4NetworksOf(interfaces);
     for (const QNetworkAddressEntry &entry : networks)
         addresses.append(entry.ip());
     return addresses;
 }
 
-QStringList localIpv4Strings()
+QStringList textsOf(const QList<QHostAddress> &addresses)
 {
     QStringList strings;
-    const auto addresses = localIpv4Addresses();
     for (const QHostAddress &address : addresses)
         strings.append(address.toString());
     return strings;
+}
+}
+
+// A lookup of the own host name yields only loopback on Linux, so the
+// interface list is the source of truth.
+QList<QNetworkAddressEntry> localIpv4Networks()
+{
+    return ipv4NetworksOf(QNetworkInterface::allInterfaces());
+}
+
+QList<QHostAddress> localIpv4Addresses()
+{
+    return ipv4AddressesOf(QNetworkInterface::allInterfaces());
+}
+
+bool listLocalIpv4Strings(QStringList *strings)
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    if (interfaces.isEmpty())
+        return false;
+    *strings = textsOf(ipv4AddressesOf(interfaces));
+    return true;
+}
+
+QStringList localIpv4Strings()
+{
+    return textsOf(localIpv4Addresses());
 }

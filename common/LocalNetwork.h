@@ -17,4 +17,9 @@ QList<QHostAddress> localIpv4Addresses();
 // The same addresses with their netmasks and broadcast addresses.
 QList<QNetworkAddressEntry> localIpv4Networks();
 
+// The same, telling whether the interfaces could be listed at all: a
+// listing without even the loopback interface failed (for want of
+// descriptors, say), and says nothing about the addresses.
+bool listLocalIpv4Strings(QStringList *strings);
+
 #endif

@@ -35,11 +35,13 @@ int TcpClients::startConnect(const QHostAddress &peer)
     for (QTcpSocket *socket : std::as_const(sockets))
         socket->deleteLater();
     sockets.clear();
+    received = QList<QByteArray>(ServiceProtocol::ports.size());
 
     // Reading is queued so that it happens on a later pass of the event
     // loop, after the notification that announced the data.
     for (int i = 0; i < ServiceProtocol::ports.size(); ++i) {
         auto *socket = new QTcpSocket;
+        socket->setReadBufferSize(ServiceProtocol::maxGreetingRead);
         connect(socket, &QTcpSocket::readyRead, this, &TcpClients::readReady, Qt::QueuedConnection);
         connect(socket, &QTcpSocket::errorOccurred, this, &TcpClients::socketError, Qt::DirectConnection);
         sockets.append(socket);
@@ -67,16 +69,21 @@ void TcpClients::readReady()
     if (!pendingPorts.contains(port))
         return; // a port keeps its first outcome
 
-    const QByteArray data = socket->read(maxReadSize);
-    socket->close();
+    QByteArray &soFar = received[sockets.indexOf(socket)];
+    soFar += socket->read(ServiceProtocol::maxGreetingRead - soFar.size());
+    const ServiceProtocol::GreetingRead greeting = ServiceProtocol::readGreeting(soFar);
+    if (greeting != ServiceProtocol::GreetingRead::Incomplete)
+        recordGreeting(socket, port, greeting == ServiceProtocol::GreetingRead::Greeted);
+}
 
-    if (ServiceProtocol::holdsGreeting(data)) {
+void TcpClients::recordGreeting(QTcpSocket *socket, int port, bool greeted)
+{
+    socket->close();
+    if (greeted)
         ModuleLogs::tcpClients.major(QStringLiteral("Receive reply, port:%1").arg(port));
-        recordSuccess(port, true);
-    } else {
+    else
         ModuleLogs::tcpClients.major(QStringLiteral("Not Receive reply, port:%1").arg(port));
-        recordSuccess(port, false);
-    }
+    recordSuccess(port, greeted);
 }
 
 void TcpClients::socketError(QAbstractSocket::SocketError err)
@@ -106,7 +113,13 @@ void TcpClients::connectTimeout()
 {
     const QList<int> timedOut = pendingPorts;
     for (int port : timedOut) {
-        sockets.at(ServiceProtocol::ports.indexOf(port))->close();
+        const int index = ServiceProtocol::ports.indexOf(port);
+        // It answered, but not with a whole greeting.
+        if (!received.at(index).isEmpty()) {
+            recordGreeting(sockets.at(index), port, false);
+            continue;
+        }
+        sockets.at(index)->close();
         ModuleLogs::tcpClients.major(QStringLiteral("TCP connect timeout, port:%1").arg(port));
         recordFailure(port, FailureCause::None);
     }

@@ -11,11 +11,11 @@ class QTcpSocket;
 
 // Probes the four ports of a peer's TCP test service side by side. A port
 // that delivers any data is reachable; the first port whose data holds the
-// service's greeting becomes the bandwidth port. One connectFinished() ends
-// every run, at the latest after connectTimeoutMs, and tells when every
-// port failed for one certain cause: the peer refused them all (it is up,
-// nothing listens), or no route led to it (no answer to ARP, an ICMP host
-// or network unreachable).
+// service's greeting (which may come in pieces) becomes the bandwidth port.
+// One connectFinished() ends every run, at the latest after
+// connectTimeoutMs, and tells when every port failed for one certain cause:
+// the peer refused them all (it is up, nothing listens), or no route led to
+// it (no answer to ARP, an ICMP host or network unreachable).
 class TcpClients : public QObject
 {
     Q_OBJECT
@@ -32,7 +32,6 @@ public:
     int startConnect(const QHostAddress &peer);
 
     static constexpr int connectTimeoutMs = 30000;
-    static constexpr int maxReadSize = 1024;
 
 signals:
     void connectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort,
@@ -45,6 +44,7 @@ private slots:
 
 private:
     int portOf(QTcpSocket *socket) const;
+    void recordGreeting(QTcpSocket *socket, int port, bool greeted);
     void recordSuccess(int port, bool greeted);
     void recordFailure(int port, FailureCause cause);
     void recordOutcome(int port, QList<int> &outcomeList);
@@ -56,6 +56,8 @@ private:
     // The cause each failed port shares with the others so far.
     FailureCause sharedCause;
     QList<QTcpSocket *> sockets;
+    // What each socket delivered while its greeting was undecided.
+    QList<QByteArray> received;
     QTimer connectTimer;
 };
 

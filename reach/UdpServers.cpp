@@ -53,6 +53,7 @@ const QByteArray UdpServers::echoDatagram = QByteArrayLiteral("123");
 UdpServers::UdpServers(QObject *parent)
     : QObject(parent)
     , socket(new QUdpSocket)
+    , gate(answerLimits)
     , echoLines(ModuleLogs::udpServers, echoLineText)
 {
     connect(socket, &QUdpSocket::readyRead, this, &UdpServers::readNewConnection);
@@ -65,6 +66,8 @@ UdpServers::~UdpServers()
 
 bool UdpServers::startListen()
 {
+    // The addresses the gate knows are those of the socket's network.
+    gate.open();
     return socket->bind(QHostAddress::AnyIPv4, echoPort);
 }
 
@@ -106,6 +109,8 @@ void UdpServers::readNewConnection()
         if (mightEchoBack(quint16(datagram.senderPort())))
             continue;
         const QHostAddress sender = datagram.senderAddress();
+        if (!gate.admits(sender))
+            continue;
         const quint16 senderPort = quint16(datagram.senderPort());
         const QString peer = sender.toString();
         echoLines.major(echoLineText + peer);

@@ -1,6 +1,7 @@
 #ifndef UDPSERVERS_H
 #define UDPSERVERS_H
 
+#include "common/AnswerGate.h"
 #include "common/LogThrottle.h"
 
 #include <QByteArray>
@@ -12,7 +13,8 @@ class QUdpSocket;
 // The UDP echo service that a peer's UdpClients probes: every datagram
 // received on echoPort, whatever it holds, is answered with echoDatagram at
 // its source address and port, from the address it was sent to, unless it
-// comes from a port that could answer back.
+// comes from a port that could answer back, from outside the directly
+// connected subnets, or beyond the answer budget.
 class UdpServers : public QObject
 {
     Q_OBJECT
@@ -41,8 +43,11 @@ private:
     static bool mightEchoBack(quint16 senderPort);
     // Datagrams answered per turn of the event loop.
     static constexpr int maxDatagramsPerTurn = 64;
+    // A check probes once a second.
+    static constexpr AnswerGate::Limits answerLimits{50, 20, 5, 5};
 
     QUdpSocket *socket;
+    AnswerGate gate;
     LogThrottle echoLines;
 };
 

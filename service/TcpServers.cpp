@@ -8,8 +8,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+namespace {
+const char idleTimerName[] = "idleClose";
+}
+
 TcpServers::TcpServers()
-    : greetingLines(ModuleLogs::tcpServers, QStringLiteral("Receive request and response to ")),
+    : refusedLines(ModuleLogs::tcpServers, QStringLiteral("Refuse connection from ")),
+      greetingLines(ModuleLogs::tcpServers, QStringLiteral("Receive request and response to ")),
       unknownCommandLines(ModuleLogs::tcpServers, QStringLiteral("Receive un-handle command:")),
       handOverRefusedLines(ModuleLogs::tcpServers, QStringLiteral("Start UDP bandwidth test with "))
 {
@@ -71,12 +76,20 @@ void TcpServers::receiveConnection()
         return;
     }
 
+    const QString ip = peer.toString();
+    if (!admit(connection, peer.toIPv4Address())) {
+        refusedLines.major(QStringLiteral("Refuse connection from ") + ip + QStringLiteral(": too many connections"));
+        connection->abort();
+        connection->deleteLater();
+        return;
+    }
+
     connect(connection, &QTcpSocket::readyRead, this, &TcpServers::receiveClientReqst, Qt::DirectConnection);
     // Without this every probe would keep a socket and a descriptor for the
     // life of the process.
     connect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
 
-    const QString ip = peer.toString();
+    armIdleClose(connection);
     if (connection->write(ServiceProtocol::greeting) < 0) {
         greetingLines.major(QStringLiteral("response to ") + ip + QStringLiteral(" failed, e:") + connection->errorString());
     } else {
@@ -94,17 +107,63 @@ void TcpServers::receiveClientReqst()
     ServiceProtocol::Request request;
     switch (requestKind(connection->readAll(), &request)) {
     case RequestKind::TcpBandwidthTest:
+        // The tests watch their connections themselves.
+        stopIdleClose(connection);
         bandwidthSender.start(connection, request.argument);
         break;
     case RequestKind::UdpBandwidthTest:
+        stopIdleClose(connection);
         handOverToUdpBandwidthServer(connection, request.argument);
         break;
     case RequestKind::Unknown:
+        armIdleClose(connection);
         unknownCommandLines.major(QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));
         break;
     case RequestKind::NoRequest:
+        armIdleClose(connection);
         break;
     }
+}
+
+bool TcpServers::admit(QTcpSocket *connection, quint32 source)
+{
+    int &ofSource = connectionsPerSource[source];
+    if (ofSource >= maxConnectionsPerSource || connectionCount >= maxConnections) {
+        if (ofSource == 0)
+            connectionsPerSource.remove(source);
+        return false;
+    }
+    ++ofSource;
+    ++connectionCount;
+    connect(connection, &QObject::destroyed, this, [this, source] {
+        --connectionCount;
+        if (--connectionsPerSource[source] <= 0)
+            connectionsPerSource.remove(source);
+    });
+    return true;
+}
+
+// (Re)starts the connection's idle time; the timer goes with it.
+void TcpServers::armIdleClose(QTcpSocket *connection)
+{
+    auto *timer = connection->findChild<QTimer *>(QLatin1String(idleTimerName), Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(connection);
+        timer->setObjectName(QLatin1String(idleTimerName));
+        timer->setSingleShot(true);
+        timer->setInterval(idleMs);
+        connect(timer, &QTimer::timeout, connection, [connection] {
+            connection->abort();
+            connection->deleteLater();
+        });
+    }
+    timer->start();
+}
+
+void TcpServers::stopIdleClose(QTcpSocket *connection)
+{
+    if (auto *timer = connection->findChild<QTimer *>(QLatin1String(idleTimerName), Qt::FindDirectChildrenOnly))
+        timer->stop();
 }
 
 TcpServers::RequestKind TcpServers::requestKind(const QByteArray &read, ServiceProtocol::Request *request)
@@ -130,6 +189,7 @@ void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPor
         // socket's buffer for as long as the peer goes on sending.
         connect(connection, &QTcpSocket::readyRead, connection,
                 [connection] { connection->skip(connection->bytesAvailable()); });
+        armIdleClose(connection);
         return;
     }
     // The UDP bandwidth server owns and releases it from now on.

@@ -7,6 +7,7 @@
 #include "wire/ServiceProtocol.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -17,7 +18,10 @@ class QTcpSocket;
 // The TCP test service every instance runs: greets each connection on the
 // four test ports and serves one request per read, either a TCP bandwidth
 // test (its BandwidthSender) or the hand-over of the connection to its UDP
-// bandwidth server.
+// bandwidth server. It holds at most maxConnectionsPerSource connections
+// of one address and maxConnections in all, so that one host cannot take
+// it from the others, and closes a connection that has asked for no test
+// idleMs after its greeting or its last read.
 class TcpServers : public QObject
 {
     Q_OBJECT
@@ -33,6 +37,10 @@ public:
 
     // Pause before a server whose accept failed accepts again.
     static constexpr int acceptRetryMs = 1000;
+    // A check holds five at once (four probes and a measurement).
+    static constexpr int maxConnectionsPerSource = 32;
+    static constexpr int maxConnections = 512;
+    static constexpr int idleMs = 10000;
 
     // What one read from a client asks for; `request` holds its word and
     // argument as sent.
@@ -55,6 +63,17 @@ private slots:
 
 private:
     void handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPort);
+    // Counts the connection until it is destroyed; false (and nothing
+    // counted) when its source or the service is at its limit.
+    bool admit(QTcpSocket *connection, quint32 source);
+    void armIdleClose(QTcpSocket *connection);
+    static void stopIdleClose(QTcpSocket *connection);
+
+    // Declared before the members that own connections, which report their
+    // end here as they go.
+    QHash<quint32, int> connectionsPerSource;
+    int connectionCount = 0;
+    LogThrottle refusedLines;
 
     QList<QTcpServer *> servers;
     BandwidthSender bandwidthSender;

@@ -28,6 +28,8 @@ SsdpAliveSender::~SsdpAliveSender()
 
 void SsdpAliveSender::_startSendAlive()
 {
+    if (aliveTimer.isActive())
+        return;
     remaining = burstLength;
     aliveTimer.start();
 }

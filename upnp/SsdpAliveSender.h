@@ -8,7 +8,7 @@
 class QUdpSocket;
 
 // Multicasts NOTIFY bursts from every own IPv4 address: one message per
-// second, burstLength in all. A new request during a burst starts it over.
+// second, burstLength in all. A request during a burst leaves it as it is.
 // Lives in the GUI thread; the listener thread asks for bursts through the
 // queued eStartSendAlive().
 class SsdpAliveSender : public QObject

@@ -21,9 +21,11 @@ SsdpListenerThread::SsdpListenerThread()
     , waiting(false)
     , awaitedPeer(0)
     , aliveSender(nullptr)
+    , answerGate(answerLimits)
     , answerLines(ModuleLogs::ssdpListenerThread, QStringLiteral("response M-Search "))
 {
     setObjectName(QStringLiteral("DorselDianosisTool::SsdpListenerThread"));
+    clock.start();
     initSocket();
     aliveSender = new SsdpAliveSender;
     connect(&notifyTimer, &QTimer::timeout, this, &SsdpListenerThread::timeout);
@@ -171,10 +173,17 @@ SsdpListenerThread::DatagramKind SsdpListenerThread::datagramKind(const QByteArr
 
 void SsdpListenerThread::answerMSearch(const QHostAddress &source, quint16 sourcePort)
 {
+    const qint64 now = clock.elapsed();
+    const SearchGate::Answer answer = searchGate.decide(source, now);
+    if (answer == SearchGate::Answer::None || !answerGate.admits(source))
+        return;
     const QString sourceText = source.toString();
     if (socket.sendTo(SsdpProtocol::okResponse(), source, sourcePort) < 0)
         answerLines.major(QStringLiteral("response M-Search failed:") + sourceText);
     else
         answerLines.major(QStringLiteral("response M-Search success:") + sourceText);
-    emit aliveSender->eStartSendAlive();
+    if (answer == SearchGate::Answer::AnswerAndBurst) {
+        searchGate.burstStarted(source, now);
+        emit aliveSender->eStartSendAlive();
+    }
 }

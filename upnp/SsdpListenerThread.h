@@ -1,9 +1,12 @@
 #ifndef SSDPLISTENERTHREAD_H
 #define SSDPLISTENERTHREAD_H
 
+#include "common/AnswerGate.h"
 #include "common/LogThrottle.h"
+#include "upnp/SearchGate.h"
 #include "upnp/SsdpSocket.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QThread>
@@ -37,6 +40,8 @@ public:
     void stopListen();
 
     static constexpr int maxDatagramSize = 1500;
+    // A check searches once a second until answered.
+    static constexpr AnswerGate::Limits answerLimits{20, 10, 2, 3};
 
     // What a datagram on the group is to this listener, its sender aside:
     // a search or an announcement naming our device type, or neither.
@@ -72,7 +77,11 @@ private:
     std::atomic<quint32> awaitedPeer;
     QTimer notifyTimer;
     SsdpAliveSender *aliveSender;
-    // Every peer's M-SEARCH is answered; the lines about it are bounded.
+    // Used by the listener thread alone.
+    AnswerGate answerGate;
+    SearchGate searchGate;
+    QElapsedTimer clock;
+    // The lines about answers are bounded as well.
     LogThrottle answerLines;
 };
 

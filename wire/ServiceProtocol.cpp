@@ -45,6 +45,21 @@ bool ServiceProtocol::holdsGreeting(const QByteArray &data)
     return (zero < 0 ? data : data.left(zero)).contains(greeting);
 }
 
+ServiceProtocol::GreetingRead ServiceProtocol::readGreeting(const QByteArray &soFar)
+{
+    if (holdsGreeting(soFar))
+        return GreetingRead::Greeted;
+    if (soFar.contains('\0') || soFar.size() >= maxGreetingRead)
+        return GreetingRead::NotGreeted;
+    // The text may end in the first part of a greeting still on its way.
+    const qsizetype longestTail = qMin(soFar.size(), greeting.size() - 1);
+    for (qsizetype tail = longestTail; tail > 0; --tail) {
+        if (greeting.startsWith(soFar.right(tail)))
+            return GreetingRead::Incomplete;
+    }
+    return soFar.isEmpty() ? GreetingRead::Incomplete : GreetingRead::NotGreeted;
+}
+
 QByteArray ServiceProtocol::bigEndian(qint32 value)
 {
     QByteArray bytes(argumentSize, Qt::Uninitialized);

@@ -41,6 +41,14 @@ public:
     // contains the greeting.
     static bool holdsGreeting(const QByteArray &data);
 
+    // Where a greeting read from a stream stands. The greeting may come in
+    // pieces; it is decided once the bytes so far hold it (Greeted), or
+    // can no longer complete it: a 0x00 byte ends the text, no tail of the
+    // text begins the greeting, or maxGreetingRead bytes came without it.
+    enum class GreetingRead { Incomplete, Greeted, NotGreeted };
+    static GreetingRead readGreeting(const QByteArray &soFar);
+    static constexpr int maxGreetingRead = 1024;
+
     // The four bytes of a signed 32-bit big-endian integer.
     static QByteArray bigEndian(qint32 value);
 

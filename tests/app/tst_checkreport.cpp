@@ -21,6 +21,7 @@ private slots:
     void jsonNullForNotMeasured();
     void textReadsAsAReport();
     void filesAreWrittenAndPurged();
+    void sameSecondNeverOverwrites();
     void megabits_data();
     void megabits();
 };
@@ -347,10 +348,11 @@ void TestCheckReport::filesAreWrittenAndPurged()
 {
     QTemporaryDir documents;
     const LogFolder folder(documents.path() + QStringLiteral("/"));
-    const CheckReport report = sample();
+    CheckReport report = sample();
     QCOMPARE(report.baseName(), QStringLiteral("DorselDiagnosisTool-report-261216-090507"));
     QString error;
     QVERIFY2(report.writeTo(folder.path(), &error), qPrintable(error));
+    QCOMPARE(report.savedAs, folder.path() + QStringLiteral("DorselDiagnosisTool-report-261216-090507"));
 
     QFile text(folder.path() + report.baseName() + QStringLiteral(".txt"));
     QVERIFY(text.open(QIODevice::ReadOnly));
@@ -371,6 +373,40 @@ void TestCheckReport::filesAreWrittenAndPurged()
 
     QVERIFY(!report.writeTo(documents.filePath(QStringLiteral("missing/")), &error));
     QVERIFY(error.contains(QStringLiteral("missing")));
+}
+
+// Checks in the same second: each report gets a name of its own, and no
+// file there is replaced, not even one that is not a report.
+void TestCheckReport::sameSecondNeverOverwrites()
+{
+    QTemporaryDir documents;
+    const QString folder = documents.path() + QStringLiteral("/");
+    const QString first = folder + QStringLiteral("DorselDiagnosisTool-report-261216-090507");
+    CheckReport a = sample();
+    CheckReport b = sample();
+    b.peer = QStringLiteral("192.0.2.77");
+    CheckReport c = sample();
+    c.peer = QStringLiteral("192.0.2.78");
+    // Someone else's file holds the third name's text half.
+    QFile foreign(first + QStringLiteral("-3.txt"));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write("not ours\n");
+    foreign.close();
+
+    QVERIFY(a.writeTo(folder));
+    QVERIFY(b.writeTo(folder));
+    QVERIFY(c.writeTo(folder));
+    QCOMPARE(a.savedAs, first);
+    QCOMPARE(b.savedAs, first + QStringLiteral("-2"));
+    QCOMPARE(c.savedAs, first + QStringLiteral("-4"));
+    for (const CheckReport *report : {&a, &b, &c}) {
+        QFile text(report->savedAs + QStringLiteral(".txt"));
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(text.readAll()), report->toText());
+    }
+    QVERIFY(foreign.open(QIODevice::ReadOnly));
+    QCOMPARE(foreign.readAll(), QByteArray("not ours\n"));
+    QVERIFY(!QFile::exists(first + QStringLiteral("-3.json")));
 }
 
 void TestCheckReport::megabits_data()

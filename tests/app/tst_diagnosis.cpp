@@ -104,6 +104,14 @@ CheckReport onWifi(int signalDbm, int frequencyMHz = 5180, int widthMHz = 80, Ch
     return r;
 }
 
+CheckReport endedEarly(BandwidthFigures::EarlyEnd why, qint64 bytes)
+{
+    CheckReport r = measurement(Measurement::Failed);
+    r.bandwidth.figures.earlyEnd = why;
+    r.bandwidth.figures.totalBytes = bytes;
+    return r;
+}
+
 const QList<int> allTcp{8557, 8558, 9527, 9528};
 const QList<int> udp{6970};
 
@@ -169,6 +177,11 @@ void TestDiagnosis::findings_data()
     QTest::newRow("ports answer without greeting") << measurement(Measurement::NoPort) << L{"no-test-service"};
     // Bandwidth
     QTest::newRow("measurement data blocked") << measurement(Measurement::Failed) << L{"udp-data-blocked"};
+    QTest::newRow("no data at the start")
+        << endedEarly(BandwidthFigures::EarlyEnd::NoData, 0) << L{"udp-data-blocked"};
+    // Plenty of bytes before the stop: still no rate, and not a blocked port.
+    QTest::newRow("peer stopped sending")
+        << endedEarly(BandwidthFigures::EarlyEnd::PeerStopped, 5000000) << L{"peer-stopped-sending"};
     QTest::newRow("slow, lossy") << rate(2 * mbit, 30.0, 300) << L{"weak-radio"};
     QTest::newRow("slow, full link") << rate(2 * mbit, 0.5, 200) << L{"slow-link"};
     QTest::newRow("exactly 6 Mbit is weak") << rate(6 * mbit, 0) << L{"slow-link"};

@@ -19,6 +19,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 #include <QUdpSocket>
 
 #include <csignal>
@@ -52,6 +54,7 @@ private slots:
     void interruptedCheck();
     void windowStartClearsResults();
     void windowClosedMidCheck();
+    void descriptorLimitRaised();
 
 private:
     std::unique_ptr<NetLab> lab;
@@ -447,7 +450,9 @@ void TestHeadless::servedTestLines()
                     .hasMatch());
     }
 
-    // 200 echo probes: one line at once, one with the count a quiet period later.
+    // 200 echo probes from one address, which gets five answers at once and
+    // five a second: one line at once, one with the count a quiet period
+    // later.
     QUdpSocket echo;
     QVERIFY(echo.bind(QHostAddress::AnyIPv4, 0));
     for (int i = 0; i < 200; ++i) {
@@ -459,7 +464,7 @@ void TestHeadless::servedTestLines()
     const QRegularExpressionMatch echoes = waitForServedLine(
         *serve, out, QStringLiteral("192\\.0\\.2\\.1 UDP echo on port 6970: (\\d+) more in 5 s, the last: answered"));
     QVERIFY(echoes.hasMatch());
-    QVERIFY2(echoes.captured(1).toInt() >= 150 && echoes.captured(1).toInt() <= 199, qPrintable(echoes.captured(1)));
+    QVERIFY2(echoes.captured(1).toInt() >= 4 && echoes.captured(1).toInt() <= 6, qPrintable(echoes.captured(1)));
 
     // A TCP bandwidth test of four blocks.
     QTcpSocket tcpTest;
@@ -725,6 +730,33 @@ void TestHeadless::windowClosedMidCheck()
     QCOMPARE(report.value("ports").toObject().value("result").toString(), QStringLiteral("passed"));
     QCOMPARE(report.value("bandwidth").toObject().value("result").toString(), QStringLiteral("stopped"));
     QVERIFY(report.value("bandwidth").toObject().value("durationMs").toInteger() >= 1000);
+}
+
+// Started with a low soft limit of open files, the services raise it to
+// the hard one.
+void TestHeadless::descriptorLimitRaised()
+{
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY2(saved.rlim_max > 256, "the hard limit of open files is too low to tell");
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto peer = servingPeer(*lab);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY(peer);
+
+    const QByteArray limits = readFile(QStringLiteral("/proc/%1/limits").arg(peer->process.processId()));
+    QByteArray openFiles;
+    for (const QByteArray &line : limits.split('\n')) {
+        if (line.startsWith("Max open files"))
+            openFiles = line.mid(int(qstrlen("Max open files"))).simplified();
+    }
+    const QList<QByteArray> fields = openFiles.split(' ');
+    QVERIFY2(fields.size() >= 2, openFiles.constData());
+    QCOMPARE(fields.at(0), fields.at(1));
+    QCOMPARE(fields.at(1).toULongLong(), quint64(saved.rlim_max));
+    QVERIFY(peer->stop());
 }
 
 QTEST_MAIN(TestHeadless)

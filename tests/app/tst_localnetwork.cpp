@@ -1,9 +1,12 @@
+#include "NetworkWatch.h"
 #include "common/LocalNetwork.h"
 
 #include "harness/NetLab.h"
+#include "harness/ProcessFootprint.h"
 
 #include <Skylane.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
 // This machine's IPv4 addresses, read in test hosts with known interfaces,
@@ -17,6 +20,7 @@ private slots:
     void addressesOfHost_data();
     void addressesOfHost();
     void noWifiMeansNoSsid();
+    void failedListingIsNoChange();
 };
 
 namespace {
@@ -73,6 +77,31 @@ void TestLocalNetwork::addressesOfHost()
     NetLab::Scope inside(lab, 0);
     QCOMPARE(localIpv4Strings(), expected);
     QCOMPARE(texts(localIpv4Addresses()), expected);
+}
+
+// Without a descriptor to spare the interfaces cannot be listed: the watch
+// takes that for not knowing, not for every address gone.
+void TestLocalNetwork::failedListingIsNoChange()
+{
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
+    NetworkWatch watch;
+    QCOMPARE(watch.addresses(), QStringList{lab.address(0)});
+    QSignalSpy changed(&watch, &NetworkWatch::changed);
+
+    DescriptorsTaken shortage;
+    QVERIFY(shortage.isTaken());
+    QStringList listed;
+    const bool couldList = listLocalIpv4Strings(&listed);
+    watch.check();
+    shortage.release();
+
+    QVERIFY(!couldList);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(watch.addresses(), QStringList{lab.address(0)});
+    QVERIFY(listLocalIpv4Strings(&listed));
+    QCOMPARE(listed, QStringList{lab.address(0)});
 }
 
 void TestLocalNetwork::noWifiMeansNoSsid()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,9 +75,22 @@ void TestLogFolder::makesMissingChain()
 
     QVERIFY(folder.make());
     QVERIFY(QDir(path).exists());
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    for (const char *made : {"Tesk", "Tesk/Log", "Tesk/Log/Common"})
+        QCOMPARE(QFileInfo(documents.filePath(QLatin1String(made))).permissions(), ownerOnly);
     folder.purge(QDateTime::currentDateTime()); // an empty folder: nothing to do
     QVERIFY(QDir(path).isEmpty());
-    QVERIFY(folder.make()); // already there
+
+    // Already there, and open to others: the log folder is closed, the
+    // folders above it, which were not made here, are left as they are.
+    const QFileDevice::Permissions open = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(path, open));
+    QVERIFY(QFile::setPermissions(documents.filePath(QStringLiteral("Tesk")), open));
+    QVERIFY(folder.make());
+    QCOMPARE(QFileInfo(documents.filePath(QStringLiteral("Tesk/Log/Common"))).permissions(), ownerOnly);
+    QCOMPARE(QFileInfo(documents.filePath(QStringLiteral("Tesk"))).permissions(), open);
 }
 
 void TestLogFolder::purge_data()

@@ -50,6 +50,8 @@ void TestServedTest::line_data()
                                  << "192.0.2.1 UDP bandwidth test: stopped by the peer after 40.0 s";
     QTest::newRow("UDP silent") << ServedTest::udpBandwidth(peer, Server::PeerSilent, 17000)
                                 << "192.0.2.1 UDP bandwidth test: ended after 17.0 s: no report from the peer for 10 s";
+    QTest::newRow("UDP time limit") << ServedTest::udpBandwidth(peer, Server::TimeLimit, 60001)
+                                    << "192.0.2.1 UDP bandwidth test: ended at the time limit of 60 s";
     QTest::newRow("UDP lost") << ServedTest::udpBandwidth(peer, Server::ConnectionLost, 5600)
                               << "192.0.2.1 UDP bandwidth test: connection lost after 5.6 s";
     QTest::newRow("UDP busy") << ServedTest::udpBandwidth(other, Server::Busy, 0)

@@ -7,10 +7,18 @@
 
 namespace {
 const int argumentSize = 4;
+const int datagramSize = 1500;
+// Junk is written in blocks of this size while less than the limit waits.
+const int junkBlock = 65536;
+const int junkQueueLimit = 4 * junkBlock;
 }
 
 bool ScriptedUdpBandwidthPeer::listen(quint16 port)
 {
+    if (greetingPieces.isEmpty())
+        greetingPieces = {ServiceProtocol::greeting};
+    greetTimer.setInterval(pieceIntervalMs);
+    connect(&greetTimer, &QTimer::timeout, this, &ScriptedUdpBandwidthPeer::greetSome);
     sendTimer.setInterval(2);
     connect(&sendTimer, &QTimer::timeout, this, &ScriptedUdpBandwidthPeer::sendSome);
     connect(&server, &QTcpServer::newConnection, this, &ScriptedUdpBandwidthPeer::accept);
@@ -30,7 +38,27 @@ void ScriptedUdpBandwidthPeer::accept()
 {
     connection = server.nextPendingConnection();
     connect(connection, &QTcpSocket::readyRead, this, &ScriptedUdpBandwidthPeer::readCommands);
-    connection->write(ServiceProtocol::greeting);
+    connect(connection, &QTcpSocket::bytesWritten, this, &ScriptedUdpBandwidthPeer::writeJunk);
+    greetTimer.start();
+    greetSome();
+}
+
+void ScriptedUdpBandwidthPeer::greetSome()
+{
+    connection->write(greetingPieces.at(nextPiece++));
+    connection->flush();
+    if (nextPiece == greetingPieces.size()) {
+        greetTimer.stop();
+        writeJunk();
+    }
+}
+
+void ScriptedUdpBandwidthPeer::writeJunk()
+{
+    if (!junkAfterGreeting || nextPiece < greetingPieces.size() || connection->state() != QAbstractSocket::ConnectedState)
+        return;
+    while (connection->bytesToWrite() < junkQueueLimit)
+        junkWritten += connection->write(QByteArray(junkBlock, 'j'));
 }
 
 void ScriptedUdpBandwidthPeer::readCommands()
@@ -49,19 +77,21 @@ void ScriptedUdpBandwidthPeer::readCommands()
         pending.remove(0, length);
 
         if (word == ServiceProtocol::startUdpBandwidthTest) {
+            ++startRequests;
             requestedPort = argument;
-            sendTimer.start();
+            sinceStart.start();
+            QTimer::singleShot(sendDelayMs, &sendTimer, qOverload<>(&QTimer::start));
         } else if (word == ServiceProtocol::currentUdpBandwidth) {
             reports.append(argument);
         } else if (word == ServiceProtocol::stopUdpBandwidthTest) {
             stopReceived = true;
         }
     }
-    if (closeWhenAllReported) {
+    if (closeWhenReported >= 0) {
         qint64 reported = 0;
         for (qint32 report : std::as_const(reports))
             reported += report;
-        if (requestedPort > 0 && !sendTimer.isActive() && reported == sent)
+        if (requestedPort > 0 && !sendTimer.isActive() && !reports.isEmpty() && reported == closeWhenReported)
             connection->close();
     }
 }
@@ -70,11 +100,17 @@ void ScriptedUdpBandwidthPeer::readCommands()
 void ScriptedUdpBandwidthPeer::sendSome()
 {
     const int perTick = 8;
-    for (int i = 0; i < perTick && next < datagrams.size(); ++i, ++next) {
-        const QByteArray &datagram = datagrams.at(next);
+    for (int i = 0; i < perTick; ++i) {
+        QByteArray datagram;
+        if (next < datagrams.size())
+            datagram = datagrams.at(next++);
+        else if (sinceStart.elapsed() < streamMs)
+            datagram = dataDatagram(qint32(datagrams.size()) + nextStreamed++, datagramSize);
+        else
+            break;
         if (udp.writeDatagram(datagram, connection->peerAddress(), quint16(requestedPort)) == datagram.size())
             sent += datagram.size();
     }
-    if (next == datagrams.size())
+    if (next == datagrams.size() && sinceStart.elapsed() >= streamMs)
         sendTimer.stop();
 }

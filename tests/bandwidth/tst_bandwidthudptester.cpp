@@ -8,12 +8,18 @@
 #include <QTest>
 
 
+#include <limits>
+
 using Datagrams = QList<QByteArray>;
+using EarlyEnd = BandwidthFigures::EarlyEnd;
+Q_DECLARE_METATYPE(EarlyEnd)
 
 namespace {
 const QString clientModule = QStringLiteral("BandwidthUdpTester");
 // An outcome that does not wait for the 40-second end comes well within this.
 const int quickOutcomeMs = 10000;
+// One that waits for the client to give up on a stream that stopped.
+const int stoppedOutcomeMs = 12000;
 
 QStringList textsOf(const QList<LogCapture::Line> &lines)
 {
@@ -60,6 +66,8 @@ private slots:
     void scriptedPeer_data();
     void scriptedPeer();
     void reportCarriesTheIntervalsBytes();
+    void thirdHostInjects();
+    void peerCheckedAtItsSecondAddress();
     void serviceEndingMidTest_data();
     void serviceEndingMidTest();
     void sendFailuresLoggedPerBurst();
@@ -85,32 +93,71 @@ void TestBandwidthUdpTester::refusedConnection()
 
 void TestBandwidthUdpTester::scriptedPeer_data()
 {
+    QTest::addColumn<QList<QByteArray>>("greeting");
     QTest::addColumn<Datagrams>("datagrams");
+    QTest::addColumn<int>("streamMs");
+    QTest::addColumn<qint64>("closeAt");
     QTest::addColumn<bool>("givesResult");
+    QTest::addColumn<EarlyEnd>("earlyEnd");
+    QTest::addColumn<qint64>("counted");
     QTest::addColumn<qint64>("received");
     QTest::addColumn<qint64>("expected");
     QTest::addColumn<qint64>("outOfOrder");
 
-    // 89 × 1472 + 64 = 131072 bytes, the least that gives a client.result.
-    QTest::newRow("131072 bytes") << dataDatagrams(90, 1472, 64)
-                                  << true << qint64(90) << qint64(90) << qint64(0);
-    QTest::newRow("131071 bytes") << dataDatagrams(90, 1472, 63)
-                                  << false << qint64(90) << qint64(90) << qint64(0);
+    const QList<QByteArray> whole{"Tesk reply"};
+    const QByteArray junk(1500, 'x');
+    using D = ScriptedUdpBandwidthPeer;
+    const qint32 wild = std::numeric_limits<qint32>::max();
+
+    // 89 × 1472 + 64 = 131072 bytes, the least that gives a result.
+    QTest::newRow("131072 bytes") << whole << dataDatagrams(90, 1472, 64) << 0 << qint64(131072)
+                                  << true << EarlyEnd::None << qint64(131072) << qint64(90) << qint64(90) << qint64(0);
+    QTest::newRow("131071 bytes") << whole << dataDatagrams(90, 1472, 63) << 0 << qint64(131071)
+                                  << false << EarlyEnd::None << qint64(131071) << qint64(90) << qint64(90) << qint64(0);
     // Sequence 2 never comes, 3 and 4 come after 5; datagrams that are not
-    // data are counted as bytes only.
-    Datagrams mixed = {ScriptedUdpBandwidthPeer::dataDatagram(0, 1500), ScriptedUdpBandwidthPeer::dataDatagram(1, 1500),
-                       ScriptedUdpBandwidthPeer::dataDatagram(5, 1500), ScriptedUdpBandwidthPeer::dataDatagram(3, 1500),
-                       ScriptedUdpBandwidthPeer::dataDatagram(4, 1500), QByteArray(1500, 'x'), QByteArray(4, '\0'),
-                       ScriptedUdpBandwidthPeer::dataDatagram(6, 1500)};
-    QTest::newRow("lost and late datagrams") << mixed << false << qint64(6) << qint64(7) << qint64(2);
+    // data, or too short to be, do not count.
+    const Datagrams mixed = {D::dataDatagram(0, 1500), D::dataDatagram(1, 1500), D::dataDatagram(5, 1500),
+                             D::dataDatagram(3, 1500), D::dataDatagram(4, 1500), junk, QByteArray(4, '\0'),
+                             D::dataDatagram(6, 1500)};
+    QTest::newRow("lost and late datagrams") << whole << mixed << 0 << qint64(9000)
+                                             << false << EarlyEnd::None << qint64(9000) << qint64(6) << qint64(7) << qint64(2);
+    QTest::newRow("greeting one byte a read")
+        << QList<QByteArray>{"T", "e", "s", "k", " ", "r", "e", "p", "l", "y"} << dataDatagrams(100, 1500, 1500) << 0
+        << qint64(150000) << true << EarlyEnd::None << qint64(150000) << qint64(100) << qint64(100) << qint64(0);
+    // Hostile peers: bytes that are not data never make a rate.
+    QTest::newRow("wrong marker only") << whole << Datagrams(200, junk) << 0 << qint64(-1)
+                                       << false << EarlyEnd::NoData << qint64(0) << qint64(0) << qint64(0) << qint64(0);
+    Datagrams honestAndJunk;
+    for (int i = 0; i < 100; ++i)
+        honestAndJunk << D::dataDatagram(i, 1500) << junk << junk;
+    QTest::newRow("honest data and junk") << whole << honestAndJunk << 0 << qint64(150000)
+                                          << true << EarlyEnd::None << qint64(150000) << qint64(100) << qint64(100) << qint64(0);
+    QTest::newRow("wild and negative numbers")
+        << whole << dataDatagrams(50, 1500, 1500) + Datagrams{D::dataDatagram(wild, 1500), D::dataDatagram(-1, 1500),
+                                                              D::dataDatagram(std::numeric_limits<qint32>::min(), 1500)}
+        << 0 << qint64(75000) << false << EarlyEnd::None << qint64(75000) << qint64(50) << qint64(50) << qint64(0);
+    Datagrams repeated;
+    for (int i = 0; i < 100; ++i)
+        repeated << D::dataDatagram(i % 10, 1500);
+    QTest::newRow("numbers repeating 0 to 9") << whole << repeated << 0 << qint64(15000)
+                                              << false << EarlyEnd::None << qint64(15000) << qint64(10) << qint64(10) << qint64(0);
+    // Honest data for two seconds, then silence on an open connection.
+    QTest::newRow("stream that stops") << whole << Datagrams{} << 2000 << qint64(-1)
+                                       << false << EarlyEnd::PeerStopped << qint64(-1) << qint64(-1) << qint64(-1) << qint64(0);
 }
 
-// The peer closes the connection once the client has reported every byte,
-// which ends the test early with what was received.
+// The peer closes the connection once the client has reported the bytes
+// that count, which ends the test early with what was received; a peer that
+// keeps it open is cut short by the client itself.
 void TestBandwidthUdpTester::scriptedPeer()
 {
+    QFETCH(QList<QByteArray>, greeting);
     QFETCH(Datagrams, datagrams);
+    QFETCH(int, streamMs);
+    QFETCH(qint64, closeAt);
     QFETCH(bool, givesResult);
+    QFETCH(EarlyEnd, earlyEnd);
+    QFETCH(qint64, counted);
     QFETCH(qint64, received);
     QFETCH(qint64, expected);
     QFETCH(qint64, outOfOrder);
@@ -119,32 +166,115 @@ void TestBandwidthUdpTester::scriptedPeer()
     NETLAB_VERIFY(lab);
     LogCapture capture;
     ScriptedUdpBandwidthPeer peer;
+    peer.greetingPieces = greeting;
     peer.datagrams = datagrams;
-    peer.closeWhenAllReported = true;
+    peer.streamMs = streamMs;
+    peer.closeWhenReported = closeAt;
     QVERIFY(TesterUnderTest::listen(lab, peer));
     TesterUnderTest client;
     NetLab::Scope in(lab, TesterUnderTest::clientHost);
+    QElapsedTimer took;
+    took.start();
     client.start(lab);
-    QTRY_COMPARE_WITH_TIMEOUT(client.result.size() + client.failed.size(), 1, quickOutcomeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(client.result.size() + client.failed.size(), 1, stoppedOutcomeMs);
     QCOMPARE(client.result.size(), givesResult ? 1 : 0);
 
     qint64 bytes = 0;
     for (const QByteArray &datagram : std::as_const(datagrams))
         bytes += datagram.size();
-    QCOMPARE(peer.sent, bytes);
+    if (streamMs == 0)
+        QCOMPARE(peer.sent, bytes);
+    QCOMPARE(peer.startRequests, 1);
     QVERIFY(capture.contains(clientModule, 4, QStringLiteral("Receive reply, port:8557")));
+    QCOMPARE(capture.lines(clientModule, QStringLiteral("Receive reply")).size(), 1);
     QVERIFY(capture.contains(clientModule, 4, QStringLiteral("bandwidth socket listen port:") + QString::number(peer.requestedPort)));
     QVERIFY(capture.contains(clientModule, 4, QStringLiteral("Start UDP bandwidth test!")));
-    QVERIFY(capture.contains(clientModule, 4, QStringLiteral("Receive error:1")));
+    QCOMPARE(capture.lines(clientModule, QStringLiteral("Receive error:1")).size(), closeAt >= 0 ? 1 : 0);
     QCOMPARE(capture.lines(clientModule, QStringLiteral("Totle avg:")).size(), givesResult ? 1 : 0);
+    // Cut short: the peer is told to stop, and the client waited no longer
+    // than its limits.
+    if (earlyEnd != EarlyEnd::None) {
+        QTRY_VERIFY(peer.stopReceived);
+        const qint64 limitMs = earlyEnd == EarlyEnd::NoData ? 6000 : streamMs + 5000;
+        QVERIFY2(took.elapsed() >= limitMs && took.elapsed() < limitMs + 2500, qPrintable(QString::number(took.elapsed())));
+    }
 
     const BandwidthFigures &figures = client.tester.figures();
-    QCOMPARE(figures.totalBytes, bytes);
-    QCOMPARE(figures.datagramsReceived, received);
-    QCOMPARE(figures.datagramsExpected, expected);
-    QCOMPARE(figures.datagramsLost, expected - received);
+    QCOMPARE(figures.earlyEnd, earlyEnd);
+    if (counted >= 0) {
+        QCOMPARE(figures.totalBytes, counted);
+        QCOMPARE(figures.datagramsReceived, received);
+        QCOMPARE(figures.datagramsExpected, expected);
+        QCOMPARE(figures.datagramsLost, expected - received);
+    } else {
+        // The honest stream, more than enough for a rate had it gone on.
+        QVERIFY(figures.totalBytes <= peer.sent);
+        QVERIFY(figures.totalBytes >= BandwidthUdpTester::minimumBytes);
+    }
+    QVERIFY(figures.lossPercent() >= 0 && figures.lossPercent() <= 100);
     QCOMPARE(figures.outOfOrder, outOfOrder);
     QCOMPARE(figures.samples.size(), peer.reports.size());
+}
+
+// A third host that learned the receive port sends data datagrams of its
+// own, numbered like the peer's and beyond: only the peer's count.
+void TestBandwidthUdpTester::thirdHostInjects()
+{
+    const int thirdHost = 2;
+    NetLab lab(3);
+    NETLAB_VERIFY(lab);
+    ScriptedUdpBandwidthPeer peer;
+    peer.datagrams = dataDatagrams(200, 1500, 1500);
+    peer.closeWhenReported = 200 * 1500;
+    // The third host's datagrams come first, so that none of the peer's
+    // is lost in a full socket buffer.
+    peer.sendDelayMs = 1000;
+    QVERIFY(TesterUnderTest::listen(lab, peer));
+    QUdpSocket injector;
+    {
+        NetLab::Scope in(lab, thirdHost);
+        QVERIFY(injector.bind(QHostAddress::AnyIPv4, 0));
+    }
+    TesterUnderTest client;
+    NetLab::Scope in(lab, TesterUnderTest::clientHost);
+    client.start(lab);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.requestedPort > 0, quickOutcomeMs);
+    const QHostAddress target(lab.address(TesterUnderTest::clientHost));
+    int injected = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (injector.writeDatagram(ScriptedUdpBandwidthPeer::dataDatagram(i, 1500), target, quint16(peer.requestedPort)) == 1500)
+            ++injected;
+        if (i % 50 == 0)
+            QTest::qWait(1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(client.result.size() + client.failed.size(), 1, quickOutcomeMs);
+    QVERIFY(injected > 0);
+    const BandwidthFigures &figures = client.tester.figures();
+    QCOMPARE(figures.totalBytes, qint64(200 * 1500));
+    QCOMPARE(figures.datagramsReceived, 200);
+    QCOMPARE(figures.datagramsExpected, 200);
+    QCOMPARE(client.result.size(), 1);
+}
+
+// The peer checked at a second address on the link: its data leaves from
+// that address, the one the client counts data from.
+void TestBandwidthUdpTester::peerCheckedAtItsSecondAddress()
+{
+    const QString second = QStringLiteral("192.0.2.102");
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    QCOMPARE(lab.run(TesterUnderTest::peerHost, QStringLiteral("ip addr add %1/24 dev eth0").arg(second)), 0);
+    ServiceHost service(lab, TesterUnderTest::peerHost);
+    QVERIFY(service.open());
+    TesterUnderTest client;
+    NetLab::Scope in(lab, TesterUnderTest::clientHost);
+    client.tester.startTest(QHostAddress(second), TesterUnderTest::servicePort);
+    QTest::qWait(3500);
+    service.end();
+    QTRY_COMPARE_WITH_TIMEOUT(client.result.size() + client.failed.size(), 1, quickOutcomeMs);
+    QCOMPARE(client.result.size(), 1);
+    QVERIFY(client.tester.figures().datagramsReceived > 0);
+    QCOMPARE(client.tester.figures().datagramsLost, 0);
 }
 
 void TestBandwidthUdpTester::reportCarriesTheIntervalsBytes()

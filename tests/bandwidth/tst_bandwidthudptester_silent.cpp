@@ -6,7 +6,8 @@
 #include <QTest>
 
 // A peer that greets and takes the request but never sends a datagram:
-// the test runs its 40 seconds, stops the peer and fails.
+// the test gives up after six seconds without data, stops the peer and
+// fails; nothing is left of the 40 seconds.
 class TestBandwidthUdpTesterSilent : public QObject
 {
     Q_OBJECT
@@ -28,14 +29,16 @@ void TestBandwidthUdpTesterSilent::silentPeer()
     client.start(lab);
     QTRY_COMPARE_WITH_TIMEOUT(client.failed.size(), 1, 50000);
     QCOMPARE(client.result.size(), 0);
-    QVERIFY(client.tester.figures().durationMs >= 40000);
+    QVERIFY2(client.tester.figures().durationMs >= 6000 && client.tester.figures().durationMs < 8000,
+             qPrintable(QString::number(client.tester.figures().durationMs)));
+    QCOMPARE(client.tester.figures().earlyEnd, BandwidthFigures::EarlyEnd::NoData);
     QCOMPARE(client.tester.figures().totalBytes, 0);
     QCOMPARE(client.tester.figures().datagramsExpected, 0);
     QTRY_VERIFY(peer.stopReceived);
     QVERIFY(peer.requestedPort > 0);
-    QVERIFY2(peer.reports.size() >= 38 && peer.reports.size() <= 40, qPrintable(QString::number(peer.reports.size())));
+    QVERIFY2(peer.reports.size() >= 5 && peer.reports.size() <= 7, qPrintable(QString::number(peer.reports.size())));
     QCOMPARE(peer.reports, QList<qint32>(peer.reports.size(), 0));
-    QVERIFY(capture.contains(clientModule, 4, QStringLiteral("Stop UDP bandwidth test")));
+    QVERIFY(capture.contains(clientModule, 4, QStringLiteral("No UDP bandwidth data arrived, stop UDP bandwidth test")));
     QCOMPARE(capture.lines(clientModule, QStringLiteral("Last avg:")).size(), 0);
 }
 

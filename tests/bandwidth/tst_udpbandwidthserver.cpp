@@ -25,6 +25,7 @@ private slots:
     void commands();
     void startPhaseEndsAtTheFirstShortfall();
     void clientClosingEndsTheTest();
+    void parseErrorsThrottled();
     void refusals();
     void portsThatComeToZero_data();
     void portsThatComeToZero();
@@ -213,6 +214,32 @@ void TestUdpBandwidthServer::clientClosingEndsTheTest()
     QVERIFY(capture->contains(logModule, 4, QStringLiteral("receive error from command socket:1")));
     receiveFor(quietMs);
     QVERIFY(receiveFor(quietMs).isEmpty());
+}
+
+// A client that sends reads without a command as fast as it can does not
+// fill the log: a few lines a second, then a count of those left out.
+void TestUdpBandwidthServer::parseErrorsThrottled()
+{
+    QVERIFY(startTest());
+    capture->clear();
+    for (int i = 0; i < 200; ++i) {
+        QVERIFY(connection->client.send("x"));
+        QTest::qWait(1);
+    }
+    QTest::qWait(1100);
+    QVERIFY(connection->client.send("x"));
+    const auto leftOutCounted = [this] {
+        for (const QString &line : serverLines()) {
+            if (line.endsWith(QStringLiteral(" similar lines left out: Parse command error!...")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(leftOutCounted());
+    const qsizetype parseLines = capture->lines(logModule, QStringLiteral("Parse command error!")).size();
+    // Twenty a second, over at most three seconds.
+    QVERIFY2(parseLines >= 2 && parseLines <= 60, qPrintable(QString::number(parseLines)));
+    QCOMPARE(stopped->size(), 0);
 }
 
 void TestUdpBandwidthServer::refusals()

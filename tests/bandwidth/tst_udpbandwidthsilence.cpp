@@ -7,8 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-// Ten seconds without any data on the command connection end a served
-// test; every arrival of data starts the ten seconds again.
+// Ten seconds without a rate report on the command connection end a
+// served test; each report starts the ten seconds again, nothing else does.
 class TestUdpBandwidthSilence : public QObject
 {
     Q_OBJECT
@@ -20,14 +20,21 @@ private slots:
 
 void TestUdpBandwidthSilence::silence_data()
 {
-    QTest::addColumn<int>("reportAfterMs");  // 0: no report
-    QTest::newRow("after the start") << 0;
-    QTest::newRow("after the last report") << 5000;
+    QTest::addColumn<int>("sendAfterMs");  // 0: nothing sent
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("endsAtMs");
+    QTest::newRow("after the start") << 0 << QByteArray() << 10000;
+    QTest::newRow("after the last report")
+        << 5000 << ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth, 262144) << 15000;
+    QTest::newRow("a byte is no report") << 5000 << QByteArray("x") << 10000;
+    QTest::newRow("an unknown command is no report") << 5000 << QByteArray("Hello\0", 6) << 10000;
 }
 
 void TestUdpBandwidthSilence::silence()
 {
-    QFETCH(int, reportAfterMs);
+    QFETCH(int, sendAfterMs);
+    QFETCH(QByteArray, sent);
+    QFETCH(int, endsAtMs);
     LogCapture capture;
     UdpBandwidthServer server;
     QSignalSpy stopped(&server, &UdpBandwidthServer::eStopTest);
@@ -37,12 +44,11 @@ void TestUdpBandwidthSilence::silence()
     clock.start();
     QVERIFY(server.startTest(connection.accepted, 9));
 
-    if (reportAfterMs > 0) {
-        QTest::qWait(reportAfterMs);
-        QVERIFY(connection.client.send(ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth, 262144)));
+    if (sendAfterMs > 0) {
+        QTest::qWait(sendAfterMs);
+        QVERIFY(connection.client.send(sent));
     }
-    const qint64 expectedEnd = reportAfterMs + 10000; // ten seconds without a command end the test
-    QTest::qWait(int(expectedEnd - 500 - clock.elapsed()));
+    QTest::qWait(int(endsAtMs - 500 - clock.elapsed()));
     QCOMPARE(stopped.size(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 2000);
     QVERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 4,

@@ -1,6 +1,14 @@
 // Several threads log while another stops, replaces and destroys loggers:
 // no crash, no message reaches a stopped or replaced logger, no torn or
 // interleaved line. Also built with ThreadSanitizer (DORSEL_TSAN).
+//
+// Every object that holds a mutex lives on the heap here, as in the
+// program. ThreadSanitizer forgets a mutex only when its memory is freed
+// (std::mutex's destructor tells it nothing), so mutexes of stack objects
+// in successive test functions, at the same addresses, would carry the lock
+// order of one object over to another: a log system's mutex in one
+// function and a logger's in the next made a "lock-order inversion" that
+// no thread ever performed.
 #include "RecordingLogger.h"
 
 #include <LogDiagnoseEntity.h>
@@ -61,7 +69,8 @@ private slots:
 
 void TestLogConcurrency::loggersSwappedWhileThreadsLog()
 {
-    LogSystem system;
+    const auto owned = std::make_unique<LogSystem>();
+    LogSystem &system = *owned;
     const int module = system.registerLoggedModule(QStringLiteral("Worker"));
     system.setLogLevel(LogSystem::DetailMsg);
     std::atomic<bool> logging{true};
@@ -109,18 +118,19 @@ void TestLogConcurrency::fileLinesStayWhole()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    LogSystem system;
+    const auto owned = std::make_unique<LogSystem>();
+    LogSystem &system = *owned;
     const int module = system.registerLoggedModule(QStringLiteral("Worker"));
     system.setLogLevel(LogSystem::MajorMsg);
-    SimpleFileLogger first(dir.filePath(QStringLiteral("a.log")), true);
-    SimpleFileLogger second(dir.filePath(QStringLiteral("b.log")), true);
-    system.setLogger(&first);
+    const auto first = std::make_unique<SimpleFileLogger>(dir.filePath(QStringLiteral("a.log")), true);
+    const auto second = std::make_unique<SimpleFileLogger>(dir.filePath(QStringLiteral("b.log")), true);
+    system.setLogger(first.get());
     system.startLog();
 
     LoggingThreads threads(&system, module);
     for (int swap = 0; threads.running(); ++swap) {
         system.stopLog();
-        system.setLogger(swap % 2 ? static_cast<SysLogger *>(&first) : &second);
+        system.setLogger(swap % 2 ? static_cast<SysLogger *>(first.get()) : second.get());
         system.startLog();
         QThread::usleep(100);
     }
@@ -150,30 +160,30 @@ void TestLogConcurrency::diagnoseRedirectWhileThreadsLog()
 {
     LogSystem *system = LogSystem::getSysLogSystem();
     const int module = system->registerLoggedModule(QStringLiteral("Worker"));
-    RecordingLogger installed;
-    RecordingLogger diagnosis;
-    diagnosis.requireRunning = false;
-    system->setLogger(&installed);
+    const auto installed = std::make_unique<RecordingLogger>();
+    const auto diagnosis = std::make_unique<RecordingLogger>();
+    diagnosis->requireRunning = false;
+    system->setLogger(installed.get());
     system->setLogLevel(LogSystem::MajorMsg);
     system->startLog();
 
     LoggingThreads threads(system, module);
     while (threads.running()) {
-        LogDiagnoseEntity entity;
-        QCOMPARE(entity.requestLogControl(), 0);
-        QCOMPARE(entity.redirectLogger(&diagnosis), 0);
+        const auto entity = std::make_unique<LogDiagnoseEntity>();
+        QCOMPARE(entity->requestLogControl(), 0);
+        QCOMPARE(entity->redirectLogger(diagnosis.get()), 0);
         QThread::usleep(100);
-        QCOMPARE(entity.restoreLogger(), 0);
-        QCOMPARE(entity.redirectLogger(&diagnosis), 0);
+        QCOMPARE(entity->restoreLogger(), 0);
+        QCOMPARE(entity->redirectLogger(diagnosis.get()), 0);
     } // each entity releases control as it goes
     threads.join();
     system->stopLog();
     system->setLogger(nullptr);
 
-    QCOMPARE(installed.overlaps.loadRelaxed(), 0);
-    QCOMPARE(diagnosis.overlaps.loadRelaxed(), 0);
-    QCOMPARE(installed.whileStopped, 0);
-    QVERIFY(!installed.all().isEmpty());
+    QCOMPARE(installed->overlaps.loadRelaxed(), 0);
+    QCOMPARE(diagnosis->overlaps.loadRelaxed(), 0);
+    QCOMPARE(installed->whileStopped, 0);
+    QVERIFY(!installed->all().isEmpty());
 }
 
 // A diagnosis redirects the log system to a file logger whose owner starts
@@ -186,26 +196,26 @@ void TestLogConcurrency::redirectedFileLoggerStoppedByOwner()
     QVERIFY(dir.isValid());
     LogSystem *system = LogSystem::getSysLogSystem();
     const int module = system->registerLoggedModule(QStringLiteral("Worker"));
-    RecordingLogger installed;
-    system->setLogger(&installed);
+    const auto installed = std::make_unique<RecordingLogger>();
+    system->setLogger(installed.get());
     system->setLogLevel(LogSystem::MajorMsg);
     system->startLog();
 
-    SimpleFileLogger diagnosis(dir.filePath(QStringLiteral("diagnosis.log")), true);
-    diagnosis.start();
-    LogDiagnoseEntity entity;
-    QCOMPARE(entity.requestLogControl(), 0);
-    QCOMPARE(entity.redirectLogger(&diagnosis), 0);
+    const auto diagnosis = std::make_unique<SimpleFileLogger>(dir.filePath(QStringLiteral("diagnosis.log")), true);
+    diagnosis->start();
+    const auto entity = std::make_unique<LogDiagnoseEntity>();
+    QCOMPARE(entity->requestLogControl(), 0);
+    QCOMPARE(entity->redirectLogger(diagnosis.get()), 0);
 
     LoggingThreads threads(system, module);
     while (threads.running()) {
-        diagnosis.stop();
-        diagnosis.start();
+        diagnosis->stop();
+        diagnosis->start();
     }
     threads.join();
-    diagnosis.stop();
-    QCOMPARE(entity.restoreLogger(), 0);
-    entity.releaseLogControl();
+    diagnosis->stop();
+    QCOMPARE(entity->restoreLogger(), 0);
+    entity->releaseLogControl();
     system->stopLog();
     system->setLogger(nullptr);
 

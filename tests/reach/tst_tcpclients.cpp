@@ -132,9 +132,15 @@ void TestTcpClients::scriptedPorts_data()
     const QList<int> all = {8557, 8558, 9527, 9528};
     QTest::newRow("only a whole greeting makes the bandwidth port")
         << PeerScripts{S::OtherData, S::PartialGreeting, S::ZeroBeforeGreeting, S::Greets}
-        << all << QList<int>() << QList<int>{9528}
-        << QStringList{"Not Receive reply, port:8557", "Not Receive reply, port:8558",
+        << all << QList<int>() << QList<int>{8558, 9528}
+        << QStringList{"Not Receive reply, port:8557", "Receive reply, port:8558",
                        "Not Receive reply, port:9527", "Receive reply, port:9528"} << C::None;
+    // Whole once its second part has come.
+    QTest::newRow("greeting in pieces")
+        << PeerScripts{S::PartialGreeting, S::Refused, S::OtherData, S::Refused}
+        << QList<int>{8557, 9527} << QList<int>{8558, 9528} << QList<int>{8557}
+        << QStringList{"Receive reply, port:8557", "Receive error, port:8558, e:0",
+                       "Not Receive reply, port:9527", "Receive error, port:9528, e:0"} << C::None;
     QTest::newRow("refused ports fail beside reachable ones")
         << PeerScripts{S::Greets, S::Refused, S::Refused, S::OtherData}
         << QList<int>{8557, 9528} << QList<int>{8558, 9527} << QList<int>{8557}
@@ -151,7 +157,7 @@ void TestTcpClients::scriptedPorts_data()
         << QStringList{"Receive reply, port:8557", "Receive reply, port:8558",
                        "Receive reply, port:9527", "Receive reply, port:9528"} << C::None;
     QTest::newRow("data but no greeting anywhere")
-        << PeerScripts{S::OtherData, S::OtherData, S::PartialGreeting, S::Refused}
+        << PeerScripts{S::OtherData, S::OtherData, S::ZeroBeforeGreeting, S::Refused}
         << QList<int>{8557, 8558, 9527} << QList<int>{9528} << QList<int>()
         << QStringList{"Not Receive reply, port:8557", "Not Receive reply, port:8558",
                        "Not Receive reply, port:9527", "Receive error, port:9528, e:0"} << C::None;

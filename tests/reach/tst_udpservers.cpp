@@ -90,7 +90,8 @@ private:
 }
 
 // The UDP echo service: every datagram, whatever it holds, is answered with
-// "123" at its source address and port.
+// "123" at its source address and port, to sources on its subnets and
+// within its budgets.
 class TestUdpServers : public QObject
 {
     Q_OBJECT
@@ -106,7 +107,9 @@ private slots:
     void answersFromAddressProbed_data();
     void answersFromAddressProbed();
     void probeOfSecondAddressPasses();
-    void burstIsAnsweredWhole();
+    void burstFromOneSourceGetsItsShare();
+    void offSubnetSourceGetsNoAnswer();
+    void forgedSourcesGetAtMostTheBudget();
     void floodLeavesEventLoopFree();
     void answersAfterEachFlood();
 };
@@ -288,31 +291,116 @@ void TestUdpServers::probeOfSecondAddressPasses()
 
 // More datagrams than one turn of the event loop handles: every one is
 // answered.
-void TestUdpServers::burstIsAnsweredWhole()
+namespace {
+// Answers read from `socket` until `ms` have passed.
+int answersWithin(QUdpSocket &socket, int ms)
+{
+    int answers = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QTest::qWait(20);
+        while (socket.hasPendingDatagrams()) {
+            socket.receiveDatagram();
+            ++answers;
+        }
+    }
+    return answers;
+}
+}
+
+// A burst from one address gets that address's share of answers; another
+// address is answered all the same.
+void TestUdpServers::burstFromOneSourceGetsItsShare()
 {
     const int burst = 100;
     NetLab lab(2);
     NETLAB_VERIFY(lab);
+    QCOMPARE(lab.run(client, QStringLiteral("ip addr add 192.0.2.150/24 dev eth0")), 0);
     UdpServers service;
     QVERIFY(startEchoService(lab, serviceHost, service));
     QUdpSocket sender;
+    QUdpSocket other;
     {
         NetLab::Scope in(lab, client);
         QVERIFY(sender.bind(QHostAddress(lab.address(client)), 0));
+        QVERIFY(other.bind(QHostAddress(QStringLiteral("192.0.2.150")), 0));
     }
-    // All of them wait in the service's socket before its first turn.
+    const QHostAddress service4(lab.address(serviceHost));
     for (int i = 0; i < burst; ++i)
-        QCOMPARE(sender.writeDatagram("x", QHostAddress(lab.address(serviceHost)), UdpServers::echoPort), qint64(1));
+        QCOMPARE(sender.writeDatagram("x", service4, UdpServers::echoPort), qint64(1));
+    QCOMPARE(other.writeDatagram("123", service4, UdpServers::echoPort), qint64(3));
+    const int answers = answersWithin(sender, 500);
+    // Five at once, and one more for each fifth of a second gone by.
+    QVERIFY2(answers >= 5 && answers <= 8, qPrintable(QString::number(answers)));
+    QCOMPARE(answersWithin(other, 200), 1);
+}
+
+// A source outside the service host's subnets is not answered, though a
+// route leads to it.
+void TestUdpServers::offSubnetSourceGetsNoAnswer()
+{
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    QCOMPARE(lab.run(client, QStringLiteral("ip addr add 10.9.9.9/32 dev eth0")), 0);
+    QCOMPARE(lab.run(serviceHost, QStringLiteral("ip route add 10.9.9.9/32 dev eth0")), 0);
+    UdpServers service;
+    QVERIFY(startEchoService(lab, serviceHost, service));
+    QUdpSocket far;
+    QUdpSocket near;
+    {
+        NetLab::Scope in(lab, client);
+        QVERIFY(far.bind(QHostAddress(QStringLiteral("10.9.9.9")), 0));
+        QVERIFY(near.bind(QHostAddress(lab.address(client)), 0));
+    }
+    const QHostAddress service4(lab.address(serviceHost));
+    QCOMPARE(far.writeDatagram("123", service4, UdpServers::echoPort), qint64(3));
+    QCOMPARE(near.writeDatagram("123", service4, UdpServers::echoPort), qint64(3));
+    QCOMPARE(answersWithin(near, 1000), 1);
+    QCOMPARE(answersWithin(far, 500), 0);
+}
+
+// Forged sources across the subnet, each asking a few times: together they
+// get no more than the global budget (a burst of 20, then 50 a second).
+void TestUdpServers::forgedSourcesGetAtMostTheBudget()
+{
+    const int sources = 40;
+    const int each = 10;
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    QString addresses;
+    for (int i = 0; i < sources; ++i)
+        addresses += QStringLiteral("ip addr add 192.0.2.%1/24 dev eth0; ").arg(160 + i);
+    QCOMPARE(lab.run(client, addresses), 0);
+    UdpServers service;
+    QVERIFY(startEchoService(lab, serviceHost, service));
+    std::vector<std::unique_ptr<QUdpSocket>> senders;
+    {
+        NetLab::Scope in(lab, client);
+        for (int i = 0; i < sources; ++i) {
+            senders.push_back(std::make_unique<QUdpSocket>());
+            QVERIFY(senders.back()->bind(QHostAddress(QStringLiteral("192.0.2.%1").arg(160 + i)), 0));
+        }
+    }
+    const QHostAddress service4(lab.address(serviceHost));
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < each; ++round) {
+        for (auto &sender : senders)
+            sender->writeDatagram("123", service4, UdpServers::echoPort);
+        QTest::qWait(10);
+    }
+    QTest::qWait(300);
     int answers = 0;
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        while (sender.hasPendingDatagrams()) {
-            sender.receiveDatagram();
+    for (auto &sender : senders) {
+        while (sender->hasPendingDatagrams()) {
+            sender->receiveDatagram();
             ++answers;
         }
-        return answers == burst;
-    }(), replyWaitMs);
-    QTest::qWait(200);
-    QVERIFY(!sender.hasPendingDatagrams());
+    }
+    const qint64 elapsedMs = clock.elapsed();
+    qInfo("%d requests from %d addresses in %lld ms: %d answers", sources * each, sources, elapsedMs, answers);
+    QVERIFY2(answers >= 20 && answers <= 20 + int(50 * elapsedMs / 1000) + 2, qPrintable(QString::number(answers)));
 }
 
 // While datagrams pour in faster than they can be answered, the rest of

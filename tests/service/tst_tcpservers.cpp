@@ -10,6 +10,7 @@
 #include <QUdpSocket>
 
 #include <memory>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -34,6 +35,9 @@ private slots:
     void secondHandOverIsRefusedWhileBusy();
     void clientGoneBeforeGreeting();
     void unknownCommandFloodIsLoggedBoundedly();
+    void connectionsPerSourceAreBounded();
+    void idleConnectionsAreClosed_data();
+    void idleConnectionsAreClosed();
 
 private:
     QList<QString> serviceLines() const;
@@ -276,6 +280,60 @@ void TestTcpServers::unknownCommandFloodIsLoggedBoundedly()
     QVERIFY2(logged <= windows * 20 + 1, qPrintable(QString::number(logged)));
     QVERIFY2(reported > 0, qPrintable(QString::number(burstMs)));
     QCOMPARE(logged + reported, commands + 1);
+}
+
+// One address holding its share of connections: its next one is closed
+// ungreeted, another address is greeted, and a freed place serves again.
+void TestTcpServers::connectionsPerSourceAreBounded()
+{
+    QVERIFY(fixture->service.startListen().isEmpty());
+    const int share = 32;
+    std::vector<std::unique_ptr<ServiceTestClient>> held;
+    for (int i = 0; i < share; ++i) {
+        held.push_back(std::make_unique<ServiceTestClient>());
+        QVERIFY2(held.back()->openGreeted(ServiceProtocol::ports.at(i % 4)), qPrintable(QString::number(i)));
+    }
+    ServiceTestClient over;
+    over.connectToHost(QHostAddress::LocalHost, firstPort);
+    QTRY_COMPARE(over.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(over.readAll(), QByteArray());
+    QCOMPARE(fixture->capture.lines(QStringLiteral("TcpServers"), QStringLiteral("Refuse connection from 127.0.0.1")).size(), 1);
+
+    ServiceTestClient other;
+    QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    QVERIFY(other.openGreeted(firstPort));
+
+    held.back()->close();
+    held.pop_back();
+    QTest::qWait(quietMs);
+    ServiceTestClient again;
+    QVERIFY(again.openGreeted(firstPort));
+}
+
+void TestTcpServers::idleConnectionsAreClosed_data()
+{
+    QTest::addColumn<QByteArray>("sent");  // after the greeting; empty: nothing
+    QTest::newRow("silent after the greeting") << QByteArray();
+    QTest::newRow("an unknown command, then silent") << QByteArray("Hello\0", 6);
+}
+
+// About ten seconds after the greeting, or after the last thing it sent,
+// a connection that asked for no test is closed.
+void TestTcpServers::idleConnectionsAreClosed()
+{
+    QFETCH(QByteArray, sent);
+    QVERIFY(fixture->service.startListen().isEmpty());
+    ServiceTestClient client;
+    QVERIFY(client.openGreeted(firstPort));
+    QElapsedTimer idle;
+    idle.start();
+    if (!sent.isEmpty()) {
+        QTest::qWait(3000);
+        QVERIFY(client.send(sent));
+        idle.restart();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 15000);
+    QVERIFY2(idle.elapsed() >= 9500 && idle.elapsed() < 12000, qPrintable(QString::number(idle.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestTcpServers)

@@ -20,7 +20,10 @@
 namespace {
 const int client = 0;
 const int serviceHost = 1;
+const int otherClient = 2;
 const int heldConnections = 1000;
+// What the service keeps of one address's connections.
+const int perSourceShare = 32;
 const int cycles = 20000;
 const int cyclingClients = 8;
 const int greetingWaitMs = 10000;
@@ -30,9 +33,10 @@ const qint64 memorySlackKiB = 16 * 1024;
 const int descriptorSlack = 2;
 }
 
-// The TCP test service under load: many connections held open at once, then
-// many short ones. It keeps greeting, and gives back the descriptors and the
-// memory the load took.
+// The TCP test service under load: many connections held open at once by
+// one host, of which it keeps its share while greeting another host on
+// every port; then many short ones. It keeps greeting, and gives back the
+// descriptors and the memory the load took.
 class TestTcpServersLoad : public QObject
 {
     Q_OBJECT
@@ -50,7 +54,7 @@ void TestTcpServersLoad::initTestCase()
 
 void TestTcpServersLoad::heldConnectionsThenCycles()
 {
-    NetLab lab(2);
+    NetLab lab(3);
     NETLAB_VERIFY(lab);
     // The program's own logger, so that what a load makes us log counts.
     QTemporaryDir logDir;
@@ -97,6 +101,17 @@ void TestTcpServersLoad::heldConnectionsThenCycles()
     });
     QTRY_VERIFY_WITH_TIMEOUT(holding, 60000);
     const ProcessFootprint whileHeld = ProcessFootprint::now();
+    // Another host checking meanwhile: every port greets it.
+    int otherGreeted = 0;
+    for (int port : ServiceProtocol::ports) {
+        ServiceTestClient check;
+        {
+            NetLab::Scope in(lab, otherClient);
+            check.connectToHost(QHostAddress(serviceAddress), quint16(port));
+        }
+        if (check.readAtLeast(ServiceProtocol::greeting.size()) == ServiceProtocol::greeting)
+            ++otherGreeted;
+    }
     release = true;
     QTRY_VERIFY_WITH_TIMEOUT(hold.isDone(), 10000);
 
@@ -144,7 +159,8 @@ void TestTcpServersLoad::heldConnectionsThenCycles()
     QCOMPARE(logs.size(), 1);
     qInfo("log file: %lld bytes", logs.first().size());
 
-    QCOMPARE(greetedHeld.load(), heldConnections);
+    QCOMPARE(greetedHeld.load(), perSourceShare);
+    QCOMPARE(otherGreeted, ServiceProtocol::ports.size());
     QCOMPARE(greetedCycles.load(), cycles);
     QVERIFY2(after.openFiles <= before.openFiles + descriptorSlack, qPrintable(after.toString()));
     QVERIFY2(after.residentKiB <= before.residentKiB + memorySlackKiB, qPrintable(after.toString()));

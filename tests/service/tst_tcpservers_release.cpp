@@ -1,4 +1,5 @@
 #include "ServiceTestClient.h"
+#include "harness/ProcessFootprint.h"
 #include "wire/ServiceProtocol.h"
 #include "service/TcpServers.h"
 
@@ -28,6 +29,7 @@ private slots:
 namespace {
 const int connectionCount = 2000;
 const int batchSize = 100;
+const int sourceShare = 25;
 
 int openDescriptors()
 {
@@ -55,6 +57,14 @@ void TestTcpServersRelease::closedConnectionsAreReleased()
     TcpServers service;
     QVERIFY(service.startListen().isEmpty());
     const auto serviceSockets = [&service] { return service.findChildren<QTcpSocket *>().size(); };
+    {
+        // Whatever a first client from a chosen address sets up once is no
+        // leak.
+        ServiceTestClient first;
+        QVERIFY(first.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        QVERIFY(first.openGreeted(ServiceProtocol::ports.first()));
+    }
+    QTRY_COMPARE(service.findChildren<QTcpSocket *>().size(), 0);
     const int descriptorsBefore = openDescriptors();
     const int socketsBefore = serviceSockets();
 
@@ -62,6 +72,8 @@ void TestTcpServersRelease::closedConnectionsAreReleased()
         std::vector<std::unique_ptr<ServiceTestClient>> clients;
         for (int i = 0; i < batchSize; ++i) {
             clients.push_back(std::make_unique<ServiceTestClient>());
+            // From several addresses: one address alone may hold fewer.
+            QVERIFY(clients.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i / sourceShare)), 0));
             clients.back()->connectToHost(QHostAddress::LocalHost, ServiceProtocol::ports.at(i % 4));
         }
         for (auto &client : clients)
@@ -86,21 +98,9 @@ void TestTcpServersRelease::acceptingResumesAfterDescriptorShortage()
     TcpServers service;
     QVERIFY(service.startListen().isEmpty());
 
-    rlimit saved;
-    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    int highest = 0;
-    const QStringList open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &fd : open)
-        highest = qMax(highest, fd.toInt());
-    rlimit lowered = saved;
-    lowered.rlim_cur = rlim_t(highest + 64);
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    std::vector<int> fillers;
-    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
-        fillers.push_back(fd);
-    QVERIFY(!fillers.empty());
-    ::close(fillers.back());
-    fillers.pop_back();
+    DescriptorsTaken shortage;
+    QVERIFY(shortage.isTaken());
+    shortage.freeOne();
 
     // The client takes the last descriptor; the service has none to accept it.
     ServiceTestClient waiting;
@@ -108,9 +108,7 @@ void TestTcpServersRelease::acceptingResumesAfterDescriptorShortage()
     QTRY_COMPARE(waiting.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(waiting.readFor(500), QByteArray());
 
-    for (int fd : fillers)
-        ::close(fd);
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    shortage.release();
     QCOMPARE(waiting.readAtLeast(ServiceProtocol::greeting.size()), ServiceProtocol::greeting);
     ServiceTestClient later;
     QVERIFY(later.openGreeted(ServiceProtocol::ports.first()));

@@ -7,17 +7,19 @@
 
 using namespace SsdpTestKit;
 
-// The responder's NOTIFY burst: three M-SEARCHes answered 10 s apart keep the
-// burst going from 1 s after the first answer until 30 s after the last.
+// The responder's NOTIFY burst: M-SEARCHes answered 10 s apart leave a
+// running burst as it is (30 NOTIFYs from 1 s after the first answer); the
+// source of that burst gets nothing while it rests after it, and a new
+// burst once it has rested.
 class TestSsdpBurst : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void burstLastsUntil30sAfterTheLastAnswer();
+    void burstIsNotRestarted();
 };
 
-void TestSsdpBurst::burstLastsUntil30sAfterTheLastAnswer()
+void TestSsdpBurst::burstIsNotRestarted()
 {
     NetLab lab(2);
     NETLAB_VERIFY(lab);
@@ -35,29 +37,38 @@ void TestSsdpBurst::burstLastsUntil30sAfterTheLastAnswer()
         QCOMPARE(peer.send(mSearch, group, ssdpPort), qint64(mSearch.size()));
         QTRY_COMPARE_WITH_TIMEOUT(peer.received().size(), request + 1, 2000);
     }
-    QTest::qWait(33000);
+    const qint64 firstAnswer = peer.received().first().atMs;
+    // Resting: 30 s of burst and 10 s of rest from the first answer.
+    QTest::qWait(int(firstAnswer + 32000 - nowMs()));
+    QCOMPARE(peer.send(mSearch, group, ssdpPort), qint64(mSearch.size()));
+    QTest::qWait(2000);
+    QCOMPARE(peer.received().size(), 3);
+    const QList<Received> firstBurst = observer.received("NOTIFY", responder);
+
+    QTest::qWait(int(firstAnswer + 41000 - nowMs()));
+    QCOMPARE(peer.send(mSearch, group, ssdpPort), qint64(mSearch.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.received().size(), 4, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(observer.received("NOTIFY", responder).size() > firstBurst.size(), 2500);
 
     const QList<Received> answers = peer.received();
     for (const Received &answer : answers) {
         QCOMPARE(answer.data, okResponse);
         QCOMPARE(answer.sender, responder);
     }
-    QCOMPARE(capture.lines(listenerModule, QStringLiteral("response M-Search success:")).size(), 3);
+    QCOMPARE(capture.lines(listenerModule, QStringLiteral("response M-Search success:")).size(), 4);
 
-    const QList<Received> notifies = observer.received("NOTIFY", responder);
-    QVERIFY2(notifies.size() >= 46 && notifies.size() <= 52, qPrintable(QString::number(notifies.size())));
-    for (const Received &message : notifies) {
+    QCOMPARE(firstBurst.size(), 30);
+    for (const Received &message : firstBurst) {
         QCOMPARE(message.data, notify);
         QCOMPARE(message.senderPort, notifyPort);
     }
-    const qint64 first = notifies.first().atMs - answers.first().atMs;
+    const qint64 first = firstBurst.first().atMs - firstAnswer;
     QVERIFY2(first >= 800 && first <= 1500, qPrintable(QString::number(first)));
-    // A restart lets up to two intervals pass; never more.
-    for (int i = 1; i < notifies.size(); ++i) {
-        const qint64 gap = notifies.at(i).atMs - notifies.at(i - 1).atMs;
-        QVERIFY2(gap <= 2300, qPrintable(QString::number(gap)));
+    for (int i = 1; i < firstBurst.size(); ++i) {
+        const qint64 gap = firstBurst.at(i).atMs - firstBurst.at(i - 1).atMs;
+        QVERIFY2(gap >= 700 && gap <= 1300, qPrintable(QString::number(gap)));
     }
-    const qint64 last = notifies.last().atMs - answers.last().atMs;
+    const qint64 last = firstBurst.last().atMs - firstAnswer;
     QVERIFY2(last >= 29500 && last <= 31500, qPrintable(QString::number(last)));
 }
 

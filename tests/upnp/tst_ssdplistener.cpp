@@ -26,6 +26,7 @@ private slots:
     void stopListenReturnsPromptly_data();
     void stopListenReturnsPromptly();
     void mSearchBurstIsLoggedBoundedly();
+    void offSubnetSearchGetsNoAnswer();
 };
 
 void TestSsdpListener::datagramsOnTheGroup_data()
@@ -232,8 +233,9 @@ void TestSsdpListener::stopListenReturnsPromptly()
 }
 
 
-// Every M-SEARCH of a burst is answered, but a peer does not decide how
-// many lines that writes: the rest are counted in one line.
+// A burst of M-SEARCHes from one address gets that address's share of
+// answers (three at once, then two a second), and a line for each answer
+// only; once the address has waited, it is answered again.
 void TestSsdpListener::mSearchBurstIsLoggedBoundedly()
 {
     const int burst = 120;
@@ -243,26 +245,53 @@ void TestSsdpListener::mSearchBurstIsLoggedBoundedly()
     UpnpInstance instance(lab, 1);
     DatagramRecorder sender;
     QVERIFY(sender.listenOn(lab, 0, peerPort));
+    QElapsedTimer sending;
+    sending.start();
     for (int i = 0; i < burst; ++i) {
         QCOMPARE(sender.send(mSearch, group, ssdpPort), qint64(mSearch.size()));
         if (i % 20 == 19)
             QTest::qWait(10); // within the listener's receive buffer
     }
-    QTRY_COMPARE(sender.received().size(), burst);
+    QTest::qWait(300);
+    const qsizetype answers = sender.received().size();
+    const qint64 tookMs = sending.elapsed();
+    QVERIFY2(answers >= 3 && answers <= 3 + 2 * tookMs / 1000 + 1, qPrintable(QString::number(answers)));
     QTest::qWait(1100);
     QCOMPARE(sender.send(mSearch, group, ssdpPort), qint64(mSearch.size()));
-    QTRY_COMPARE(sender.received().size(), burst + 1);
+    QTRY_COMPARE(sender.received().size(), answers + 1);
 
     const QString kind = QStringLiteral("response M-Search success:");
-    const auto countLine = [&] {
-        for (const LogCapture::Line &line : capture.lines(listenerModule))
-            if (line.text.endsWith(QStringLiteral(" similar lines left out: response M-Search ...")))
-                return true;
-        return false;
-    };
-    QTRY_VERIFY(countLine());
-    const int answered = capture.lines(listenerModule, kind).size();
-    QVERIFY2(answered <= 2 * LogThrottle::defaultLinesPerSecond + 1, qPrintable(QString::number(answered)));
+    QCOMPARE(capture.lines(listenerModule, kind).size(), answers + 1);
+}
+
+// An M-SEARCH from an address outside the responder's subnets (forged, or
+// from afar) gets neither an answer nor a burst, though a route leads there.
+void TestSsdpListener::offSubnetSearchGetsNoAnswer()
+{
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    QCOMPARE(lab.run(0, QStringLiteral("ip addr add 10.9.9.9/32 dev eth0")), 0);
+    QCOMPARE(lab.run(1, QStringLiteral("ip route add 10.9.9.9/32 dev eth0")), 0);
+    LogCapture capture;
+    UpnpInstance instance(lab, 1);
+    const QHostAddress responder(lab.address(1));
+    DatagramRecorder observer;
+    DatagramRecorder far;
+    DatagramRecorder near;
+    QVERIFY(observer.listenOnGroup(lab, 0));
+    {
+        NetLab::Scope in(lab, 0);
+        QVERIFY(far.listenOn(QHostAddress(QStringLiteral("10.9.9.9")), peerPort));
+    }
+    QCOMPARE(far.send(mSearch, group, ssdpPort), qint64(mSearch.size()));
+    QTest::qWait(2500);
+    QVERIFY(far.received().isEmpty());
+    QVERIFY(observer.received("NOTIFY", responder).isEmpty());
+    QVERIFY(capture.lines(listenerModule, QStringLiteral("response M-Search")).isEmpty());
+
+    QVERIFY(near.listenOn(lab, 0, peerPort + 1));
+    QCOMPARE(near.send(mSearch, group, ssdpPort), qint64(mSearch.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(near.received().size(), 1, 2000);
 }
 
 QTEST_GUILESS_MAIN(TestSsdpListener)
