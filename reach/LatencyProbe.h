@@ -34,12 +34,13 @@ public:
     // Sends up to `probes` probes (0: until stop()), `perSecond` a second,
     // to the peer's echo port; a phase already running is dropped.
     void start(const QHostAddress &peer, int perSecond, int probes = 0);
-    // Ends the phase; probes still out count as lost.
+    // Ends the phase.
     void stop();
     bool running() const { return sendTimer.isActive() || outstanding() > 0; }
 
-    // The phase's figures so far.
-    LatencyFigures figures() const { return LatencyFigures::of(roundTripsMs, sent); }
+    // The phase's figures so far: probes still waiting for their answer
+    // count neither as sent nor as lost.
+    LatencyFigures figures() const { return LatencyFigures::of(roundTripsMs, sent - outstanding()); }
 
 signals:
     // The last of a bounded number of probes was answered or given up.

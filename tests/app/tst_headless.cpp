@@ -226,6 +226,18 @@ void TestHeadless::serveAndCheck()
     QVERIFY(figures.value("datagrams").toInteger() > 0);
     QVERIFY(figures.value("datagramsSent").toInteger() >= figures.value("datagrams").toInteger());
     QCOMPARE(report.value("diagnosis").toArray().size(), 0);
+    // Round trips through the peer's echo, idle and under the measurement,
+    // every probe answered on this clean link; no radio in the lab.
+    const QJsonObject latency = report.value("latency").toObject();
+    for (const char *phase : {"idle", "download"}) {
+        const QJsonObject figures = latency.value(QLatin1String(phase)).toObject();
+        QVERIFY2(figures.value("sent").toInt() >= 3, phase);
+        QCOMPARE(figures.value("received").toInt(), figures.value("sent").toInt());
+        QVERIFY(figures.value("minMs").toDouble() <= figures.value("medianMs").toDouble());
+        QVERIFY(figures.value("medianMs").toDouble() <= figures.value("maxMs").toDouble());
+    }
+    QVERIFY(latency.value("upload").isNull());
+    QCOMPARE(report.value("wifi").toObject(), (QJsonObject{{"radio", false}, {"connected", false}}));
 
     // The same report lies beside the checking side's log files.
     const QString file = onlyReport(run.logFolder, QStringLiteral(".json"));

@@ -91,10 +91,12 @@ void TestProgramKill::killedProgramKeepsEarlierLines()
     QTRY_VERIFY_WITH_TIMEOUT(run.log().startsWith("------------------- Log file started at "), startWaitMs);
 
     // Lines the program logs about each probe it answers: the first once
-    // the echo port is served, then five more, each answered.
+    // the echo port is served, then five more, each answered (a quarter of
+    // a second apart, within what the echo answers one source).
     int answered = 0;
     QTRY_VERIFY_WITH_TIMEOUT((answered += run.probe() ? 1 : 0) > 0, startWaitMs);
     for (int i = 0; i < 5; ++i) {
+        QTest::qWait(250);
         QVERIFY(run.probe());
         ++answered;
     }
