@@ -19,8 +19,9 @@ public:
     // True when the round trips under load grew far beyond the idle ones:
     // a queue on the way holds the data back.
     static bool queueGrows(const LatencyFigures &idle, const LatencyFigures &download);
-    // Enough answers in a phase to speak of it.
-    static constexpr int enoughAnswers = 5;
+    // Enough answers in a phase to speak of it (the idle phase may last
+    // only as long as a quick UPnP stage).
+    static constexpr int enoughAnswers = 3;
     // Under load, the median at least this much above idle, and at least
     // this many times it.
     static constexpr double queueGrowthMs = 100;

@@ -49,7 +49,7 @@ void LatencyProbe::stop()
     sendTimer.stop();
     lateTimer.stop();
     for (Slot &slot : pool)
-        slot.sentAtMs = -1;
+        slot.sentAtNs = -1;
     pool.clear();
 }
 
@@ -64,22 +64,22 @@ void LatencyProbe::sendNext()
         return; // every socket still waits: this tick sends nothing
     if (slot->socket->writeDatagram(UdpServers::echoDatagram, peer, UdpServers::echoPort) < 0)
         return;
-    slot->sentAtMs = clock.elapsed();
+    slot->sentAtNs = clock.nsecsElapsed();
     ++sent;
 }
 
 void LatencyProbe::readAnswers()
 {
-    const qint64 now = clock.elapsed();
+    const qint64 now = clock.nsecsElapsed();
     for (Slot &slot : pool) {
         while (slot.socket && slot.socket->hasPendingDatagrams()) {
             const QNetworkDatagram answer = slot.socket->receiveDatagram();
             const bool fromEcho = answer.senderPort() == UdpServers::echoPort
                                   && answer.senderAddress().isEqual(peer, QHostAddress::ConvertV4MappedToIPv4)
                                   && answer.data() == UdpServers::echoDatagram;
-            if (fromEcho && slot.sentAtMs >= 0) {
-                roundTripsMs.append(double(now - slot.sentAtMs));
-                slot.sentAtMs = -1;
+            if (fromEcho && slot.sentAtNs >= 0) {
+                roundTripsMs.append(double(now - slot.sentAtNs) / 1e6);
+                slot.sentAtNs = -1;
             }
         }
     }
@@ -88,9 +88,9 @@ void LatencyProbe::readAnswers()
 
 void LatencyProbe::giveUpLate()
 {
-    const qint64 now = clock.elapsed();
+    const qint64 now = clock.nsecsElapsed();
     for (Slot &slot : pool) {
-        if (slot.sentAtMs >= 0 && now - slot.sentAtMs >= answerWaitMs)
+        if (slot.sentAtNs >= 0 && now - slot.sentAtNs >= qint64(answerWaitMs) * 1000000)
             replace(slot);
     }
     endIfDone();
@@ -98,13 +98,13 @@ void LatencyProbe::giveUpLate()
 
 LatencyProbe::Slot *LatencyProbe::freeSlot()
 {
-    auto it = std::find_if(pool.begin(), pool.end(), [](const Slot &slot) { return slot.sentAtMs < 0; });
+    auto it = std::find_if(pool.begin(), pool.end(), [](const Slot &slot) { return slot.sentAtNs < 0; });
     return it == pool.end() ? nullptr : &*it;
 }
 
 void LatencyProbe::replace(Slot &slot)
 {
-    slot.sentAtMs = -1;
+    slot.sentAtNs = -1;
     slot.socket.reset(new QUdpSocket);
     slot.socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
     connect(slot.socket.get(), &QUdpSocket::readyRead, this, &LatencyProbe::readAnswers);
@@ -112,7 +112,7 @@ void LatencyProbe::replace(Slot &slot)
 
 int LatencyProbe::outstanding() const
 {
-    return int(std::count_if(pool.begin(), pool.end(), [](const Slot &slot) { return slot.sentAtMs >= 0; }));
+    return int(std::count_if(pool.begin(), pool.end(), [](const Slot &slot) { return slot.sentAtNs >= 0; }));
 }
 
 void LatencyProbe::endIfDone()

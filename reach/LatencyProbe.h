@@ -59,7 +59,7 @@ private:
     };
     struct Slot {
         std::unique_ptr<QUdpSocket, LaterDeleter> socket;
-        qint64 sentAtMs = -1; // -1: no probe out
+        qint64 sentAtNs = -1; // -1: no probe out
     };
 
     Slot *freeSlot();

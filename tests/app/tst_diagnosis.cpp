@@ -198,7 +198,8 @@ void TestDiagnosis::findings_data()
     QTest::newRow("100 ms above idle, four times it") << withLatency(latency(33.3), latency(133.3)) << L{"queue-grows"};
     QTest::newRow("just under 100 ms above") << withLatency(latency(1), latency(100.9)) << L{};
     QTest::newRow("100 ms above but under four times") << withLatency(latency(40), latency(150)) << L{};
-    QTest::newRow("too few answers under load") << withLatency(latency(1), latency(380, 4)) << L{};
+    QTest::newRow("three answers under load are enough") << withLatency(latency(1), latency(380, 3)) << L{"queue-grows"};
+    QTest::newRow("two are too few") << withLatency(latency(1), latency(380, 2)) << L{};
     QTest::newRow("no idle figure") << withLatency(LatencyFigures(), latency(380)) << L{};
     // The radio of this machine.
     QTest::newRow("signal -69 dBm is fine") << onWifi(-69) << L{};

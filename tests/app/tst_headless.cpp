@@ -71,10 +71,12 @@ const QString program = QStringLiteral(DORSEL_PROGRAM);
 // Shapes what the link delivers to the checking host. Even a healthy link
 // is held to a modest rate: unshaped, each measurement would take a core
 // of a busy test machine for 40 seconds.
-bool shapeTowardsChecker(NetLab &lab, const QString &rate)
+// The link towards the checking host shaped to `rate`, with a queue that
+// holds up to `queue` of data (a deep one by default, as many routers have).
+bool shapeTowardsChecker(NetLab &lab, const QString &rate, const QString &queue = QStringLiteral("400ms"))
 {
-    return lab.runOutside(QStringLiteral("tc qdisc add dev %1 root tbf rate %2 burst 32kbit latency 400ms")
-                              .arg(lab.legName(checkingHost), rate)) == 0;
+    return lab.runOutside(QStringLiteral("tc qdisc add dev %1 root tbf rate %2 burst 32kbit latency %3")
+                              .arg(lab.legName(checkingHost), rate, queue)) == 0;
 }
 
 std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab)
@@ -225,10 +227,15 @@ void TestHeadless::serveAndCheck()
     QVERIFY2(samples >= 38 && samples <= 40, qPrintable(QString::number(samples)));
     QVERIFY(figures.value("datagrams").toInteger() > 0);
     QVERIFY(figures.value("datagramsSent").toInteger() >= figures.value("datagrams").toInteger());
-    QCOMPARE(report.value("diagnosis").toArray().size(), 0);
+    // The shaped link's deep queue fills under the measurement: round trips
+    // grow from under a millisecond to about 400 ms, which is diagnosed.
+    const QJsonArray diagnosis = report.value("diagnosis").toArray();
+    QCOMPARE(diagnosis.size(), 1);
+    QCOMPARE(diagnosis.first().toObject().value("id").toString(), QStringLiteral("queue-grows"));
     // Round trips through the peer's echo, idle and under the measurement,
     // every probe answered on this clean link; no radio in the lab.
     const QJsonObject latency = report.value("latency").toObject();
+    qInfo().noquote() << "latency:" << QJsonDocument(latency).toJson(QJsonDocument::Compact);
     for (const char *phase : {"idle", "download"}) {
         const QJsonObject figures = latency.value(QLatin1String(phase)).toObject();
         QVERIFY2(figures.value("sent").toInt() >= 3, phase);
@@ -289,7 +296,8 @@ void TestHeadless::multicastDroppedAtPeer()
 void TestHeadless::multicastDroppedIntoChecker()
 {
     QCOMPARE(lab->firewall(checkingHost, {QStringLiteral("in ip daddr 224.0.0.0/4 drop")}), 0);
-    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
+    // A shallow queue: round trips hardly grow under load, and that is no finding.
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit"), QStringLiteral("10ms")));
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
@@ -314,7 +322,7 @@ void TestHeadless::multicastDroppedIntoChecker()
     QCOMPARE(upnpJson.value("notifyReceived").toBool(true), false);
     QCOMPARE(report.value("ports").toObject().value("result").toString(), QStringLiteral("passed"));
     const QJsonArray diagnosis = report.value("diagnosis").toArray();
-    QVERIFY2(!diagnosis.isEmpty(), qPrintable(QString::fromUtf8(readFile(file))));
+    QVERIFY2(diagnosis.size() == 1, qPrintable(QString::fromUtf8(readFile(file))));
     QCOMPARE(diagnosis.first().toObject().value("id").toString(), QStringLiteral("local-drops-ssdp"));
     QCOMPARE(diagnosis.first().toObject().value("text").toString(),
              QStringLiteral("The peer answers this machine's search, but its announcements do not arrive here: a "
