@@ -39,7 +39,8 @@ void TestUdpBandwidthServerLimit::endlessReports()
         QTest::qWait(2000);
     }
     QCOMPARE(ended, QList<UdpBandwidthServer::Ending>{UdpBandwidthServer::Ending::TimeLimit});
-    QVERIFY2(durationMs >= 60000 && durationMs < 61000, qPrintable(QString::number(durationMs)));
+    // At most 60 s; the limit's coarse timer may fire up to 5 % early.
+    QVERIFY2(durationMs >= 57000 && durationMs < 61000, qPrintable(QString::number(durationMs)));
     QVERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
                              QStringLiteral("UDP bandwidth test time limit reached, stop send UDP data!")));
     QTRY_COMPARE(connection.client.state(), QAbstractSocket::UnconnectedState);
