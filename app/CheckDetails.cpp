@@ -15,6 +15,7 @@ CheckDetails::CheckDetails(QWidget *parent)
     setObjectName(QStringLiteral("checkDetails"));
     figures.setObjectName(QStringLiteral("txFigures"));
     times.setObjectName(QStringLiteral("txStageTimes"));
+    latency.setObjectName(QStringLiteral("txLatency"));
     diagnosis.setObjectName(QStringLiteral("txDiagnosis"));
     copyButton.setObjectName(QStringLiteral("btnCopyReport"));
     folderButton.setObjectName(QStringLiteral("btnOpenReportFolder"));
@@ -34,6 +35,7 @@ CheckDetails::CheckDetails(QWidget *parent)
     layout->setContentsMargins(0, 6, 0, 0);
     layout->addWidget(&figures);
     layout->addWidget(&times);
+    layout->addWidget(&latency);
     layout->addWidget(&diagnosis);
     layout->addLayout(buttons);
 
@@ -65,12 +67,27 @@ QString CheckDetails::timesText(const CheckReport &report)
     return parts.isEmpty() ? QString() : tr("Took: ") + parts.join(QStringLiteral(", "));
 }
 
+QString CheckDetails::latencyText(const CheckReport &report)
+{
+    const auto median = [](const LatencyFigures &f) {
+        return QString::number(f.medianMs, 'f', f.medianMs < 10 ? 1 : 0) + QStringLiteral(" ms");
+    };
+    QStringList parts;
+    if (report.latencyIdle.measured())
+        parts << tr("idle %1").arg(median(report.latencyIdle));
+    if (report.latencyDownload.measured())
+        parts << tr("while downloading %1").arg(median(report.latencyDownload));
+    return parts.isEmpty() ? QString() : tr("Round trips: ") + parts.join(QStringLiteral(", "));
+}
+
 void CheckDetails::showReport(const CheckReport &report, const QString &folder)
 {
     shown = report;
     reportFolder = folder;
     figures.setText(figuresText(report));
     times.setText(timesText(report));
+    latency.setText(latencyText(report));
+    latency.setVisible(!latency.text().isEmpty());
     diagnosis.setText(report.diagnosis.isEmpty() ? tr("Everything passed.")
                                                  : report.diagnosis.join(QStringLiteral("\n\n")));
     show();
@@ -82,6 +99,7 @@ void CheckDetails::clear()
     reportFolder.clear();
     figures.clear();
     times.clear();
+    latency.clear();
     diagnosis.clear();
     hide();
 }

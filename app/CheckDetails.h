@@ -27,6 +27,9 @@ public:
 
     static QString figuresText(const CheckReport &report);
     static QString timesText(const CheckReport &report);
+    // "Round trips: idle 0.4 ms, while downloading 398 ms" (medians), or
+    // nothing when no probe was answered.
+    static QString latencyText(const CheckReport &report);
 
 public slots:
     // The report's text to the clipboard.
@@ -36,6 +39,7 @@ public slots:
 private:
     QLabel figures;
     QLabel times;
+    QLabel latency;
     QLabel diagnosis;
     QPushButton copyButton;
     QPushButton folderButton;
