@@ -36,7 +36,6 @@ public:
     void start(const QHostAddress &peer, int perSecond, int probes = 0);
     // Ends the phase.
     void stop();
-    bool running() const { return sendTimer.isActive() || outstanding() > 0; }
 
     // The phase's figures so far: probes still waiting for their answer
     // count neither as sent nor as lost.

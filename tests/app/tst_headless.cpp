@@ -167,6 +167,13 @@ bool greetedAt(QTcpSocket &socket, quint16 port)
     return greeting.startsWith("Tesk reply");
 }
 
+// Types the peer's address into the window and presses Start, as a user would.
+void startCheck(DorselDiagnosisTool &window)
+{
+    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp")), peerAddress);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -303,8 +310,7 @@ void TestHeadless::multicastDroppedIntoChecker()
 
     DorselDiagnosisTool window;
     window.show();
-    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp")), peerAddress);
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+    startCheck(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.checkDetails().isVisible(), wholeCheckMs);
 
     auto *upnp = window.findChild<QLabel *>(QStringLiteral("txUpnpResult"));
@@ -340,10 +346,7 @@ void TestHeadless::windowReportOnShapedLink()
     DorselDiagnosisTool window;
     window.resize(640, 520);
     window.show();
-    auto *address = window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp"));
-    auto *start = window.findChild<QPushButton *>(QStringLiteral("btnStart"));
-    QTest::keyClicks(address, peerAddress);
-    QTest::mouseClick(start, Qt::LeftButton);
+    startCheck(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.checkDetails().isVisible(), wholeCheckMs);
 
     const CheckReport &report = window.checkDetails().report();
@@ -590,11 +593,8 @@ void TestHeadless::thirdInstanceNotCounted()
     lab = std::make_unique<NetLab>(3);
     NETLAB_VERIFY(*lab);
     lab->enter(checkingHost);
-    QCOMPARE(lab->run(peerHost, QStringLiteral("nft add table inet e2e"
-                                               " && nft add chain inet e2e in '{ type filter hook input priority 0; }'"
-                                               " && nft add chain inet e2e out '{ type filter hook output priority 0; }'"
-                                               " && nft add rule inet e2e in ip daddr 224.0.0.0/4 drop"
-                                               " && nft add rule inet e2e out ip daddr 224.0.0.0/4 drop")),
+    QCOMPARE(lab->firewall(peerHost, {QStringLiteral("in ip daddr 224.0.0.0/4 drop"),
+                                      QStringLiteral("out ip daddr 224.0.0.0/4 drop")}),
              0);
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
     const auto peer = servingPeer(*lab);
@@ -722,8 +722,7 @@ void TestHeadless::windowStartClearsResults()
     details->showReport(passed, LogFolder::documentsLogPath());
     QVERIFY(details->isVisible());
 
-    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp")), peerAddress);
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+    startCheck(window);
     QCOMPARE(window.checkSequence().stage(), CheckSequence::Stage::Upnp);
     QVERIFY(!details->isVisible());
     QCOMPARE(details->report().peer, QString());
@@ -740,8 +739,7 @@ void TestHeadless::windowClosedMidCheck()
     {
         DorselDiagnosisTool window;
         window.show();
-        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp")), peerAddress);
-        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+        startCheck(window);
         QTRY_COMPARE_WITH_TIMEOUT(window.checkSequence().stage(), CheckSequence::Stage::Bandwidth, wholeCheckMs);
         QTest::qWait(1000);
         window.close();
