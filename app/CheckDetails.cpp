@@ -16,6 +16,7 @@ CheckDetails::CheckDetails(QWidget *parent)
     figures.setObjectName(QStringLiteral("txFigures"));
     times.setObjectName(QStringLiteral("txStageTimes"));
     latency.setObjectName(QStringLiteral("txLatency"));
+    wifi.setObjectName(QStringLiteral("txWifi"));
     diagnosis.setObjectName(QStringLiteral("txDiagnosis"));
     copyButton.setObjectName(QStringLiteral("btnCopyReport"));
     folderButton.setObjectName(QStringLiteral("btnOpenReportFolder"));
@@ -36,6 +37,7 @@ CheckDetails::CheckDetails(QWidget *parent)
     layout->addWidget(&figures);
     layout->addWidget(&times);
     layout->addWidget(&latency);
+    layout->addWidget(&wifi);
     layout->addWidget(&diagnosis);
     layout->addLayout(buttons);
 
@@ -80,6 +82,35 @@ QString CheckDetails::latencyText(const CheckReport &report)
     return parts.isEmpty() ? QString() : tr("Round trips: ") + parts.join(QStringLiteral(", "));
 }
 
+namespace {
+// "-61 dBm on 5 GHz channel 36, receiving at 866.7 Mbit/s"
+QString radioText(const WifiFacts &f)
+{
+    if (!f.connected)
+        return f.radio ? CheckDetails::tr("not connected over Wi-Fi") : CheckDetails::tr("no Wi-Fi radio");
+    QStringList parts;
+    if (f.signalDbm)
+        parts << CheckDetails::tr("%1 dBm").arg(*f.signalDbm);
+    if (!f.band().empty())
+        parts << CheckDetails::tr("on %1 channel %2").arg(QString::fromStdString(f.band())).arg(f.channel());
+    QString text = parts.join(QLatin1Char(' '));
+    if (f.receive.known())
+        text += CheckDetails::tr(", receiving at %1 Mbit/s").arg(*f.receive.mbitPerSec, 0, 'f', 1);
+    return text.isEmpty() ? CheckDetails::tr("connected over Wi-Fi") : text;
+}
+}
+
+QString CheckDetails::wifiText(const CheckReport &report)
+{
+    const PeerFacts &peer = report.peerFacts;
+    QString text = tr("Wi-Fi: this machine %1").arg(radioText(report.wifiAtStart));
+    if (peer.answer == PeerFacts::Answer::Offered)
+        text += tr("; the peer %1").arg(radioText(peer.wifi));
+    else if (peer.answer != PeerFacts::Answer::NotAsked)
+        text += tr("; the peer's facts: %1").arg(PeerFacts::answerName(peer.answer));
+    return text;
+}
+
 void CheckDetails::showReport(const CheckReport &report, const QString &folder)
 {
     shown = report;
@@ -88,6 +119,7 @@ void CheckDetails::showReport(const CheckReport &report, const QString &folder)
     times.setText(timesText(report));
     latency.setText(latencyText(report));
     latency.setVisible(!latency.text().isEmpty());
+    wifi.setText(wifiText(report));
     diagnosis.setText(report.diagnosis.isEmpty() ? tr("Everything passed.")
                                                  : report.diagnosis.join(QStringLiteral("\n\n")));
     show();
@@ -100,6 +132,7 @@ void CheckDetails::clear()
     figures.clear();
     times.clear();
     latency.clear();
+    wifi.clear();
     diagnosis.clear();
     hide();
 }

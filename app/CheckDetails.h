@@ -30,6 +30,8 @@ public:
     // "Round trips: idle 0.4 ms, while downloading 398 ms" (medians), or
     // nothing when no probe was answered.
     static QString latencyText(const CheckReport &report);
+    // Both machines' radios in one line: signal, channel, receive rate.
+    static QString wifiText(const CheckReport &report);
 
 public slots:
     // The report's text to the clipboard.
@@ -40,6 +42,7 @@ private:
     QLabel figures;
     QLabel times;
     QLabel latency;
+    QLabel wifi;
     QLabel diagnosis;
     QPushButton copyButton;
     QPushButton folderButton;

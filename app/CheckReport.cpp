@@ -261,6 +261,7 @@ QJsonObject CheckReport::toJson() const
         {QStringLiteral("peer"), peer},
         {QStringLiteral("ssid"), ssid},
         {QStringLiteral("wifi"), WifiSummary::json(wifiAtStart, wifiAtEnd)},
+        {QStringLiteral("peerWifi"), peerFacts.json()},
         {QStringLiteral("passed"), passed()},
         {QStringLiteral("interrupted"), interrupted},
         {QStringLiteral("upnp"), upnpJson},
@@ -280,6 +281,7 @@ QString CheckReport::toText() const
     lines << QStringLiteral("Wi-Fi network: %1").arg(ssid.isEmpty() ? QStringLiteral("none detected") : ssid);
     lines << WifiSummary::lines(wifiAtStart, wifiAtEnd);
     lines << QStringLiteral("Peer: %1").arg(peer);
+    lines << peerFacts.lines();
     if (interrupted)
         lines << QStringLiteral("Interrupted: the check was stopped before it ended.");
     lines << QString();

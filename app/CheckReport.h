@@ -3,6 +3,7 @@
 
 #include "CheckSequence.h"
 #include "HostFacts.h"
+#include "PeerFacts.h"
 #include "bandwidth/BandwidthResult.h"
 #include "reach/LatencyFigures.h"
 
@@ -36,6 +37,8 @@ public:
     // its data flowed; filled in beside the report, like the diagnosis.
     LatencyFigures latencyIdle;
     LatencyFigures latencyDownload;
+    // What the peer told of itself, asked for beside the check.
+    PeerFacts peerFacts;
 
     Stage upnp;
     Stage ports;

@@ -3,6 +3,7 @@
 #include "Diagnosis.h"
 #include "HostFacts.h"
 #include "LogFolder.h"
+#include "wire/ServiceProtocol.h"
 
 namespace {
 const char *const unlistenedPortLine = "Can not listen TCP port:";
@@ -12,7 +13,12 @@ CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
     : QObject(parent)
     , folder(reportFolder)
     , checks(services)
+    , factsQuery(ServiceProtocol::requestPeerFacts)
 {
+    connect(&factsQuery, &ServiceQuery::finished, this,
+            [this](ServiceQuery::Outcome outcome, const QByteArray &payload) {
+                peerFacts = PeerFacts::fromQuery(outcome, payload);
+            });
     connect(&watch, &NetworkWatch::changed, this, &CheckSession::renewForNetwork);
     connect(&services, &ProgramServices::peerMeasurementStarted, this, &CheckSession::peerMeasurementStarted);
     connect(&services, &ProgramServices::peerMeasurementEnded, this, &CheckSession::peerMeasurementEnded);
@@ -65,6 +71,10 @@ void CheckSession::noteStage(CheckSequence::Stage stage)
         wifiAtStart = WifiFacts::read();
         latencyIdle = LatencyFigures();
         latency.start(checks.result().peer, idleProbesPerSecond, idleProbes);
+        peerFacts = PeerFacts();
+    } else if (stage == CheckSequence::Stage::Port) {
+        peerFacts.answer = PeerFacts::Answer::NoAnswer;
+        factsQuery.start(checks.result().peer, quint16(ServiceProtocol::ports.first()));
     } else if (stage == CheckSequence::Stage::Bandwidth) {
         latencyIdle = latency.figures();
         latency.start(checks.result().peer, loadedProbesPerSecond);
@@ -80,6 +90,8 @@ void CheckSession::reportCheck()
     report.latencyIdle = loaded ? latencyIdle : latency.figures();
     report.latencyDownload = loaded ? latency.figures() : LatencyFigures();
     latency.stop();
+    factsQuery.stop();
+    report.peerFacts = peerFacts;
     report.diagnosis = Diagnosis::explain(report);
     report.findingIds = Diagnosis::findings(report);
     LogFolder(folder).make();

@@ -4,8 +4,10 @@
 #include "CheckReport.h"
 #include "CheckSequence.h"
 #include "NetworkWatch.h"
+#include "PeerFacts.h"
 #include "ProgramServices.h"
 #include "reach/LatencyProbe.h"
+#include "reach/ServiceQuery.h"
 
 #include <QObject>
 #include <QString>
@@ -74,6 +76,10 @@ private:
     // begins, then under its load.
     LatencyProbe latency;
     LatencyFigures latencyIdle;
+    // The peer's own facts, asked for once the UPnP stage has ended, so
+    // that the peer can tell whether this check's search reached it.
+    ServiceQuery factsQuery;
+    PeerFacts peerFacts;
 };
 
 #endif

@@ -82,6 +82,59 @@ bool fairSignal(const CheckReport &r)
     return signalOf(r) < 0 && signalOf(r) <= Diagnosis::fairSignalDbm && !poorSignal(r);
 }
 
+// The peer told that it answered this check's search: its answer came
+// after the UPnP stage began, the question soon after the stage ended.
+bool peerAnsweredSearch(const CheckReport &r)
+{
+    const auto &ago = r.peerFacts.mSearchAnsweredSecondsAgo;
+    return r.peerFacts.answer == PeerFacts::Answer::Offered && ago
+        && *ago * 1000 <= double(r.upnp.durationMs + Diagnosis::searchToQuestionMs);
+}
+
+int peerSignalOf(const CheckReport &r)
+{
+    const WifiFacts &f = r.peerFacts.wifi;
+    return r.peerFacts.answer == PeerFacts::Answer::Offered && f.connected ? f.signalDbm.value_or(0) : 0;
+}
+
+// The peer's signal is at most fair and well below this machine's.
+bool peerWeaker(const CheckReport &r)
+{
+    return peerSignalOf(r) < 0 && peerSignalOf(r) <= Diagnosis::fairSignalDbm && signalOf(r) < 0
+        && signalOf(r) - peerSignalOf(r) >= Diagnosis::weakerSideDb;
+}
+
+bool peerPoorSignal(const CheckReport &r)
+{
+    return peerSignalOf(r) < 0 && peerSignalOf(r) <= Diagnosis::poorSignalDbm && !peerWeaker(r);
+}
+
+bool peerFairSignal(const CheckReport &r)
+{
+    return peerSignalOf(r) < 0 && peerSignalOf(r) <= Diagnosis::fairSignalDbm && !peerPoorSignal(r) && !peerWeaker(r);
+}
+
+// What the radio links allow the measured direction, peer to this machine:
+// this machine's receive rate, and the peer's transmit rate when it told
+// it; 0 when this machine's is unknown.
+double linkRateMbit(const CheckReport &r)
+{
+    const WifiFacts &own = r.wifiAtStart;
+    if (!own.connected || !own.receive.known())
+        return 0;
+    double rate = *own.receive.mbitPerSec;
+    const WifiFacts &peer = r.peerFacts.wifi;
+    if (r.peerFacts.answer == PeerFacts::Answer::Offered && peer.connected && peer.transmit.known())
+        rate = qMin(rate, *peer.transmit.mbitPerSec);
+    return rate;
+}
+
+bool farBelowLinkRate(const CheckReport &r)
+{
+    return measured(r) && linkRateMbit(r) > 0
+        && r.bandwidth.bitsPerSec < Diagnosis::linkRateShare * linkRateMbit(r) * 1e6;
+}
+
 // A 2.4 GHz band or a 20 MHz channel caps what the link can carry.
 bool narrowChannel(const CheckReport &r)
 {
@@ -116,15 +169,23 @@ const Diagnosis::Rule rules[] = {
      "{peer} does not answer at all: it is off, not running this program, on another network, or a firewall "
      "blocks everything from this machine. Check the address, start the program on the peer, and make sure "
      "both machines are on the same network."},
+    {"local-drops-ssdp-answers",
+     [](const CheckReport &r) { return upnpFailed(r) && !r.mSearchReceived && peerAnsweredSearch(r); },
+     "The peer received this machine's search and answered it, but the answer never arrived here: a firewall on "
+     "this machine probably drops incoming SSDP (UDP from port 1900 to ports 21000-21020, and multicast on port "
+     "1900). Allow them in this machine's firewall; the network passed the search."},
     {"multicast-blocked",
      [](const CheckReport &r) {
-         return upnpFailed(r) && !r.mSearchReceived && !r.notifyReceived && !peerUnreachable(r) && !decided(r);
+         return upnpFailed(r) && !r.mSearchReceived && !r.notifyReceived && !peerUnreachable(r) && !decided(r)
+             && !peerAnsweredSearch(r);
      },
      "Multicast does not pass between the two machines, although they can reach each other: the access point "
      "probably isolates its clients (client or AP isolation), or the network filters multicast. Turn that off "
      "on the access point, or try both machines on another network."},
     {"peer-drops-ssdp",
-     [](const CheckReport &r) { return upnpFailed(r) && !r.mSearchReceived && r.notifyReceived; },
+     [](const CheckReport &r) {
+         return upnpFailed(r) && !r.mSearchReceived && r.notifyReceived && !peerAnsweredSearch(r);
+     },
      "The peer's announcements arrive here, but it does not answer this machine's search: a firewall on the "
      "peer probably drops incoming UDP port 1900 (SSDP). Allow UDP port 1900 in the peer's firewall."},
     {"local-drops-ssdp",
@@ -159,7 +220,7 @@ const Diagnosis::Rule rules[] = {
     {"weak-radio", [](const CheckReport &r) { return weak(r) && lossy(r); },
      "The link is slow and loses many datagrams ({loss} % lost): a weak or crowded radio link. Move closer to "
      "the access point, use the 5 GHz band, or test again at a quieter time."},
-    {"slow-link", [](const CheckReport &r) { return weak(r) && !lossy(r); },
+    {"slow-link", [](const CheckReport &r) { return weak(r) && !lossy(r) && !farBelowLinkRate(r); },
      "The link is slow but loses little: its rate is limited rather than disturbed (an old access point or "
      "Wi-Fi standard, a low link rate, or a rate limit on the network)."},
     {"lossy-link", [](const CheckReport &r) { return measured(r) && !weak(r) && lossy(r); },
@@ -179,6 +240,19 @@ const Diagnosis::Rule rules[] = {
     {"fair-signal", fairSignal,
      "This machine's Wi-Fi signal is only fair ({signal} dBm): the link runs below its best rates. Moving "
      "closer to the access point helps."},
+    {"peer-weaker", peerWeaker,
+     "The peer's Wi-Fi signal ({peerSignal} dBm) is much weaker than this machine's ({signal} dBm): the peer's "
+     "side limits the link. Move the peer closer to its access point."},
+    {"peer-poor-signal", peerPoorSignal,
+     "The peer's Wi-Fi signal is poor ({peerSignal} dBm): its radio falls back to low rates and repeats much of "
+     "what it sends. Move the peer closer to its access point."},
+    {"peer-fair-signal", peerFairSignal,
+     "The peer's Wi-Fi signal is only fair ({peerSignal} dBm): its link runs below its best rates. Moving the "
+     "peer closer to its access point helps."},
+    {"far-below-link-rate", farBelowLinkRate,
+     "The measurement carried {rate} Mbit/s, far below the {linkRate} Mbit/s the Wi-Fi link rates allow: "
+     "interference, a crowded channel or other traffic on the access point takes most of the air time. Test "
+     "again at a quieter time, or move the access point to a less crowded channel."},
     {"narrow-channel", [](const CheckReport &r) { return weak(r) && narrowChannel(r); },
      "This machine is connected on {band} with a {width} MHz channel, which caps the link's rate. Use the "
      "5 GHz or 6 GHz band and a wider channel, if the access point offers them."},
@@ -218,6 +292,9 @@ QString Diagnosis::fill(const char *text, const CheckReport &report)
     filled.replace(QStringLiteral("{idleMs}"), QString::number(report.latencyIdle.medianMs, 'f', 1));
     filled.replace(QStringLiteral("{loadedMs}"), QString::number(report.latencyDownload.medianMs, 'f', 0));
     filled.replace(QStringLiteral("{signal}"), QString::number(report.wifiAtStart.signalDbm.value_or(0)));
+    filled.replace(QStringLiteral("{peerSignal}"), QString::number(report.peerFacts.wifi.signalDbm.value_or(0)));
+    filled.replace(QStringLiteral("{rate}"), CheckReport::megabits(report.bandwidth.bitsPerSec));
+    filled.replace(QStringLiteral("{linkRate}"), CheckReport::megabits(linkRateMbit(report) * 1e6));
     filled.replace(QStringLiteral("{band}"), QString::fromStdString(report.wifiAtStart.band()));
     filled.replace(QStringLiteral("{width}"), QString::number(report.wifiAtStart.channelWidthMHz.value_or(0)));
     return filled;

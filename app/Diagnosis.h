@@ -16,7 +16,8 @@ public:
         const char *name;
         bool (*applies)(const CheckReport &report);
         // May hold {peer}, {loss}, {tcpFailed}, {alsoAnswered}, {idleMs},
-        // {loadedMs}, {signal}, {band} and {width}.
+        // {loadedMs}, {signal}, {peerSignal}, {rate}, {linkRate}, {band} and
+        // {width}.
         const char *text;
     };
 
@@ -32,6 +33,15 @@ public:
     // This machine's signal at or below these is poor, or only fair.
     static constexpr int poorSignalDbm = -80;
     static constexpr int fairSignalDbm = -70;
+    // A peer this much weaker than this machine is the weaker side.
+    static constexpr int weakerSideDb = 10;
+    // A rate below this share of what the radio links allow is far below:
+    // one hop carries about two thirds of its link rate as data, two hops
+    // through one access point half of that.
+    static constexpr double linkRateShare = 0.2;
+    // From the end of the UPnP stage to the peer's reading of its facts:
+    // the port stage's start and the question's greeting.
+    static constexpr qint64 searchToQuestionMs = 5000;
 
 private:
     static QString fill(const char *text, const CheckReport &report);

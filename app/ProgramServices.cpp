@@ -1,5 +1,7 @@
 #include "ProgramServices.h"
 
+#include "PeerFacts.h"
+
 #include "bandwidth/BandwidthUdpTester.h"
 #include "common/DescriptorHeadroom.h"
 #include "common/LocalNetwork.h"
@@ -33,6 +35,9 @@ ProgramServices::ProgramServices()
             [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms) {
                 emit testServed(ServedTest::udpBandwidth(peer, ending, ms));
             });
+    connect(tcpServers.get(), &TcpServers::factsTold, this,
+            [this](const QString &peer) { emit testServed(ServedTest::factsTold(peer)); });
+    tcpServers->setFactsSource([this](const QHostAddress &asker) { return factsFor(asker); });
     connect(udpServers.get(), &UdpServers::probeAnswered, this,
             [this](const QString &peer) { emit testServed(ServedTest::echo(peer, UdpServers::echoPort)); });
     connect(tcpClients.get(), &TcpClients::connectFinished, this, &CheckComponents::tcpProbeFinished);
@@ -79,6 +84,8 @@ void ProgramServices::startListener()
             Qt::QueuedConnection);
     connect(ssdpListener.get(), &SsdpListenerThread::otherNotified, this, &CheckComponents::otherInstanceAnswered,
             Qt::QueuedConnection);
+    connect(ssdpListener.get(), &SsdpListenerThread::mSearchAnswered, this,
+            [this](const QHostAddress &source) { searchesAnswered.note(source.toIPv4Address()); }, Qt::QueuedConnection);
 }
 
 void ProgramServices::startDiscovery()
@@ -93,6 +100,13 @@ void ProgramServices::startDiscovery()
 void ProgramServices::passOnMeasurement(BandwidthResult::Outcome outcome, double bitsPerSec)
 {
     emit bandwidthFinished(BandwidthResult{outcome, bitsPerSec, bandwidthUdpTester->figures()});
+}
+
+QByteArray ProgramServices::factsFor(const QHostAddress &asker) const
+{
+    const std::optional<qint64> sinceMs = searchesAnswered.sinceMs(asker.toIPv4Address());
+    return PeerFacts::encode(WifiFacts::read(),
+                             sinceMs ? std::optional<double>(double(*sinceMs) / 1000) : std::nullopt);
 }
 
 void ProgramServices::renewUpnp()

@@ -3,6 +3,7 @@
 
 #include "CheckComponents.h"
 #include "ServedTest.h"
+#include "common/RecentSources.h"
 
 #include <QList>
 #include <QString>
@@ -63,6 +64,8 @@ private:
     void startListener();
     void startDiscovery();
     void passOnMeasurement(BandwidthResult::Outcome outcome, double bitsPerSec);
+    // What this machine tells `asker` of itself (PeerFacts).
+    QByteArray factsFor(const QHostAddress &asker) const;
 
     std::unique_ptr<SsdpListenerThread> ssdpListener;
     std::unique_ptr<TcpServers> tcpServers;
@@ -73,6 +76,8 @@ private:
     std::unique_ptr<BandwidthUdpTester> bandwidthUdpTester;
     QList<int> tcpPortsNotListening;
     QList<int> udpPortsNotListening;
+    // The sources whose M-SEARCH the listener answered.
+    RecentSources searchesAnswered;
 };
 
 #endif

@@ -62,6 +62,11 @@ ServedTest ServedTest::udpBandwidth(const QString &peer, UdpBandwidthServer::End
     return ServedTest{peer, Kind::UdpBandwidth, outcomeOf(ending), 0, 0, durationMs};
 }
 
+ServedTest ServedTest::factsTold(const QString &peer)
+{
+    return ServedTest{peer, Kind::Facts, Outcome::Answered, 0, 0, 0};
+}
+
 QString ServedTest::subject() const
 {
     switch (kind) {
@@ -71,6 +76,8 @@ QString ServedTest::subject() const
         return QStringLiteral("%1 UDP echo on port %2").arg(peer).arg(port);
     case Kind::TcpBandwidth:
         return peer + QStringLiteral(" TCP bandwidth test");
+    case Kind::Facts:
+        return peer + QStringLiteral(" Wi-Fi facts");
     case Kind::UdpBandwidth:
         break;
     }

@@ -12,7 +12,7 @@
 // turned away. What a terminal that serves shows of each.
 struct ServedTest
 {
-    enum class Kind { PortGreeting, UdpEcho, TcpBandwidth, UdpBandwidth };
+    enum class Kind { PortGreeting, UdpEcho, TcpBandwidth, UdpBandwidth, Facts };
     enum class Outcome { Greeted, Answered, Completed, StoppedByPeer, PeerSilent, TimeLimit, Stalled, ConnectionLost,
                          Busy, InvalidPort };
 
@@ -25,6 +25,8 @@ struct ServedTest
 
     static ServedTest greeting(const QString &peer, int port);
     static ServedTest echo(const QString &peer, int port);
+    // The peer asked for this machine's facts and was told.
+    static ServedTest factsTold(const QString &peer);
     static ServedTest tcpBandwidth(const QString &peer, BandwidthSender::Ending ending, qint64 bytesSent,
                                    qint64 durationMs);
     static ServedTest udpBandwidth(const QString &peer, UdpBandwidthServer::Ending ending, qint64 durationMs);

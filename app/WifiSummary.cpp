@@ -1,5 +1,7 @@
 #include "WifiSummary.h"
 
+#include "WifiFactsJson.h"
+
 #include <QJsonValue>
 
 namespace {
@@ -8,18 +10,6 @@ template <typename T>
 QJsonValue orNull(const std::optional<T> &value)
 {
     return value ? QJsonValue(qint64(*value)) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue rateJson(const WifiRate &rate)
-{
-    if (!rate.known())
-        return QJsonValue(QJsonValue::Null);
-    return QJsonObject{
-        {QStringLiteral("mbitPerSecond"), *rate.mbitPerSec},
-        {QStringLiteral("standard"), rate.standard.empty() ? QStringLiteral("legacy") : QString::fromStdString(rate.standard)},
-        {QStringLiteral("mcs"), orNull(rate.mcs)},
-        {QStringLiteral("streams"), orNull(rate.streams)},
-    };
 }
 
 // A counter's growth between two readings; none when either is missing or
@@ -67,11 +57,14 @@ QString WifiSummary::rateText(const WifiRate &rate)
     return text;
 }
 
-QStringList WifiSummary::lines(const WifiFacts &atStart, const WifiFacts &atEnd)
+QStringList WifiSummary::lines(const WifiFacts &atStart, const WifiFacts &atEnd, Side side)
 {
+    const bool peer = side == Side::Peer;
+    const QString title = peer ? QStringLiteral("Peer's Wi-Fi link: ") : QStringLiteral("Wi-Fi link: ");
     if (!atStart.connected) {
-        return {atStart.radio ? QStringLiteral("Wi-Fi link: none, this machine is not connected over Wi-Fi")
-                              : QStringLiteral("Wi-Fi link: none, this machine has no Wi-Fi radio")};
+        const QString who = peer ? QStringLiteral("the peer") : QStringLiteral("this machine");
+        return {title + (atStart.radio ? QStringLiteral("none, %1 is not connected over Wi-Fi").arg(who)
+                                       : QStringLiteral("none, %1 has no Wi-Fi radio").arg(who))};
     }
     const WifiFacts &f = atStart;
     QString where;
@@ -82,7 +75,7 @@ QStringList WifiSummary::lines(const WifiFacts &atStart, const WifiFacts &atEnd)
                                      + (f.channelWidthMHz ? QStringLiteral(", %1 MHz wide)").arg(*f.channelWidthMHz)
                                                           : QStringLiteral(")"));
     }
-    QStringList lines{QStringLiteral("Wi-Fi link: %1 to access point %2%3")
+    QStringList lines{title + QStringLiteral("%1 to access point %2%3")
                           .arg(QString::fromStdString(f.interface),
                                f.bssid.empty() ? QStringLiteral("(unknown)") : QString::fromStdString(f.bssid), where)};
     if (f.signalDbm) {
@@ -115,21 +108,9 @@ QStringList WifiSummary::lines(const WifiFacts &atStart, const WifiFacts &atEnd)
 QJsonObject WifiSummary::json(const WifiFacts &atStart, const WifiFacts &atEnd)
 {
     const WifiFacts &f = atStart;
-    QJsonObject wifi{{QStringLiteral("radio"), f.radio}, {QStringLiteral("connected"), f.connected}};
+    QJsonObject wifi = WifiFactsJson::write(f);
     if (!f.connected)
         return wifi;
-    const QString band = QString::fromStdString(f.band());
-    wifi.insert(QStringLiteral("interface"), QString::fromStdString(f.interface));
-    wifi.insert(QStringLiteral("bssid"), QString::fromStdString(f.bssid));
-    wifi.insert(QStringLiteral("frequencyMHz"), orNull(f.frequencyMHz));
-    wifi.insert(QStringLiteral("band"), band.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(band));
-    wifi.insert(QStringLiteral("channel"), f.channel() > 0 ? QJsonValue(f.channel()) : QJsonValue(QJsonValue::Null));
-    wifi.insert(QStringLiteral("channelWidthMHz"), orNull(f.channelWidthMHz));
-    wifi.insert(QStringLiteral("signalDbm"), orNull(f.signalDbm));
-    wifi.insert(QStringLiteral("signalAverageDbm"), orNull(f.signalAverageDbm));
-    wifi.insert(QStringLiteral("transmit"), rateJson(f.transmit));
-    wifi.insert(QStringLiteral("receive"), rateJson(f.receive));
-    wifi.insert(QStringLiteral("connectedSeconds"), orNull(f.connectedSeconds));
     wifi.insert(QStringLiteral("transmitRetriesDuringCheck"), orNull(growth(f.transmitRetries, atEnd.transmitRetries)));
     wifi.insert(QStringLiteral("transmitFailedDuringCheck"), orNull(growth(f.transmitFailed, atEnd.transmitFailed)));
     wifi.insert(QStringLiteral("atEnd"), QJsonObject{

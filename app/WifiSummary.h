@@ -15,7 +15,9 @@ public:
     // A fall of this many dB or more during the check is worth a line.
     static constexpr int signalFallDb = 10;
 
-    static QStringList lines(const WifiFacts &atStart, const WifiFacts &atEnd);
+    // Whose link the lines tell of.
+    enum class Side { ThisMachine, Peer };
+    static QStringList lines(const WifiFacts &atStart, const WifiFacts &atEnd, Side side = Side::ThisMachine);
     static QJsonObject json(const WifiFacts &atStart, const WifiFacts &atEnd);
 
     static bool roamed(const WifiFacts &atStart, const WifiFacts &atEnd);

@@ -115,6 +115,13 @@ void TcpServers::receiveClientReqst()
         stopIdleClose(connection);
         handOverToUdpBandwidthServer(connection, request.argument);
         break;
+    case RequestKind::PeerFacts:
+        if (factsSource) {
+            armIdleClose(connection);
+            tellFacts(connection);
+            break;
+        }
+        [[fallthrough]];
     case RequestKind::Unknown:
         armIdleClose(connection);
         unknownCommandLines.major(QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));
@@ -174,7 +181,16 @@ TcpServers::RequestKind TcpServers::requestKind(const QByteArray &read, ServiceP
         return RequestKind::TcpBandwidthTest;
     if (request->word == ServiceProtocol::startUdpBandwidthTest)
         return RequestKind::UdpBandwidthTest;
+    if (request->word == ServiceProtocol::requestPeerFacts)
+        return RequestKind::PeerFacts;
     return RequestKind::Unknown;
+}
+
+void TcpServers::tellFacts(QTcpSocket *connection)
+{
+    const QHostAddress asker = connection->peerAddress();
+    connection->write(ServiceProtocol::encodeAnswer(ServiceProtocol::requestPeerFacts, factsSource(asker)));
+    emit factsTold(asker.toString());
 }
 
 void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPort)

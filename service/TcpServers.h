@@ -12,13 +12,17 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
+class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 
 // The TCP test service every instance runs: greets each connection on the
 // four test ports and serves one request per read, either a TCP bandwidth
 // test (its BandwidthSender) or the hand-over of the connection to its UDP
-// bandwidth server. It holds at most maxConnectionsPerSource connections
+// bandwidth server; or answers a peer's question about this machine with
+// the facts its owner gives (setFactsSource()). It holds at most maxConnectionsPerSource connections
 // of one address and maxConnections in all, so that one host cannot take
 // it from the others, and closes a connection that has asked for no test
 // idleMs after its greeting or its last read.
@@ -35,6 +39,12 @@ public:
     QList<int> startListen();
     void stopListen();
 
+    // What this machine tells a peer that asks for its facts: the answer's
+    // payload, composed for the asking address. Without one the question
+    // is an unknown command, as for older services.
+    using FactsSource = std::function<QByteArray(const QHostAddress &asker)>;
+    void setFactsSource(FactsSource source) { factsSource = std::move(source); }
+
     // Pause before a server whose accept failed accepts again.
     static constexpr int acceptRetryMs = 1000;
     // A check holds five at once (four probes and a measurement).
@@ -44,7 +54,7 @@ public:
 
     // What one read from a client asks for; `request` holds its word and
     // argument as sent.
-    enum class RequestKind { NoRequest, TcpBandwidthTest, UdpBandwidthTest, Unknown };
+    enum class RequestKind { NoRequest, TcpBandwidthTest, UdpBandwidthTest, PeerFacts, Unknown };
     static RequestKind requestKind(const QByteArray &read, ServiceProtocol::Request *request);
 
 signals:
@@ -56,6 +66,8 @@ signals:
     // away (see BandwidthSender and UdpBandwidthServer).
     void tcpBandwidthTestEnded(QString peer, BandwidthSender::Ending ending, qint64 bytesSent, qint64 durationMs);
     void udpBandwidthTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs);
+    // `peer` was told this machine's facts.
+    void factsTold(QString peer);
 
 private slots:
     void receiveConnection();
@@ -63,6 +75,7 @@ private slots:
 
 private:
     void handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPort);
+    void tellFacts(QTcpSocket *connection);
     // Counts the connection until it is destroyed; false (and nothing
     // counted) when its source or the service is at its limit.
     bool admit(QTcpSocket *connection, quint32 source);
@@ -78,6 +91,7 @@ private:
     QList<QTcpServer *> servers;
     BandwidthSender bandwidthSender;
     UdpBandwidthServer udpBandwidthServer;
+    FactsSource factsSource;
 
     // Lines a peer triggers at will.
     LogThrottle greetingLines;

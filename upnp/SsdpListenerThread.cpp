@@ -178,10 +178,12 @@ void SsdpListenerThread::answerMSearch(const QHostAddress &source, quint16 sourc
     if (answer == SearchGate::Answer::None || !answerGate.admits(source))
         return;
     const QString sourceText = source.toString();
-    if (socket.sendTo(SsdpProtocol::okResponse(), source, sourcePort) < 0)
+    if (socket.sendTo(SsdpProtocol::okResponse(), source, sourcePort) < 0) {
         answerLines.major(QStringLiteral("response M-Search failed:") + sourceText);
-    else
+    } else {
         answerLines.major(QStringLiteral("response M-Search success:") + sourceText);
+        emit mSearchAnswered(source);
+    }
     if (answer == SearchGate::Answer::AnswerAndBurst) {
         searchGate.burstStarted(source, now);
         emit aliveSender->eStartSendAlive();

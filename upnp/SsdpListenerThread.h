@@ -53,6 +53,9 @@ signals:
     // During a wait, a NOTIFY from an instance other than the awaited peer;
     // emitted on the listener's thread, for each such datagram.
     void otherNotified(QHostAddress address);
+    // An M-SEARCH from `source` was answered; emitted on the listener's
+    // thread, no more often than the answer budget allows.
+    void mSearchAnswered(QHostAddress source);
     void eStopTimer();
 
 protected:

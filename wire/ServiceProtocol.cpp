@@ -10,6 +10,7 @@ const QByteArray ServiceProtocol::currentUdpBandwidth = QByteArrayLiteral("Curre
 const QByteArray ServiceProtocol::stopUdpBandwidthTest = QByteArrayLiteral("Stop UDP bandwidth test");
 const QByteArray ServiceProtocol::bandwidthTesting = QByteArrayLiteral("Bandwidth Testing");
 const QByteArray ServiceProtocol::testComplete = QByteArrayLiteral("Test complete");
+const QByteArray ServiceProtocol::requestPeerFacts = QByteArrayLiteral("Request Peer Facts");
 
 namespace {
 const int argumentSize = 4;
@@ -37,6 +38,30 @@ bool ServiceProtocol::decode(const QByteArray &data, Request *request)
     if (data.size() - zero - 1 >= argumentSize)
         request->argument = qFromBigEndian<qint32>(data.constData() + zero + 1);
     return true;
+}
+
+QByteArray ServiceProtocol::encodeAnswer(const QByteArray &word, const QByteArray &payload)
+{
+    return encode(word, qint32(payload.size())) + payload;
+}
+
+ServiceProtocol::AnswerRead ServiceProtocol::readAnswer(const QByteArray &soFar, const QByteArray &word,
+                                                         QByteArray *payload)
+{
+    const qsizetype headerSize = word.size() + 1 + argumentSize;
+    const QByteArray wordAndZero = encode(word);
+    const qsizetype compared = qMin(soFar.size(), wordAndZero.size());
+    if (soFar.left(compared) != wordAndZero.left(compared))
+        return AnswerRead::Malformed;
+    if (soFar.size() < headerSize)
+        return AnswerRead::Incomplete;
+    const qint32 size = qFromBigEndian<qint32>(soFar.constData() + wordAndZero.size());
+    if (size < 0 || size > maxAnswerPayload)
+        return AnswerRead::Malformed;
+    if (soFar.size() < headerSize + size)
+        return AnswerRead::Incomplete;
+    *payload = soFar.mid(headerSize, size);
+    return AnswerRead::Complete;
 }
 
 bool ServiceProtocol::holdsGreeting(const QByteArray &data)

@@ -22,6 +22,10 @@ public:
     // ends the test with the byte count sent.
     static const QByteArray bandwidthTesting;      // "Bandwidth Testing"
     static const QByteArray testComplete;          // "Test complete"
+    // Asks the peer for the facts it tells about itself; answered with the
+    // same word in an answer frame. Older peers log it as unknown and stay
+    // silent.
+    static const QByteArray requestPeerFacts;      // "Request Peer Facts"
 
     struct Request {
         QByteArray word;
@@ -36,6 +40,16 @@ public:
     // Parses one read. False when it holds no 0x00 byte. The argument comes
     // from the (at most) four bytes after the 0x00; fewer than four give 0.
     static bool decode(const QByteArray &data, Request *request);
+
+    // An answer frame: the word, one 0x00 byte, the payload's size as a
+    // signed 32-bit big-endian integer, and the payload.
+    static QByteArray encodeAnswer(const QByteArray &word, const QByteArray &payload);
+    // Where an answer read from a stream stands: complete once the whole
+    // payload is there; Malformed when the bytes cannot begin `word`'s frame
+    // or announce more than maxAnswerPayload bytes.
+    enum class AnswerRead { Incomplete, Complete, Malformed };
+    static AnswerRead readAnswer(const QByteArray &soFar, const QByteArray &word, QByteArray *payload);
+    static constexpr int maxAnswerPayload = 8192;
 
     // True when the text before the first 0x00 (all of it without one)
     // contains the greeting.

@@ -104,6 +104,41 @@ CheckReport onWifi(int signalDbm, int frequencyMHz = 5180, int widthMHz = 80, Ch
     return r;
 }
 
+// The peer told its facts: its signal (0: on a wire) and its answer to this
+// check's search, that many seconds before it was asked.
+CheckReport peerTold(std::optional<double> searchAnsweredAgo, int peerSignalDbm = 0, CheckReport r = healthy())
+{
+    r.peerFacts.answer = PeerFacts::Answer::Offered;
+    r.peerFacts.mSearchAnsweredSecondsAgo = searchAnsweredAgo;
+    WifiFacts &f = r.peerFacts.wifi;
+    f.radio = f.connected = peerSignalDbm < 0;
+    if (f.connected)
+        f.signalDbm = peerSignalDbm;
+    return r;
+}
+
+// A UPnP stage of six seconds that heard nothing of the peer.
+CheckReport searchUnanswered(bool notify = false)
+{
+    CheckReport r = upnp(false, notify);
+    r.upnp.durationMs = 6000;
+    return r;
+}
+
+// This machine receiving at `ownRxMbit` and the peer transmitting at
+// `peerTxMbit` (0: not told), measured at `measuredBits` per second.
+CheckReport linkRates(double ownRxMbit, double peerTxMbit, double measuredBits)
+{
+    CheckReport r = onWifi(-50);
+    r.wifiAtStart.receive.mbitPerSec = ownRxMbit;
+    r.bandwidth.bitsPerSec = measuredBits;
+    if (peerTxMbit > 0) {
+        r = peerTold(std::nullopt, -50, r);
+        r.peerFacts.wifi.transmit.mbitPerSec = peerTxMbit;
+    }
+    return r;
+}
+
 CheckReport endedEarly(BandwidthFigures::EarlyEnd why, qint64 bytes)
 {
     CheckReport r = measurement(Measurement::Failed);
@@ -214,6 +249,38 @@ void TestDiagnosis::findings_data()
     QTest::newRow("slow on 2.4 GHz") << onWifi(-50, 2437, 40, rate(2 * mbit, 0.5)) << L{"slow-link", "narrow-channel"};
     QTest::newRow("slow on a 20 MHz channel") << onWifi(-50, 5180, 20, rate(2 * mbit, 0.5)) << L{"slow-link", "narrow-channel"};
     QTest::newRow("fast on 2.4 GHz: nothing capped") << onWifi(-50, 2437, 20) << L{};
+
+    QTest::newRow("peer answered the search, nothing came back")
+        << peerTold(3.0, 0, searchUnanswered()) << L{"local-drops-ssdp-answers"};
+    QTest::newRow("peer answered the search, its announcements came")
+        << peerTold(3.0, 0, searchUnanswered(true)) << L{"local-drops-ssdp-answers"};
+    QTest::newRow("answered 5 s after a 6 s stage: this check's")
+        << peerTold(11.0, 0, searchUnanswered()) << L{"local-drops-ssdp-answers"};
+    QTest::newRow("answered earlier: not this check's")
+        << peerTold(11.1, 0, searchUnanswered()) << L{"multicast-blocked"};
+    QTest::newRow("peer answered no search") << peerTold(std::nullopt, 0, searchUnanswered()) << L{"multicast-blocked"};
+    QTest::newRow("older peer tells nothing") << [] {
+        CheckReport r = searchUnanswered();
+        r.peerFacts.answer = PeerFacts::Answer::NotOffered;
+        return r;
+    }() << L{"multicast-blocked"};
+    QTest::newRow("peer 20 dB weaker, fair") << peerTold(std::nullopt, -70, onWifi(-50)) << L{"peer-weaker"};
+    QTest::newRow("peer 10 dB weaker, fair") << peerTold(std::nullopt, -71, onWifi(-61)) << L{"peer-weaker"};
+    QTest::newRow("peer 9 dB weaker, fair") << peerTold(std::nullopt, -71, onWifi(-62)) << L{"peer-fair-signal"};
+    QTest::newRow("peer far weaker, but fine") << peerTold(std::nullopt, -69, onWifi(-40)) << L{};
+    QTest::newRow("peer poor, this machine wired") << peerTold(std::nullopt, -80) << L{"peer-poor-signal"};
+    QTest::newRow("both fair") << peerTold(std::nullopt, -75, onWifi(-75)) << L{"fair-signal", "peer-fair-signal"};
+    QTest::newRow("peer poor, 5 dB under fair") << peerTold(std::nullopt, -80, onWifi(-75)) << L{"fair-signal", "peer-poor-signal"};
+    QTest::newRow("peer on a wire") << peerTold(std::nullopt, 0, onWifi(-50)) << L{};
+    QTest::newRow("under a fifth of the receive rate") << linkRates(300, 0, 59.9e6) << L{"far-below-link-rate"};
+    QTest::newRow("above a fifth of it") << linkRates(300, 0, 60.1e6) << L{};
+    QTest::newRow("peer's transmit rate the lower") << linkRates(866.7, 200, 40.1e6) << L{};
+    QTest::newRow("under a fifth of the peer's") << linkRates(866.7, 200, 39.9e6) << L{"far-below-link-rate"};
+    QTest::newRow("slow, far below the link rate") << [] {
+        CheckReport r = linkRates(866.7, 0, 2 * mbit);
+        r.bandwidth.figures.settled.linkLossPercent = 0.5;
+        return r;
+    }() << L{"far-below-link-rate"};
     QTest::newRow("slow on a wide 5 GHz channel") << onWifi(-50, 5180, 80, rate(2 * mbit, 0.5)) << L{"slow-link"};
 }
 
@@ -246,6 +313,13 @@ void TestDiagnosis::textsNameTheDetails()
     QCOMPARE(narrow.size(), 3);
     QVERIFY2(narrow.at(1).contains(QStringLiteral("poor (-82 dBm)")), qPrintable(narrow.at(1)));
     QVERIFY2(narrow.at(2).contains(QStringLiteral("on 2.4 GHz with a 20 MHz channel")), qPrintable(narrow.at(2)));
+
+    const QStringList weaker = Diagnosis::explain(peerTold(std::nullopt, -72, onWifi(-50)));
+    QVERIFY2(weaker.first().contains(QStringLiteral("(-72 dBm) is much weaker than this machine's (-50 dBm)")),
+             qPrintable(weaker.first()));
+    const QStringList farBelow = Diagnosis::explain(linkRates(866.7, 0, 52.4e6));
+    QVERIFY2(farBelow.first().contains(QStringLiteral("carried 52.4 Mbit/s, far below the 867 Mbit/s")),
+             qPrintable(farBelow.first()));
 }
 
 QTEST_GUILESS_MAIN(TestDiagnosis)

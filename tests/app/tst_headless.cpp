@@ -40,6 +40,7 @@ private slots:
     void serveAndCheck();
     void multicastDroppedAtPeer();
     void multicastDroppedIntoChecker();
+    void ssdpAnswersDroppedIntoChecker();
     void windowReportOnShapedLink();
     void usage();
     void terminalWithoutDisplay_data();
@@ -252,6 +253,12 @@ void TestHeadless::serveAndCheck()
     }
     QVERIFY(latency.value("upload").isNull());
     QCOMPARE(report.value("wifi").toObject(), (QJsonObject{{"radio", false}, {"connected", false}}));
+    // The peer told its own facts, and that it answered this check's search.
+    QJsonObject peerWifi = report.value("peerWifi").toObject();
+    const double searchAgo = peerWifi.take("mSearchAnsweredSecondsAgo").toDouble(-1);
+    QVERIFY2(searchAgo >= 0 && searchAgo < 20, qPrintable(QString::number(searchAgo)));
+    QCOMPARE(peerWifi, (QJsonObject{{"result", "offered"}, {"radio", false}, {"connected", false},
+                                    {"mSearchAnswered", true}}));
 
     // The same report lies beside the checking side's log files.
     const QString file = onlyReport(run.logFolder, QStringLiteral(".json"));
@@ -275,6 +282,7 @@ void TestHeadless::serveAndCheck()
     for (int port : {8557, 8558, 9527, 9528})
         QVERIFY2(lines.contains(QStringLiteral("192.0.2.1 TCP port %1: greeted").arg(port)), qPrintable(QString::number(port)));
     QVERIFY(lines.contains(QStringLiteral("192.0.2.1 UDP echo on port 6970: answered")));
+    QVERIFY(lines.contains(QStringLiteral("192.0.2.1 Wi-Fi facts: answered")));
     const QRegularExpression measured(QStringLiteral("192\\.0\\.2\\.1 UDP bandwidth test: stopped by the peer after 4\\d\\.\\d s"));
     QVERIFY(!lines.filter(measured).isEmpty());
 }
@@ -334,6 +342,29 @@ void TestHeadless::multicastDroppedIntoChecker()
              QStringLiteral("The peer answers this machine's search, but its announcements do not arrive here: a "
                             "firewall on this machine probably drops incoming multicast on UDP port 1900. Allow UDP "
                             "port 1900 in this machine's firewall."));
+}
+
+// Every SSDP datagram dropped on its way into the checking machine: the
+// peer, asked for its facts, tells that the search reached it, so the
+// diagnosis blames this machine's firewall, not the network.
+void TestHeadless::ssdpAnswersDroppedIntoChecker()
+{
+    QCOMPARE(lab->firewall(checkingHost, {QStringLiteral("in ip daddr 224.0.0.0/4 drop"),
+                                          QStringLiteral("in udp sport 1900 drop")}),
+             0);
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit"), QStringLiteral("10ms")));
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+
+    const CheckRun run = checkFromHost(*lab, {});
+    QCOMPARE(run.status, 1);
+    const QString text = QString::fromUtf8(run.output);
+    QVERIFY2(text.contains(QStringLiteral("UPnP: failed")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("\nPeer's Wi-Fi link: none, the peer has no Wi-Fi radio\n")));
+    QVERIFY2(text.contains(QStringLiteral("- The peer received this machine's search and answered it, but the answer "
+                                          "never arrived here")),
+             qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Multicast does not pass")));
 }
 
 void TestHeadless::windowReportOnShapedLink()

@@ -117,6 +117,7 @@ void TestWifiSummary::json()
         {"radio", true},
         {"connected", true},
         {"interface", "wlp2s0"},
+        {"ssid", "office"},
         {"bssid", "02:ab:cd:00:10:ff"},
         {"frequencyMHz", 5180},
         {"band", "5 GHz"},

@@ -1,0 +1,43 @@
+#include "common/RecentSources.h"
+
+#include <QTest>
+
+class TestRecentSources : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void notedSourceIsKnown();
+    void fullRecordForgetsTheOldest();
+};
+
+void TestRecentSources::notedSourceIsKnown()
+{
+    RecentSources sources;
+    QVERIFY(!sources.sinceMs(0xc0000201));
+    sources.note(0xc0000201);
+    QTest::qSleep(20);
+    QVERIFY(sources.sinceMs(0xc0000201).value() >= 20);
+    sources.note(0xc0000201);
+    QVERIFY(sources.sinceMs(0xc0000201).value() < 20);
+    QVERIFY(!sources.sinceMs(0xc0000202));
+}
+
+void TestRecentSources::fullRecordForgetsTheOldest()
+{
+    RecentSources sources;
+    sources.note(1);
+    QTest::qSleep(5);
+    for (quint32 source = 2; source <= 256; ++source)
+        sources.note(source);
+    // Noting one it holds again makes no room.
+    sources.note(2);
+    QVERIFY(sources.sinceMs(1));
+    sources.note(257);
+    QVERIFY(!sources.sinceMs(1));
+    QVERIFY(sources.sinceMs(2));
+    QVERIFY(sources.sinceMs(257));
+}
+
+QTEST_APPLESS_MAIN(TestRecentSources)
+#include "tst_recentsources.moc"
