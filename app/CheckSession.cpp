@@ -79,11 +79,12 @@ void CheckSession::reportCheck()
     const bool loaded = report.bandwidthStage.outcome != CheckReport::Outcome::NotRun;
     report.latencyIdle = loaded ? latencyIdle : latency.figures();
     report.latencyDownload = loaded ? latency.figures() : LatencyFigures();
+    report.roundTripsDownload = loaded ? latency.roundTrips() : QList<RoundTrip>();
     latency.stop();
     report.diagnosis = Diagnosis::explain(report);
     report.findingIds = Diagnosis::findings(report);
     LogFolder(folder).make();
     QString error;
-    const bool written = report.writeTo(folder, &error);
+    const bool written = report.writeTo(folder, &error, chartWriter);
     emit reportReady(report, written, error);
 }

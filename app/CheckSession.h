@@ -42,6 +42,10 @@ public:
     // false when no check ran.
     bool interruptCheck();
 
+    // Each report written from now on comes with its chart drawn by
+    // `writer` (the window has the means to draw it).
+    void setChartWriter(const CheckReport::ChartWriter &writer) { chartWriter = writer; }
+
     // The watch's check, as its timer does it.
     void checkNetwork() { watch.check(); }
 
@@ -74,6 +78,7 @@ private:
     // begins, then under its load.
     LatencyProbe latency;
     LatencyFigures latencyIdle;
+    CheckReport::ChartWriter chartWriter;
 };
 
 #endif
