@@ -3,6 +3,9 @@
 #include "Diagnosis.h"
 #include "HostFacts.h"
 #include "LogFolder.h"
+#include "MeasurementChart.h"
+
+#include <QApplication>
 
 namespace {
 const char *const unlistenedPortLine = "Can not listen TCP port:";
@@ -19,6 +22,8 @@ CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
     connect(&services, &ProgramServices::testServed, this, &CheckSession::testServed);
     connect(&checks, &CheckSequence::finished, this, &CheckSession::reportCheck);
     connect(&checks, &CheckSequence::stageStarted, this, &CheckSession::noteStage);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        chartWriter = &MeasurementChart::writePng;
 }
 
 QStringList CheckSession::listeningFailures() const

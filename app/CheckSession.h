@@ -42,10 +42,6 @@ public:
     // false when no check ran.
     bool interruptCheck();
 
-    // Each report written from now on comes with its chart drawn by
-    // `writer` (the window has the means to draw it).
-    void setChartWriter(const CheckReport::ChartWriter &writer) { chartWriter = writer; }
-
     // The watch's check, as its timer does it.
     void checkNetwork() { watch.check(); }
 
@@ -78,6 +74,8 @@ private:
     // begins, then under its load.
     LatencyProbe latency;
     LatencyFigures latencyIdle;
+    // Draws each report's chart beside it, where the program can draw: in
+    // the window, and in the terminal when it draws off the screen.
     CheckReport::ChartWriter chartWriter;
 };
 

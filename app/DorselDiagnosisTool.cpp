@@ -19,11 +19,10 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
     history.addTab(&past, tr("Past checks"));
     // In the picture's room, so that the window keeps its size.
     history.setMinimumHeight(ui.aniTesting->maximumHeight());
-    ui.verticalLayout_2->addWidget(&history);
+    ui.verticalLayout_2->addWidget(&history, 1);
     chart.hide();
     past.load(session.reportFolder());
     showHistory();
-    session.setChartWriter(&MeasurementChart::writePng);
     setWindowTitle(tr("WiFi Test Tool"));
     progressWidget.hide();
 
@@ -267,6 +266,12 @@ void DorselDiagnosisTool::showCheckReport(const CheckReport &report)
 void DorselDiagnosisTool::showHistory()
 {
     const bool any = history.indexOf(&chart) >= 0 || !past.reports().isEmpty();
-    history.setVisible(any);
-    ui.aniTesting->setVisible(!any);
+    // The one that goes first, so that the window never grows for both.
+    if (any) {
+        ui.aniTesting->hide();
+        history.show();
+    } else {
+        history.hide();
+        ui.aniTesting->show();
+    }
 }

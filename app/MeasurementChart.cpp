@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const double bitsPerKiB = 8 * 1024;
 const double bitsPerMegabit = 1e6;
 // Headroom above the highest point, so that it does not touch the frame.
 const double axisHeadroom = 1.1;
+const double timeStep = 5;
 
 double highest(const QList<QPointF> &points, double (QPointF::*coordinate)() const)
 {
@@ -115,11 +117,15 @@ bool MeasurementChart::showReport(const CheckReport &report)
     QChart *c = chart();
     auto *time = new QValueAxis;
     time->setTitleText(tr("second of the measurement"));
-    time->setRange(0, std::max(seconds, 1.0));
+    // Whole steps of five seconds: a 40-second measurement ends at 40 or
+    // just after, not on the next round number.
+    time->setRange(0, std::max(std::ceil(seconds / timeStep), 1.0) * timeStep);
+    time->setTickType(QValueAxis::TicksDynamic);
+    time->setTickAnchor(0);
+    time->setTickInterval(seconds > 4 * timeStep ? 2 * timeStep : timeStep);
     time->setLabelFormat(QStringLiteral("%d"));
-    time->applyNiceNumbers();
     QValueAxis *rate = axis(tr("Mbit/s"), topRate, QStringLiteral("%.3g"));
-    QValueAxis *roundTrip = axis(tr("round trip (ms)"), topRoundTrip, QStringLiteral("%.0f"));
+    QValueAxis *roundTrip = axis(tr("round trip, ms"), topRoundTrip, QStringLiteral("%.0f"));
     c->addAxis(time, Qt::AlignBottom);
     c->addAxis(rate, Qt::AlignLeft);
     c->addAxis(roundTrip, Qt::AlignRight);

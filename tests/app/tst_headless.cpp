@@ -264,6 +264,11 @@ void TestHeadless::serveAndCheck()
     const QString file = onlyReport(run.logFolder, QStringLiteral(".json"));
     QVERIFY2(!file.isEmpty(), qPrintable(run.logFolder));
     QCOMPARE(QJsonDocument::fromJson(readFile(file)).object(), report);
+    // With the measurement's chart, drawn off the screen, which it names.
+    const QString chart = onlyReport(run.logFolder, QStringLiteral(".png"));
+    QVERIFY2(!chart.isEmpty(), qPrintable(run.logFolder));
+    QCOMPARE(report.value("chart").toString(), QFileInfo(chart).fileName());
+    QCOMPARE(QImage(chart).size(), QSize(900, 420));
 
     // SIGTERM ends the services promptly, their log file complete.
     QElapsedTimer clock;
