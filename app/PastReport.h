@@ -31,7 +31,8 @@ struct PastReport
     // files are read, each only when it is no larger than maxFileBytes.
     static QList<PastReport> inFolder(const QString &folder, int limit = maxReports);
 
-    static constexpr qint64 maxFileBytes = 256 * 1024;
+    // A report is a few KiB; with maxReports this bounds what one listing reads.
+    static constexpr qint64 maxFileBytes = 64 * 1024;
     static constexpr int maxReports = 200;
 };
 

@@ -18,6 +18,8 @@ private slots:
     void fromJson_data();
     void fromJson();
     void inFolder();
+    void sizeBound_data();
+    void sizeBound();
     void rowTexts_data();
     void rowTexts();
     void reportText();
@@ -155,6 +157,31 @@ void TestPastReport::inFolder()
     QCOMPARE(newest.first().peer, QStringLiteral("192.0.2.3"));
 
     QVERIFY(PastReport::inFolder(folder + "missing/").isEmpty());
+}
+
+// A report is read up to 64 KiB; a larger file is skipped, never read whole.
+void TestPastReport::sizeBound_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("small") << 200 << true;
+    QTest::newRow("64 KiB") << 65536 << true;
+    QTest::newRow("one byte more") << 65537 << false;
+    QTest::newRow("10 MiB") << 10 * 1024 * 1024 << false;
+}
+
+void TestPastReport::sizeBound()
+{
+    QFETCH(int, size);
+    QFETCH(bool, listed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray json = reportAt("2026-12-16T09:05:07+01:00", "192.0.2.2");
+    // Padded with spaces, which JSON allows anywhere between values.
+    json.append(QByteArray(size - json.size(), ' '));
+    QCOMPARE(json.size(), size);
+    QVERIFY(writeFile(dir.path() + "/" + QLatin1String(LogFolder::fileTag) + "report-261216-090507.json", json));
+    QCOMPARE(PastReport::inFolder(dir.path()).size(), listed ? 1 : 0);
 }
 
 void TestPastReport::rowTexts_data()
