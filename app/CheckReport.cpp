@@ -6,6 +6,7 @@
 #include "WifiSummary.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -269,6 +270,7 @@ QJsonObject CheckReport::toJson() const
         {QStringLiteral("bandwidth"), bandwidthStageJson},
         {QStringLiteral("latency"), LatencySummary::json(latencyIdle, latencyDownload)},
         {QStringLiteral("diagnosis"), findings},
+        {QStringLiteral("chart"), measuredOr(!chartFile.isEmpty(), chartFile)},
     };
 }
 
@@ -329,6 +331,8 @@ QString CheckReport::toText() const
         lines << QStringLiteral("  per second (Mbit/s): ") + perSecond.join(QLatin1Char(' '));
     }
     lines << LatencySummary::lines(latencyIdle, latencyDownload);
+    if (!chartFile.isEmpty())
+        lines << QStringLiteral("Chart of the measurement: ") + chartFile;
 
     lines << QString();
     if (diagnosis.isEmpty()) {
@@ -347,7 +351,7 @@ QString CheckReport::baseName() const
          + time.toString(QStringLiteral("yyMMdd-hhmmss"));
 }
 
-bool CheckReport::writeTo(const QString &folder, QString *error)
+bool CheckReport::writeTo(const QString &folder, QString *error, const ChartWriter &chart)
 {
     const QString json = QStringLiteral(".json");
     const QString text = QStringLiteral(".txt");
@@ -364,6 +368,14 @@ bool CheckReport::writeTo(const QString &folder, QString *error)
             continue;
         }
         savedAs = base;
+        const QString png = base + QStringLiteral(".png");
+        chartFile.clear();
+        if (chart && !bandwidth.figures.samples.isEmpty() && claim(png)) {
+            if (chart(*this, png))
+                chartFile = QFileInfo(png).fileName();
+            else
+                QFile::remove(png);
+        }
         return writeFile(base + json, QJsonDocument(toJson()).toJson(), error)
             && writeFile(base + text, toText().toUtf8(), error);
     }

@@ -6,12 +6,15 @@
 #include "PeerFacts.h"
 #include "bandwidth/BandwidthResult.h"
 #include "reach/LatencyFigures.h"
+#include "reach/RoundTrip.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // What one check found, kept for the person who reads it later: both
 // machines, each stage's outcome and duration, the failed ports, the
@@ -39,6 +42,8 @@ public:
     LatencyFigures latencyDownload;
     // What the peer told of itself, asked for beside the check.
     PeerFacts peerFacts;
+    // The answered probes while the data flowed, for the chart.
+    QList<RoundTrip> roundTripsDownload;
 
     Stage upnp;
     Stage ports;
@@ -64,6 +69,9 @@ public:
     // Where writeTo() put the report: the folder and the name without its
     // extension; empty before.
     QString savedAs;
+    // The chart's file beside the report (name only); empty when none was
+    // written.
+    QString chartFile;
 
     // The report of a check's result on the machine `host` describes.
     static CheckReport compose(const CheckSequence::CheckResult &result, const HostFacts &host);
@@ -81,11 +89,17 @@ public:
     // "DorselDiagnosisTool-report-yyMMdd-hhmmss": the log folder's purge
     // takes reports with the log files.
     QString baseName() const;
+    // Draws the report's chart into the file at `path`; false when it
+    // could not.
+    using ChartWriter = std::function<bool(const CheckReport &report, const QString &path)>;
+
     // Writes <folder><name>.json and .txt, the name being baseName() or,
     // when a report holds that name already, the first free one of
-    // baseName()-2, -3, ...; an existing file is never replaced. Sets
-    // savedAs; false with `error` set when either could not be written.
-    bool writeTo(const QString &folder, QString *error = nullptr);
+    // baseName()-2, -3, ...; an existing file is never replaced. With a
+    // `chart` writer and a measurement to draw, <name>.png first, which
+    // the report then names. Sets savedAs; false with `error` set when the
+    // JSON or the text could not be written.
+    bool writeTo(const QString &folder, QString *error = nullptr, const ChartWriter &chart = {});
     static constexpr int maxNameTries = 100;
 
     // A rate in decimal megabits per second with three significant figures,

@@ -3,7 +3,10 @@
 #include "Diagnosis.h"
 #include "HostFacts.h"
 #include "LogFolder.h"
+#include "MeasurementChart.h"
 #include "wire/ServiceProtocol.h"
+
+#include <QApplication>
 
 namespace {
 const char *const unlistenedPortLine = "Can not listen TCP port:";
@@ -25,6 +28,8 @@ CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
     connect(&services, &ProgramServices::testServed, this, &CheckSession::testServed);
     connect(&checks, &CheckSequence::finished, this, &CheckSession::reportCheck);
     connect(&checks, &CheckSequence::stageStarted, this, &CheckSession::noteStage);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        chartWriter = &MeasurementChart::writePng;
 }
 
 QStringList CheckSession::listeningFailures() const
@@ -89,6 +94,7 @@ void CheckSession::reportCheck()
     const bool loaded = report.bandwidthStage.outcome != CheckReport::Outcome::NotRun;
     report.latencyIdle = loaded ? latencyIdle : latency.figures();
     report.latencyDownload = loaded ? latency.figures() : LatencyFigures();
+    report.roundTripsDownload = loaded ? latency.roundTrips() : QList<RoundTrip>();
     latency.stop();
     factsQuery.stop();
     report.peerFacts = peerFacts;
@@ -96,6 +102,6 @@ void CheckSession::reportCheck()
     report.findingIds = Diagnosis::findings(report);
     LogFolder(folder).make();
     QString error;
-    const bool written = report.writeTo(folder, &error);
+    const bool written = report.writeTo(folder, &error, chartWriter);
     emit reportReady(report, written, error);
 }

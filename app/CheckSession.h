@@ -80,6 +80,9 @@ private:
     // that the peer can tell whether this check's search reached it.
     ServiceQuery factsQuery;
     PeerFacts peerFacts;
+    // Draws each report's chart beside it, where the program can draw: in
+    // the window, and in the terminal when it draws off the screen.
+    CheckReport::ChartWriter chartWriter;
 };
 
 #endif

@@ -15,6 +15,14 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
     ui.setupUi(this);
     // Under the result cells, in their panel.
     ui.verticalLayout->addWidget(&details);
+    history.setObjectName(QStringLiteral("tabsHistory"));
+    history.addTab(&past, tr("Past checks"));
+    // In the picture's room, so that the window keeps its size.
+    history.setMinimumHeight(ui.aniTesting->maximumHeight());
+    ui.verticalLayout_2->addWidget(&history, 1);
+    chart.hide();
+    past.load(session.reportFolder());
+    showHistory();
     setWindowTitle(tr("WiFi Test Tool"));
     progressWidget.hide();
 
@@ -98,6 +106,9 @@ void DorselDiagnosisTool::showStage(CheckSequence::Stage stage)
     case CheckSequence::Stage::Upnp:
         // The previous check's figures and diagnosis belong to it alone.
         details.clear();
+        history.removeTab(history.indexOf(&chart));
+        chart.clear();
+        showHistory();
         showProgress(true, tr("UPnP check..."));
         setResultText(ui.txPortResult, tr("Waiting..."), false);
         ui.txBandwidthResult->setPixmap(QPixmap());
@@ -243,4 +254,24 @@ void DorselDiagnosisTool::showNetwork()
 void DorselDiagnosisTool::showCheckReport(const CheckReport &report)
 {
     details.showReport(report, session.reportFolder());
+    past.load(session.reportFolder());
+    if (chart.showReport(report)) {
+        history.insertTab(0, &chart, tr("Measurement"));
+        history.setCurrentWidget(&chart);
+    }
+    showHistory();
+}
+
+// The picture until there is a chart or a past check to show instead.
+void DorselDiagnosisTool::showHistory()
+{
+    const bool any = history.indexOf(&chart) >= 0 || !past.reports().isEmpty();
+    // The one that goes first, so that the window never grows for both.
+    if (any) {
+        ui.aniTesting->hide();
+        history.show();
+    } else {
+        history.hide();
+        ui.aniTesting->show();
+    }
 }

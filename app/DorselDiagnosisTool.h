@@ -3,10 +3,13 @@
 
 #include "CheckDetails.h"
 #include "CheckSession.h"
+#include "MeasurementChart.h"
+#include "PastChecks.h"
 #include "ProgressWidget.h"
 #include "ui_DorselDiagnosisTool.h"
 
 #include <QMainWindow>
+#include <QTabWidget>
 
 // The program's window: the Wi-Fi network's name, this machine's IPv4
 // addresses, the peer address entry and the results, with a busy overlay
@@ -26,6 +29,8 @@ public:
 
     const CheckSequence &checkSequence() const { return session.sequence(); }
     const CheckDetails &checkDetails() const { return details; }
+    const MeasurementChart &measurementChart() const { return chart; }
+    const PastChecks &pastChecks() const { return past; }
 
 public slots:
     void connectToServer();
@@ -55,6 +60,7 @@ private:
     void centreProgress();
     void showAddresses();
     void showWifiInformation();
+    void showHistory();
     void warn(const QString &text);
     static void setResultText(QLabel *label, const QString &text, bool red);
 
@@ -62,6 +68,12 @@ private:
     ProgressWidget progressWidget;
     CheckSession session;
     CheckDetails details;
+    // Under the results, in place of the picture once there is something
+    // to show: the last check's chart, when it has one, and the earlier
+    // checks.
+    QTabWidget history;
+    MeasurementChart chart;
+    PastChecks past;
 };
 
 #endif

@@ -8,10 +8,13 @@
 #include "common/LocalNetwork.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QTextStream>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 const char *const desktopEntryName = "dorsel-diagnosis-tool";
@@ -22,6 +25,33 @@ QIcon applicationIcon()
     for (int size : {16, 32, 48, 256})
         icon.addFile(QStringLiteral(":/icons/dorsel-diagnosis-tool-%1.png").arg(size), QSize(size, size));
     return icon;
+}
+
+// Whether Qt can draw without a display here: its offscreen platform is
+// installed apart from the library itself.
+bool offscreenPlatformInstalled()
+{
+    return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                             + QStringLiteral("/platforms/libqoffscreen.so"));
+}
+
+// --check draws its report's chart off the screen when it can, whatever
+// display there is or is not; else it checks all the same, without one.
+int runCheckDrawingOffscreen(int argc, char *argv[], const CommandLine &line)
+{
+    if (!offscreenPlatformInstalled()) {
+        QCoreApplication app(argc, argv);
+        return runCheck(app, line);
+    }
+    static char platformOption[] = "-platform";
+    static char offscreen[] = "offscreen";
+    std::vector<char *> arguments(argv, argv + argc);
+    arguments.push_back(platformOption);
+    arguments.push_back(offscreen);
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication app(count, arguments.data());
+    return runCheck(app, line);
 }
 
 QStringList argumentList(int argc, char *argv[])
@@ -54,10 +84,8 @@ int runProgram(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return runServe(app);
     }
-    case CommandLine::Mode::Check: {
-        QCoreApplication app(argc, argv);
-        return runCheck(app, line);
-    }
+    case CommandLine::Mode::Check:
+        return runCheckDrawingOffscreen(argc, argv, line);
     case CommandLine::Mode::Window:
         break;
     }

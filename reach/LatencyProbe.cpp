@@ -29,7 +29,7 @@ void LatencyProbe::start(const QHostAddress &to, int perSecond, int probes)
 {
     stop();
     peer = to;
-    roundTripsMs.clear();
+    answered.clear();
     sent = 0;
     limit = probes;
     // Enough sockets that each is free again before its turn comes round.
@@ -78,7 +78,7 @@ void LatencyProbe::readAnswers()
                                   && answer.senderAddress().isEqual(peer, QHostAddress::ConvertV4MappedToIPv4)
                                   && answer.data() == UdpServers::echoDatagram;
             if (fromEcho && slot.sentAtNs >= 0) {
-                roundTripsMs.append(double(now - slot.sentAtNs) / 1e6);
+                answered.append({double(slot.sentAtNs) / 1e6, double(now - slot.sentAtNs) / 1e6});
                 slot.sentAtNs = -1;
             }
         }

@@ -2,6 +2,7 @@
 #define LATENCYPROBE_H
 
 #include "LatencyFigures.h"
+#include "RoundTrip.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -39,7 +40,12 @@ public:
 
     // The phase's figures so far: probes still waiting for their answer
     // count neither as sent nor as lost.
-    LatencyFigures figures() const { return LatencyFigures::of(roundTripsMs, sent - outstanding()); }
+    LatencyFigures figures() const
+    {
+        return LatencyFigures::of(RoundTrip::durations(answered), sent - outstanding());
+    }
+    // The phase's answered probes so far, in the order their answers came.
+    QList<RoundTrip> roundTrips() const { return answered; }
 
 signals:
     // The last of a bounded number of probes was answered or given up.
@@ -71,7 +77,7 @@ private:
     QTimer sendTimer;
     QTimer lateTimer;
     QElapsedTimer clock;
-    QList<double> roundTripsMs;
+    QList<RoundTrip> answered;
     int sent = 0;
     int limit = 0;
 };

@@ -4,9 +4,16 @@
 #include "harness/NetLab.h"
 #include "harness/ProgramInHost.h"
 
+#include <QChart>
 #include <QClipboard>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -264,6 +271,11 @@ void TestHeadless::serveAndCheck()
     const QString file = onlyReport(run.logFolder, QStringLiteral(".json"));
     QVERIFY2(!file.isEmpty(), qPrintable(run.logFolder));
     QCOMPARE(QJsonDocument::fromJson(readFile(file)).object(), report);
+    // With the measurement's chart, drawn off the screen, which it names.
+    const QString chart = onlyReport(run.logFolder, QStringLiteral(".png"));
+    QVERIFY2(!chart.isEmpty(), qPrintable(run.logFolder));
+    QCOMPARE(report.value("chart").toString(), QFileInfo(chart).fileName());
+    QCOMPARE(QImage(chart).size(), QSize(900, 420));
 
     // SIGTERM ends the services promptly, their log file complete.
     QElapsedTimer clock;
@@ -404,9 +416,33 @@ void TestHeadless::windowReportOnShapedLink()
     QVERIFY(!file.isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(readFile(file)));
 
+    // The chart under the results: a point for each second measured and
+    // each round trip answered while the data flowed, a few a second.
+    QVERIFY(window.measurementChart().isVisible());
+    QList<int> points;
+    for (QAbstractSeries *series : window.measurementChart().chart()->series())
+        points << int(static_cast<QXYSeries *>(series)->count());
+    QCOMPARE(points, (QList<int>{int(figures.samples.size()), int(report.roundTripsDownload.size())}));
+    QVERIFY2(figures.samples.size() >= 35, qPrintable(QString::number(figures.samples.size())));
+    QVERIFY2(report.roundTripsDownload.size() >= 60, qPrintable(QString::number(report.roundTripsDownload.size())));
+    // The same chart beside the report, which names it.
+    const QString png = report.savedAs + QStringLiteral(".png");
+    QCOMPARE(QImage(png).size(), QSize(900, 420));
+    QCOMPARE(report.chartFile, QFileInfo(png).fileName());
+    const QJsonObject json = QJsonDocument::fromJson(readFile(report.savedAs + QStringLiteral(".json"))).object();
+    QCOMPARE(json.value("chart").toString(), report.chartFile);
+    // The check is the newest of the past checks.
+    auto *past = window.findChild<QTreeWidget *>(QStringLiteral("pastChecksList"));
+    QVERIFY(past && past->topLevelItemCount() == 1);
+    QCOMPARE(past->topLevelItem(0)->text(1), peerAddress);
+
     const QDir shots(QStringLiteral(DORSEL_SCREENSHOT_DIR));
     shots.mkpath(QStringLiteral("."));
     QVERIFY(window.grab().save(shots.filePath(QStringLiteral("report-shaped-link.png"))));
+    QFile::remove(shots.filePath(QStringLiteral("report-shaped-link-chart.png")));
+    QVERIFY(QFile::copy(png, shots.filePath(QStringLiteral("report-shaped-link-chart.png"))));
+    window.findChild<QTabWidget *>(QStringLiteral("tabsHistory"))->setCurrentIndex(1);
+    QVERIFY(window.grab().save(shots.filePath(QStringLiteral("report-shaped-link-past-checks.png"))));
 }
 
 // Refused before any service starts: the services would first listen,

@@ -1,9 +1,16 @@
 #include "DorselDiagnosisTool.h"
+#include "LogFolder.h"
 #include "ProgressWidget.h"
 
 #include "harness/NetLab.h"
 
 #include <QDir>
+#include <QDialog>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +58,7 @@ private slots:
     void startRefused();
 
     void screenshots();
+    void pastChecksListedAndOpened();
 };
 
 namespace {
@@ -177,7 +185,7 @@ void TestWindow::layouts_data()
     QTest::addColumn<QStringList>("items");
 
     QTest::newRow("verticalLayout_2") << QStringLiteral("verticalLayout_2") << 6 << 6 << 11
-        << QStringList{"widget_5", "label", "widget_3", "aniTesting", "widget_4"};
+        << QStringList{"widget_5", "label", "widget_3", "aniTesting", "widget_4", "tabsHistory"};
     QTest::newRow("horizontalLayout_2") << QStringLiteral("horizontalLayout_2") << 0 << 0 << 0
         << QStringList{"<spacer>", "txVersion"};
     QTest::newRow("horizontalLayout") << QStringLiteral("horizontalLayout") << 6 << 6 << 11
@@ -687,6 +695,73 @@ void TestWindow::screenshots()
     // hold what was grabbed.
     QVERIFY(busy != idle);
     QCOMPARE(QImage(folder.filePath(QStringLiteral("window-overlay.png"))).convertToFormat(busy.format()), busy);
+}
+
+// Reports earlier checks left in the report folder are listed, newest
+// first, and one opens in a read-only view of its text; a file that is no
+// report is left out.
+void TestWindow::pastChecksListedAndOpened()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const QString folder = LogFolder::documentsLogPath();
+    QVERIFY(QDir().mkpath(folder));
+    const auto write = [&folder](const QString &name, const QByteArray &data) {
+        QFile file(folder + name);
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    };
+    const QString tag = QLatin1String(LogFolder::fileTag);
+    QVERIFY(write(tag + "report-261216-090507.json", R"({"time": "2026-12-16T09:05:07+01:00", "peer": "192.0.2.2",
+        "passed": true, "bandwidth": {"figures": {"measurement": "measured", "bitsPerSecond": 2940000}}})"));
+    QVERIFY(write(tag + "report-261216-090507.txt", "WiFi Test Tool report, 2026-12-16 09:05:07\nPeer: 192.0.2.2\n"));
+    QVERIFY(write(tag + "report-261217-101500.json", R"({"time": "2026-12-17T10:15:00+01:00", "peer": "192.0.2.3",
+        "passed": false, "bandwidth": {"figures": {"measurement": "failed", "bitsPerSecond": null}}})"));
+    QVERIFY(write(tag + "report-261217-120000.json", "{\"time\": \"2026-12-17T12:00"));
+
+    NetLab lab(1, 2);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto *tabs = child<QTabWidget>(window, "tabsHistory");
+    QVERIFY(tabs);
+    // Before any check there is no chart, only the earlier checks, in the
+    // picture's place.
+    QCOMPARE(tabs->count(), 1);
+    QVERIFY(tabs->isVisible());
+    QVERIFY(!child(window, "aniTesting")->isVisible());
+    QVERIFY(!window.measurementChart().isVisible());
+    auto *list = child<QTreeWidget>(window, "pastChecksList");
+    QVERIFY(list && list->isVisible());
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c)
+            cells << list->topLevelItem(i)->text(c);
+        rows << cells.join(QLatin1String(" | "));
+    }
+    QCOMPARE(rows, (QStringList{"2026-12-17 10:15 | 192.0.2.3 | not measured | failed",
+                                "2026-12-16 09:05 | 192.0.2.2 | 2.94 Mbit/s | passed"}));
+
+    const QDir shots(QStringLiteral(DORSEL_SCREENSHOT_DIR));
+    QVERIFY(shots.mkpath(QStringLiteral(".")));
+    QVERIFY(window.grab().save(shots.filePath(QStringLiteral("window-past-checks.png"))));
+
+    list->setCurrentItem(list->topLevelItem(1));
+    QTest::mouseClick(child<QPushButton>(window, "btnOpenPastReport"), Qt::LeftButton);
+    auto *view = window.findChild<QDialog *>(QStringLiteral("pastReportView"));
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    auto *text = view->findChild<QPlainTextEdit *>();
+    QVERIFY(text && text->isReadOnly());
+    QCOMPARE(text->toPlainText(), QStringLiteral("WiFi Test Tool report, 2026-12-16 09:05:07\nPeer: 192.0.2.2\n"));
+    QVERIFY(view->grab().save(shots.filePath(QStringLiteral("past-report-view.png"))));
+    view->close();
 }
 
 QTEST_MAIN(TestWindow)

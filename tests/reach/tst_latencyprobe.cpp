@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 // Round trips through an echo: the figures of a phase as a table, and the
 // probe against a scripted echo that answers at once, late, out of order or
 // not at all, on loopback in the test's own namespace.
@@ -118,6 +120,23 @@ void TestLatencyProbe::answers()
     if (received > 0) {
         QVERIFY2(f.maxMs >= atLeastMs && f.maxMs < belowMs, qPrintable(QString::number(f.maxMs)));
         QVERIFY2(f.minMs < 200, qPrintable(QString::number(f.minMs)));
+    }
+    // Each answer keeps when its probe left: ten a second from the phase's
+    // start, so six probes leave within about half a second, 100 ms apart.
+    const QList<RoundTrip> answered = probe.roundTrips();
+    QCOMPARE(answered.size(), received);
+    QList<double> sentAt;
+    for (const RoundTrip &r : answered) {
+        QVERIFY2(r.atMs >= 0 && r.atMs < 1000, qPrintable(QString::number(r.atMs)));
+        sentAt.append(r.atMs);
+    }
+    std::sort(sentAt.begin(), sentAt.end());
+    for (qsizetype i = 1; i < sentAt.size(); ++i)
+        QVERIFY2(sentAt.at(i) - sentAt.at(i - 1) >= 50, qPrintable(QString::number(sentAt.at(i))));
+    if (received > 0) {
+        const auto slowest = std::max_element(answered.begin(), answered.end(),
+                                              [](const RoundTrip &a, const RoundTrip &b) { return a.ms < b.ms; });
+        QCOMPARE(slowest->ms, f.maxMs);
     }
     QCOMPARE(finished.size(), 1);
 }

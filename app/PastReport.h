@@ -1,0 +1,39 @@
+#ifndef PASTREPORT_H
+#define PASTREPORT_H
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// An earlier check, as its JSON report beside the log files tells it: when,
+// with whom, the measured rate and the verdict. The files are the user's to
+// edit, so reading them expects anything: what is not a report, or not one
+// this program could have written, is skipped.
+struct PastReport
+{
+    QDateTime time;
+    QString peer;
+    double bitsPerSecond = -1;  // -1: not measured
+    bool passed = false;
+    bool interrupted = false;
+    // The report's text beside it (<name>.txt); empty when there is none.
+    QString textFile;
+
+    // "passed", "failed" or "interrupted".
+    QString verdict() const;
+
+    // A report's JSON; nothing when it is not one.
+    static std::optional<PastReport> fromJson(const QByteArray &json);
+    // The reports in `folder`, newest first; at most `limit` of the newest
+    // files are read, each only when it is no larger than maxFileBytes.
+    static QList<PastReport> inFolder(const QString &folder, int limit = maxReports);
+
+    // A report is a few KiB; with maxReports this bounds what one listing reads.
+    static constexpr qint64 maxFileBytes = 64 * 1024;
+    static constexpr int maxReports = 200;
+};
+
+#endif
