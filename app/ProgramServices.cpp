@@ -8,11 +8,15 @@
 #include "reach/UdpClients.h"
 #include "reach/UdpServers.h"
 #include "service/TcpServers.h"
+#include "ProgramVersion.h"
+#include "upnp/DescriptionServer.h"
+#include "upnp/DeviceDescription.h"
 #include "upnp/MSearchSender.h"
 #include "upnp/SsdpListenerThread.h"
 
 ProgramServices::ProgramServices()
 {
+    startDescriptionServer();
     startListener();
     tcpServers = std::make_unique<TcpServers>();
     udpServers = std::make_unique<UdpServers>();
@@ -51,6 +55,7 @@ ProgramServices::ProgramServices()
 ProgramServices::~ProgramServices()
 {
     ssdpListener->stopListen();
+    descriptionServer.reset();
     tcpServers->stopListen();
     udpServers->stopListen();
     tcpServers.reset();
@@ -64,9 +69,22 @@ ProgramServices::~ProgramServices()
     bandwidthUdpTester.reset();
 }
 
+// Before the listener: its answers name the description's port.
+void ProgramServices::startDescriptionServer()
+{
+    device = SsdpDevice::thisMachine(ProgramVersion::text, SsdpDevice::defaultDescriptionPort);
+    descriptionServer = std::make_unique<DescriptionServer>(DeviceDescription::document(device));
+    if (!descriptionServer->listen(device.descriptionPort)) {
+        // Answers then point where they always did; checks go on as before.
+        ModuleLogs::ssdpListenerThread.critical(QStringLiteral("Can not listen description port:")
+                                                + QString::number(device.descriptionPort));
+        device.descriptionPort = 0;
+    }
+}
+
 void ProgramServices::startListener()
 {
-    ssdpListener = std::make_unique<SsdpListenerThread>();
+    ssdpListener = std::make_unique<SsdpListenerThread>(device);
     // Without room for the thread's event loop, starting it would end the
     // process; the UPnP check then fails instead, and the next network
     // change tries again.

@@ -9,7 +9,10 @@
 
 #include <memory>
 
+#include "upnp/SsdpDevice.h"
+
 class BandwidthUdpTester;
+class DescriptionServer;
 class MSearchSender;
 class SsdpListenerThread;
 class TcpClients;
@@ -60,10 +63,13 @@ signals:
     void testServed(const ServedTest &test);
 
 private:
+    void startDescriptionServer();
     void startListener();
     void startDiscovery();
     void passOnMeasurement(BandwidthResult::Outcome outcome, double bitsPerSec);
 
+    SsdpDevice device;
+    std::unique_ptr<DescriptionServer> descriptionServer;
     std::unique_ptr<SsdpListenerThread> ssdpListener;
     std::unique_ptr<TcpServers> tcpServers;
     std::unique_ptr<UdpServers> udpServers;
