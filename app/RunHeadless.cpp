@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "ConsoleCheck.h"
 #include "ProgramSession.h"
+#include "PeerDiscovery.h"
 #include "ServedTestLines.h"
 #include "reach/UdpServers.h"
 #include "upnp/SsdpProtocol.h"
@@ -103,4 +104,23 @@ int runCheck(QCoreApplication &app, const CommandLine &line)
     const int exitCode = app.exec();
     session.stopLogging();
     return exitCode;
+}
+
+int runDiscover(QCoreApplication &app, const CommandLine &line)
+{
+    ProgramSession session(app);
+    PeerDiscovery discovery;
+    QObject::connect(&discovery, &PeerDiscovery::finished, &app, [&app] { app.exit(0); });
+    discovery.start();
+    app.exec();
+    session.stopLogging();
+
+    const QList<PeerDiscovery::Instance> instances = discovery.instances();
+    if (line.json)
+        QTextStream(stdout) << PeerDiscovery::json(instances);
+    else if (instances.isEmpty())
+        QTextStream(stderr) << "No instance of the WiFi Test Tool found on this machine's networks." << Qt::endl;
+    else
+        QTextStream(stdout) << PeerDiscovery::text(instances);
+    return instances.isEmpty() ? 1 : 0;
 }

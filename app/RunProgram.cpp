@@ -58,6 +58,10 @@ int runProgram(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return runCheck(app, line);
     }
+    case CommandLine::Mode::Discover: {
+        QCoreApplication app(argc, argv);
+        return runDiscover(app, line);
+    }
     case CommandLine::Mode::Window:
         break;
     }

@@ -12,7 +12,7 @@ qt6-tools-dev-tools qt6-l10n-tools libgl-dev libnl-3-dev libnl-genl-3-dev
 qt6-qpa-plugins fonts-dejavu-core"
 TEST_PACKAGES="iproute2 util-linux nftables socat iperf3 tshark xvfb xauth
 libspdlog-dev libbenchmark-dev dpkg-dev file python3 lintian appstream
-desktop-file-utils man-db groff-base systemd"
+desktop-file-utils man-db groff-base systemd gupnp-tools"
 FUZZ_PACKAGES="clang libclang-rt-dev"
 
 for option in "$@"; do

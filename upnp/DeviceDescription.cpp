@@ -3,6 +3,7 @@
 #include "upnp/SsdpDevice.h"
 #include "upnp/SsdpProtocol.h"
 
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 const QByteArray DeviceDescription::manufacturer = QByteArrayLiteral("Dorsel");
@@ -34,4 +35,31 @@ QByteArray DeviceDescription::document(const SsdpDevice &device)
     xml.writeEndElement();
     xml.writeEndDocument();
     return text;
+}
+
+QString DeviceDescription::hostName(const QByteArray &document)
+{
+    QXmlStreamReader xml(document);
+    QString deviceType;
+    QString friendlyName;
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("root"))
+        return QString();
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("device")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("deviceType"))
+                deviceType = xml.readElementText();
+            else if (xml.name() == QLatin1String("friendlyName"))
+                friendlyName = xml.readElementText();
+            else
+                xml.skipCurrentElement();
+        }
+    }
+    if (xml.hasError() || deviceType != QLatin1String(SsdpProtocol::deviceTypeUrn)
+        || !friendlyName.startsWith(friendlyNamePrefix))
+        return QString();
+    return friendlyName.mid(friendlyNamePrefix.size());
 }

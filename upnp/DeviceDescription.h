@@ -12,6 +12,8 @@ class DeviceDescription
 {
 public:
     static QByteArray document(const SsdpDevice &device);
+    // The host name in a description of ours; null for anything else.
+    static QString hostName(const QByteArray &document);
 
     static const QByteArray manufacturer;
     static const QByteArray modelName;

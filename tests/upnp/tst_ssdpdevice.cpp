@@ -32,6 +32,8 @@ private slots:
     void addressFacing();
     void description_data();
     void description();
+    void hostNameRead_data();
+    void hostNameRead();
     void httpAnswer_data();
     void httpAnswer();
 };
@@ -281,6 +283,30 @@ void TestSsdpDevice::description()
     QCOMPARE(fields.value(QStringLiteral("device/modelNumber")), QStringLiteral("2.3.0"));
     QVERIFY(!fields.value(QStringLiteral("device/manufacturer")).isEmpty());
     QVERIFY(!fields.value(QStringLiteral("device/modelName")).isEmpty());
+}
+
+void TestSsdpDevice::hostNameRead_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("hostName");
+    QTest::newRow("ours") << DeviceDescription::document(standardDevice(QStringLiteral("a<b&c"))) << QStringLiteral("a<b&c");
+    const QByteArray other = "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device>"
+                             "<deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType>"
+                             "<friendlyName>WiFi Test Tool on x</friendlyName></device></root>";
+    QTest::newRow("another device type") << other << QString();
+    const QByteArray renamed = "<?xml version=\"1.0\"?><root><device>"
+                               "<deviceType>urn:dorsel-diagnosis-invalid:device:DorselReachability:1</deviceType>"
+                               "<friendlyName>Living room</friendlyName></device></root>";
+    QTest::newRow("another name") << renamed << QString();
+    QTest::newRow("cut short") << DeviceDescription::document(standardDevice()).left(200) << QString();
+    QTest::newRow("not XML") << QByteArray("HTTP/1.1 404") << QString();
+}
+
+void TestSsdpDevice::hostNameRead()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, hostName);
+    QCOMPARE(DeviceDescription::hostName(document), hostName);
 }
 
 void TestSsdpDevice::httpAnswer_data()
