@@ -3,9 +3,11 @@
 
 #include "CheckDetails.h"
 #include "CheckSession.h"
+#include "PeerDiscovery.h"
 #include "ProgressWidget.h"
 #include "ui_DorselDiagnosisTool.h"
 
+#include <QComboBox>
 #include <QMainWindow>
 
 // The program's window: the Wi-Fi network's name, this machine's IPv4
@@ -48,6 +50,8 @@ private slots:
     void hideProgress();
     void showCheckReport(const CheckReport &report);
     void showNetwork();
+    void showPeersFound();
+    void choosePeerFound(int index);
 
 private:
     void connectSession();
@@ -62,6 +66,9 @@ private:
     ProgressWidget progressWidget;
     CheckSession session;
     CheckDetails details;
+    // The other instances found, offered beside the address field.
+    PeerDiscovery peersFound;
+    QComboBox peerChoice;
 };
 
 #endif

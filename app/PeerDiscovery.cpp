@@ -39,7 +39,7 @@ PeerDiscovery::~PeerDiscovery() = default;
 void PeerDiscovery::start()
 {
     search = std::make_unique<MSearchSender>();
-    connect(search.get(), &MSearchSender::instanceAnswered, this, &PeerDiscovery::answered);
+    connect(search.get(), &MSearchSender::instanceAnswered, this, &PeerDiscovery::note);
     search->startSearch(searches);
     searchTimer.start();
 }
@@ -51,12 +51,16 @@ bool PeerDiscovery::fetchable(const QByteArray &location, const QHostAddress &ad
         && QHostAddress(url.host()) == address;
 }
 
-void PeerDiscovery::answered(const QHostAddress &address, const QByteArray &location)
+void PeerDiscovery::note(const QHostAddress &address, const QByteArray &location)
 {
     if (searchOver)
         return;
-    const int index = int(found.size());
+    for (const Instance &instance : std::as_const(found)) {
+        if (instance.address == address)
+            return;
+    }
     found.append(Instance{address, QString()});
+    emit changed();
     if (!fetchable(location, address))
         return;
     ++fetching;
@@ -66,17 +70,29 @@ void PeerDiscovery::answered(const QHostAddress &address, const QByteArray &loca
         if (received > maxDescriptionBytes)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, index] { fetched(reply, index); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, address] { fetched(reply, address); });
 }
 
-void PeerDiscovery::fetched(QNetworkReply *reply, int index)
+void PeerDiscovery::clear()
+{
+    found.clear();
+    emit changed();
+}
+
+void PeerDiscovery::fetched(QNetworkReply *reply, const QHostAddress &address)
 {
     reply->deleteLater();
     if (done)
         return;
-    if (reply->error() == QNetworkReply::NoError)
-        found[index].hostName = DeviceDescription::hostName(reply->readAll());
     --fetching;
+    const QString hostName =
+        reply->error() == QNetworkReply::NoError ? DeviceDescription::hostName(reply->readAll()) : QString();
+    for (Instance &instance : found) {
+        if (instance.address == address && !hostName.isEmpty()) {
+            instance.hostName = hostName;
+            emit changed();
+        }
+    }
     finishWhenDone();
 }
 

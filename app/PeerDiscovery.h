@@ -14,11 +14,11 @@ class MSearchSender;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// Finds the instances on this machine's networks: searches for our device
-// type and reads each answering instance's host name from its device
-// description (an older instance, which serves none, is found without
-// one). Ends once with finished() after searchMs, or later by up to
-// fetchMs while descriptions are still on their way.
+// The instances on this machine's networks, each with the host name read
+// from its device description (an older instance, which serves none, has
+// none). Fed by note(), or by a search of its own: start() searches for
+// our device type and ends once with finished() after searchMs, or later
+// by up to fetchMs while descriptions are still on their way.
 class PeerDiscovery : public QObject
 {
     Q_OBJECT
@@ -37,6 +37,9 @@ public:
     ~PeerDiscovery() override;
 
     void start();
+    // An instance answered or announced itself, naming `location`.
+    void note(const QHostAddress &address, const QByteArray &location);
+    void clear();
     QList<Instance> instances() const { return found; }
 
     static constexpr int searches = 2;
@@ -56,10 +59,11 @@ public:
 
 signals:
     void finished();
+    // The list or a host name in it changed.
+    void changed();
 
 private:
-    void answered(const QHostAddress &address, const QByteArray &location);
-    void fetched(QNetworkReply *reply, int index);
+    void fetched(QNetworkReply *reply, const QHostAddress &address);
     void finishWhenDone();
 
     std::unique_ptr<MSearchSender> search;

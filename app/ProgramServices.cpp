@@ -97,6 +97,8 @@ void ProgramServices::startListener()
             Qt::QueuedConnection);
     connect(ssdpListener.get(), &SsdpListenerThread::otherNotified, this, &CheckComponents::otherInstanceAnswered,
             Qt::QueuedConnection);
+    connect(ssdpListener.get(), &SsdpListenerThread::instanceNotified, this, &ProgramServices::instanceSeen,
+            Qt::QueuedConnection);
 }
 
 void ProgramServices::startDiscovery()
@@ -105,6 +107,7 @@ void ProgramServices::startDiscovery()
     mSearchSender->startSearch(backgroundSearches);
     connect(mSearchSender.get(), &MSearchSender::searchResult, this, &CheckComponents::mSearchFinished);
     connect(mSearchSender.get(), &MSearchSender::otherAnswered, this, &CheckComponents::otherInstanceAnswered);
+    connect(mSearchSender.get(), &MSearchSender::instanceAnswered, this, &ProgramServices::instanceSeen);
 }
 
 // The outcome goes out with the figures behind it, as one value.
@@ -120,6 +123,12 @@ void ProgramServices::renewUpnp()
     startListener();
     mSearchSender.reset();
     startDiscovery();
+}
+
+void ProgramServices::searchAgain()
+{
+    if (!mSearchSender->isTestSearching())
+        mSearchSender->startSearch(backgroundSearches);
 }
 
 QList<QNetworkAddressEntry> ProgramServices::ownNetworks() const

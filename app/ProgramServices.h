@@ -44,6 +44,8 @@ public:
     // new M-SEARCH client, joined and bound on the addresses as they are now.
     // Results the replaced ones owed never come.
     void renewUpnp();
+    // A background search now, unless a check's search runs.
+    void searchAgain();
 
     QList<QNetworkAddressEntry> ownNetworks() const override;
     void startTestSearch(const QHostAddress &peer) override;
@@ -61,6 +63,9 @@ signals:
     void peerMeasurementEnded();
     // A test a peer ran on the services ended (or was turned away).
     void testServed(const ServedTest &test);
+    // Another instance answered a search or announced itself; `location`
+    // is its description's URL as it gave it.
+    void instanceSeen(QHostAddress address, QByteArray location);
 
 private:
     void startDescriptionServer();

@@ -25,6 +25,7 @@ public:
 
     void startSearch(int times);
     void startTestSearch(const QHostAddress &peer);
+    bool isTestSearching() const { return testMode; }
 
     static constexpr int testSearchRequests = 30;
     static constexpr int intervalMs = 1000;

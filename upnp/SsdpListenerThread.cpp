@@ -154,7 +154,10 @@ void SsdpListenerThread::handleDatagram(const QByteArray &datagram, const QHostA
 
     if (kind == DatagramKind::MSearch) {
         answerMSearch(source, sourcePort);
-    } else if (!waiting) {
+        return;
+    }
+    noteInstance(source, datagram);
+    if (!waiting) {
         return;
     } else if (source.toIPv4Address() != awaitedPeer) {
         emit otherNotified(source);
@@ -175,6 +178,24 @@ SsdpListenerThread::DatagramKind SsdpListenerThread::datagramKind(const QByteArr
     if (text.contains("NOTIFY * HTTP"))
         return DatagramKind::Notify;
     return DatagramKind::Other;
+}
+
+// Only instances on this machine's own links, and bounded like the answers:
+// a flood of forged sources makes no more than one signal per source every
+// notedMs, and the table starts afresh when full.
+void SsdpListenerThread::noteInstance(const QHostAddress &source, const QByteArray &datagram)
+{
+    if (addressFacing(source, ownNetworks).isNull())
+        return;
+    const qint64 now = clock.elapsed();
+    const quint32 key = source.toIPv4Address();
+    const auto last = lastNotedMs.constFind(key);
+    if (last != lastNotedMs.constEnd() && now - *last < notedMs)
+        return;
+    if (lastNotedMs.size() >= AnswerGate::maxSources)
+        lastNotedMs.clear();
+    lastNotedMs.insert(key, now);
+    emit instanceNotified(source, SsdpProtocol::headerValue(SsdpProtocol::searchableText(datagram), "LOCATION"));
 }
 
 QByteArray SsdpListenerThread::standardSearchTarget(const QByteArray &datagram)

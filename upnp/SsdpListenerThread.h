@@ -8,6 +8,7 @@
 #include "upnp/SsdpSocket.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QNetworkAddressEntry>
@@ -48,6 +49,7 @@ public:
     static constexpr int maxDatagramSize = 1500;
     // A check searches once a second until answered.
     static constexpr AnswerGate::Limits answerLimits{20, 10, 2, 3};
+    static constexpr qint64 notedMs = 10000;
 
     // What a datagram on the group is to this listener, its sender aside:
     // a search or an announcement naming our device type, or neither.
@@ -64,6 +66,9 @@ signals:
     // During a wait, a NOTIFY from an instance other than the awaited peer;
     // emitted on the listener's thread, for each such datagram.
     void otherNotified(QHostAddress address);
+    // A NOTIFY of another instance, with its LOCATION; told at most once
+    // every notedMs for each instance. Emitted on the listener's thread.
+    void instanceNotified(QHostAddress address, QByteArray location);
     void eStopTimer();
 
 protected:
@@ -78,6 +83,7 @@ private:
     void closeSocket();
     void handleDatagram(const QByteArray &datagram, const QHostAddress &source, quint16 sourcePort);
     void answerMSearch(const QHostAddress &source, quint16 sourcePort);
+    void noteInstance(const QHostAddress &source, const QByteArray &datagram);
     void answerStandardSearch(const QHostAddress &source, quint16 sourcePort, const QList<QByteArray> &targets);
     bool sendAnswer(const QByteArray &target, const QHostAddress &source, quint16 sourcePort);
 
@@ -96,6 +102,7 @@ private:
     AnswerGate answerGate;
     SearchGate searchGate;
     QElapsedTimer clock;
+    QHash<quint32, qint64> lastNotedMs;
     // The lines about answers are bounded as well.
     LogThrottle answerLines;
 };

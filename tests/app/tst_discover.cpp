@@ -1,5 +1,13 @@
+#include "DorselDiagnosisTool.h"
+#include "PeerAddress.h"
 #include "harness/NetLab.h"
 #include "harness/ProgramInHost.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -20,6 +28,7 @@ class TestDiscover : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void twoServesFoundFromAThird_data();
     void twoServesFoundFromAThird();
     void noneFound();
@@ -27,6 +36,10 @@ private slots:
     void descriptionOverHttp();
     void descriptionConnectionsBounded();
     void gssdpDiscoverFindsTheDeviceType();
+    void windowOffersPeersFound();
+
+private:
+    QTemporaryDir home;
 };
 
 namespace {
@@ -58,6 +71,14 @@ QByteArray httpExchange(NetLab &lab, const QByteArray &request)
         answer += socket.readAll();
     return answer + socket.readAll();
 }
+}
+
+void TestDiscover::initTestCase()
+{
+    // The window's reports and logs go to this test's own folders.
+    QVERIFY(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
 }
 
 void TestDiscover::twoServesFoundFromAThird_data()
@@ -205,5 +226,63 @@ void TestDiscover::gssdpDiscoverFindsTheDeviceType()
     }
 }
 
-QTEST_GUILESS_MAIN(TestDiscover)
+namespace {
+QStringList entries(const QComboBox *choice)
+{
+    QStringList texts;
+    for (int i = 0; i < choice->count(); ++i)
+        texts.append(choice->itemText(i));
+    return texts;
+}
+}
+
+// The window in host 0 offers the two serving hosts beside the address
+// field, by address and host name; choosing one fills in its address, and
+// searching again finds them again.
+void TestDiscover::windowOffersPeersFound()
+{
+    NetLab lab(3);
+    NETLAB_VERIFY(lab);
+    const auto first = serveIn(lab, 1);
+    const auto second = serveIn(lab, 2);
+    QVERIFY(first && second);
+    NetLab::Scope inside(lab, 0);
+
+    DorselDiagnosisTool window;
+    window.resize(640, 520);
+    window.show();
+    auto *choice = window.findChild<QComboBox *>(QStringLiteral("cbPeersFound"));
+    auto *field = window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp"));
+    QVERIFY(choice && field);
+    const QString host = QSysInfo::machineHostName();
+    const QStringList bothFound{QStringLiteral("Peers found: 2"), QStringLiteral("192.0.2.2 (%1)").arg(host),
+                                QStringLiteral("192.0.2.3 (%1)").arg(host), QString(), QStringLiteral("Search again")};
+    const auto sorted = [](QStringList texts) {
+        std::sort(texts.begin() + 1, texts.begin() + 3);
+        return texts;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(entries(choice)), bothFound, 10000);
+
+    choice->showPopup();
+    QTest::qWait(300);
+    const QDir shots(QStringLiteral(DORSEL_SCREENSHOT_DIR));
+    shots.mkpath(QStringLiteral("."));
+    const QString shot = shots.filePath(QStringLiteral("peers-found.png"));
+    const QRect frame = window.frameGeometry();
+    QVERIFY(window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(shot));
+    qInfo().noquote() << "screenshot:" << shot;
+    choice->hidePopup();
+
+    const int third = choice->findData(QStringLiteral("192.0.2.3"));
+    QVERIFY(third > 0);
+    emit choice->activated(third);
+    QCOMPARE(PeerAddress::parse(field->text()), QHostAddress(QStringLiteral("192.0.2.3")));
+    QCOMPARE(choice->currentIndex(), 0);
+
+    emit choice->activated(choice->count() - 1);
+    QCOMPARE(choice->itemText(0), QStringLiteral("No peer found yet"));
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(entries(choice)), bothFound, 10000);
+}
+
+QTEST_MAIN(TestDiscover)
 #include "tst_discover.moc"
