@@ -37,6 +37,7 @@ public:
     // The service ports that could not be listened on, TCP and UDP.
     QList<int> unlistenedTcpPorts() const { return services.unlistenedTcpPorts(); }
     QList<int> unlistenedUdpPorts() const { return services.unlistenedUdpPorts(); }
+    quint16 descriptionPort() const { return services.descriptionPort(); }
 
     // Stops a running check as interrupted and reports it (reportReady());
     // false when no check ran.

@@ -39,6 +39,8 @@ public:
     // listened on at construction.
     QList<int> unlistenedTcpPorts() const { return tcpPortsNotListening; }
     QList<int> unlistenedUdpPorts() const { return udpPortsNotListening; }
+    // The device description's TCP port; 0 when it could not be listened on.
+    quint16 descriptionPort() const { return device.descriptionPort; }
 
     // After a change of this machine's addresses: a new SSDP listener and a
     // new M-SEARCH client, joined and bound on the addresses as they are now.

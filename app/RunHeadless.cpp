@@ -57,10 +57,13 @@ QString takenPortsSentence(const CheckSession &checks)
 }
 
 // The ports a firewall in front of this machine must let through.
-QString servedPortsLine()
+QString servedPortsLine(const CheckSession &checks)
 {
-    return QStringLiteral("Listening on TCP ports %1 (test service) and UDP ports %2 (echo), %3 (SSDP, group %4)")
-        .arg(portNumbers(ServiceProtocol::ports))
+    const QString description = checks.descriptionPort() == 0
+        ? QString()
+        : QStringLiteral(", %1 (device description)").arg(checks.descriptionPort());
+    return QStringLiteral("Listening on TCP ports %1 (test service)%2 and UDP ports %3 (echo), %4 (SSDP, group %5)")
+        .arg(portNumbers(ServiceProtocol::ports), description)
         .arg(UdpServers::echoPort)
         .arg(SsdpProtocol::port)
         .arg(SsdpProtocol::group.toString());
@@ -80,7 +83,7 @@ int runServe(QCoreApplication &app)
 
     QTextStream out(stdout);
     out << "Serving the WiFi Test Tool's tests; log files in " << session.logFolder().path() << Qt::endl;
-    out << servedPortsLine() << Qt::endl;
+    out << servedPortsLine(checks) << Qt::endl;
     ServedTestLines lines;
     QObject::connect(&checks, &CheckSession::testServed, &lines, &ServedTestLines::show);
 
