@@ -26,6 +26,7 @@ CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
     connect(&services, &ProgramServices::peerMeasurementStarted, this, &CheckSession::peerMeasurementStarted);
     connect(&services, &ProgramServices::peerMeasurementEnded, this, &CheckSession::peerMeasurementEnded);
     connect(&services, &ProgramServices::testServed, this, &CheckSession::testServed);
+    connect(&services, &ProgramServices::instanceSeen, this, &CheckSession::instanceSeen);
     connect(&checks, &CheckSequence::finished, this, &CheckSession::reportCheck);
     connect(&checks, &CheckSequence::stageStarted, this, &CheckSession::noteStage);
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -39,6 +39,7 @@ public:
     // The service ports that could not be listened on, TCP and UDP.
     QList<int> unlistenedTcpPorts() const { return services.unlistenedTcpPorts(); }
     QList<int> unlistenedUdpPorts() const { return services.unlistenedUdpPorts(); }
+    quint16 descriptionPort() const { return services.descriptionPort(); }
 
     // Stops a running check as interrupted and reports it (reportReady());
     // false when no check ran.
@@ -46,6 +47,10 @@ public:
 
     // The watch's check, as its timer does it.
     void checkNetwork() { watch.check(); }
+
+    // Looks for the other instances on this machine's networks again
+    // (instanceSeen() tells of each).
+    void searchAgain() { services.searchAgain(); }
 
 signals:
     // This machine's addresses changed; the UPnP components are renewed and
@@ -56,6 +61,8 @@ signals:
     void peerMeasurementEnded();
     // A test a peer ran on this machine's services ended.
     void testServed(const ServedTest &test);
+    // Another instance on this machine's networks, and its description's URL.
+    void instanceSeen(QHostAddress address, QByteArray location);
     // A check ended (or stopped) and its report was written to
     // reportFolder(); `writeError` says why not, when it was not.
     void reportReady(const CheckReport &report, bool written, const QString &writeError);

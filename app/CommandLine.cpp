@@ -49,9 +49,14 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
                                                   "Exit status 0 when every stage passed, 1 when one failed, "
                                                   "2 for bad usage."),
                                    QStringLiteral("address"));
+    const QCommandLineOption discover(QStringLiteral("discover"),
+                                      QStringLiteral("List the machines on this machine's networks that run this program "
+                                                     "(address and host name), found within a few seconds. "
+                                                     "Exit status 0 when at least one was found, 1 when none."));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("With --check: print the report as JSON instead of text."));
-    parser.addOptions({serve, check, json});
+                                  QStringLiteral("With --check or --discover: print the report or the list as JSON "
+                                                 "instead of text."));
+    parser.addOptions({serve, check, discover, json});
 
     const QString name = invokedName(arguments);
     CommandLine result;
@@ -76,13 +81,17 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
     }
     if (!parser.positionalArguments().isEmpty())
         return invalid(QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first());
-    if (parser.isSet(serve) && parser.isSet(check))
-        return invalid(QStringLiteral("--serve and --check exclude each other."));
-    if (parser.isSet(json) && !parser.isSet(check))
-        return invalid(QStringLiteral("--json goes with --check."));
+    if (int(parser.isSet(serve)) + int(parser.isSet(check)) + int(parser.isSet(discover)) > 1)
+        return invalid(parser.isSet(discover) ? QStringLiteral("--serve, --check and --discover exclude each other.")
+                                              : QStringLiteral("--serve and --check exclude each other."));
+    if (parser.isSet(json) && !parser.isSet(check) && !parser.isSet(discover))
+        return invalid(QStringLiteral("--json goes with --check or --discover."));
 
     if (parser.isSet(serve)) {
         result.mode = Mode::Serve;
+    } else if (parser.isSet(discover)) {
+        result.mode = Mode::Discover;
+        result.json = parser.isSet(json);
     } else if (parser.isSet(check)) {
         const QString address = parser.value(check);
         // IPv4 in dotted form only: what the peer's services listen on.

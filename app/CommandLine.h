@@ -9,11 +9,11 @@
 
 // The program's options. Without any it opens its window; --serve runs the
 // services without a window, --check runs one whole check from the
-// terminal.
+// terminal, --discover lists the instances on this machine's networks.
 class CommandLine
 {
 public:
-    enum class Mode { Window, Serve, Check, Help, Version, Invalid };
+    enum class Mode { Window, Serve, Check, Discover, Help, Version, Invalid };
 
     // Reads the arguments, the program name first. Needs no application
     // object, so it can decide which kind of application to create; the
@@ -26,7 +26,7 @@ public:
 
     Mode mode = Mode::Window;
     QHostAddress peer;        // --check
-    bool json = false;        // --json: the report as JSON on standard output
+    bool json = false;        // --json: the report or the instances found as JSON on standard output
     QString text;             // the help, version or error text to print
 
     // Exit status for bad usage or an invalid address.

@@ -7,6 +7,12 @@
 
 #include <QMessageBox>
 
+namespace {
+// The data of the "Search again" entry; the instances' entries hold their
+// addresses.
+const char searchAgainItem[] = "search-again";
+}
+
 DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
     : QMainWindow(parent)
     , progressWidget(this)
@@ -33,6 +39,10 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
 
     ui.txRemoteIp->setInputMask(QStringLiteral("000.000.000.000"));
     new AddressCursor(ui.txRemoteIp);
+    peerChoice.setObjectName(QStringLiteral("cbPeersFound"));
+    peerChoice.setToolTip(tr("Peers found on this network: choose one to fill in its address"));
+    ui.gridLayout_2->addWidget(&peerChoice, 1, 2);
+    showPeersFound();
 
     connectSession();
     const QStringList unlistened = session.listeningFailures();
@@ -54,6 +64,9 @@ void DorselDiagnosisTool::connectSession()
     connect(&session, &CheckSession::peerMeasurementStarted, this, &DorselDiagnosisTool::startSendDataToClient);
     connect(&session, &CheckSession::peerMeasurementEnded, this, &DorselDiagnosisTool::stopSendDataToClient);
     connect(&session, &CheckSession::reportReady, this, &DorselDiagnosisTool::showCheckReport);
+    connect(&session, &CheckSession::instanceSeen, &peersFound, &PeerDiscovery::note);
+    connect(&peersFound, &PeerDiscovery::changed, this, &DorselDiagnosisTool::showPeersFound);
+    connect(&peerChoice, qOverload<int>(&QComboBox::activated), this, &DorselDiagnosisTool::choosePeerFound);
 
     CheckSequence *check = &session.sequence();
     connect(check, &CheckSequence::stageStarted, this, &DorselDiagnosisTool::showStage);
@@ -249,6 +262,35 @@ void DorselDiagnosisTool::showNetwork()
 {
     showAddresses();
     showWifiInformation();
+    // The renewed search finds the instances of the new networks.
+    peersFound.clear();
+}
+
+// A heading that counts the instances, one entry each, and the search.
+void DorselDiagnosisTool::showPeersFound()
+{
+    const QList<PeerDiscovery::Instance> instances = peersFound.instances();
+    peerChoice.clear();
+    peerChoice.addItem(instances.isEmpty() ? tr("No peer found yet") : tr("Peers found: %1").arg(instances.size()));
+    for (const PeerDiscovery::Instance &instance : instances) {
+        const QString address = instance.address.toString();
+        const QString label = instance.hostName.isEmpty() ? address : tr("%1 (%2)").arg(address, instance.hostName);
+        peerChoice.addItem(label, address);
+    }
+    peerChoice.insertSeparator(peerChoice.count());
+    peerChoice.addItem(tr("Search again"), searchAgainItem);
+}
+
+void DorselDiagnosisTool::choosePeerFound(int index)
+{
+    const QString chosen = peerChoice.itemData(index).toString();
+    peerChoice.setCurrentIndex(0);
+    if (chosen == QLatin1String(searchAgainItem)) {
+        peersFound.clear();
+        session.searchAgain();
+    } else if (!chosen.isEmpty()) {
+        ui.txRemoteIp->setText(chosen);
+    }
 }
 
 void DorselDiagnosisTool::showCheckReport(const CheckReport &report)

@@ -5,9 +5,11 @@
 #include "CheckSession.h"
 #include "MeasurementChart.h"
 #include "PastChecks.h"
+#include "PeerDiscovery.h"
 #include "ProgressWidget.h"
 #include "ui_DorselDiagnosisTool.h"
 
+#include <QComboBox>
 #include <QMainWindow>
 #include <QTabWidget>
 
@@ -53,6 +55,8 @@ private slots:
     void hideProgress();
     void showCheckReport(const CheckReport &report);
     void showNetwork();
+    void showPeersFound();
+    void choosePeerFound(int index);
 
 private:
     void connectSession();
@@ -74,6 +78,9 @@ private:
     QTabWidget history;
     MeasurementChart chart;
     PastChecks past;
+    // The other instances found, offered beside the address field.
+    PeerDiscovery peersFound;
+    QComboBox peerChoice;
 };
 
 #endif

@@ -10,11 +10,15 @@
 #include "reach/UdpClients.h"
 #include "reach/UdpServers.h"
 #include "service/TcpServers.h"
+#include "ProgramVersion.h"
+#include "upnp/DescriptionServer.h"
+#include "upnp/DeviceDescription.h"
 #include "upnp/MSearchSender.h"
 #include "upnp/SsdpListenerThread.h"
 
 ProgramServices::ProgramServices()
 {
+    startDescriptionServer();
     startListener();
     tcpServers = std::make_unique<TcpServers>();
     udpServers = std::make_unique<UdpServers>();
@@ -56,6 +60,7 @@ ProgramServices::ProgramServices()
 ProgramServices::~ProgramServices()
 {
     ssdpListener->stopListen();
+    descriptionServer.reset();
     tcpServers->stopListen();
     udpServers->stopListen();
     tcpServers.reset();
@@ -69,9 +74,22 @@ ProgramServices::~ProgramServices()
     bandwidthUdpTester.reset();
 }
 
+// Before the listener: its answers name the description's port.
+void ProgramServices::startDescriptionServer()
+{
+    device = SsdpDevice::thisMachine(ProgramVersion::text, SsdpDevice::defaultDescriptionPort);
+    descriptionServer = std::make_unique<DescriptionServer>(DeviceDescription::document(device));
+    if (!descriptionServer->listen(device.descriptionPort)) {
+        // Answers then point where they always did; checks go on as before.
+        ModuleLogs::ssdpListenerThread.critical(QStringLiteral("Can not listen description port:")
+                                                + QString::number(device.descriptionPort));
+        device.descriptionPort = 0;
+    }
+}
+
 void ProgramServices::startListener()
 {
-    ssdpListener = std::make_unique<SsdpListenerThread>();
+    ssdpListener = std::make_unique<SsdpListenerThread>(device);
     // Without room for the thread's event loop, starting it would end the
     // process; the UPnP check then fails instead, and the next network
     // change tries again.
@@ -86,6 +104,8 @@ void ProgramServices::startListener()
             Qt::QueuedConnection);
     connect(ssdpListener.get(), &SsdpListenerThread::mSearchAnswered, this,
             [this](const QHostAddress &source) { searchesAnswered.note(source.toIPv4Address()); }, Qt::QueuedConnection);
+    connect(ssdpListener.get(), &SsdpListenerThread::instanceNotified, this, &ProgramServices::instanceSeen,
+            Qt::QueuedConnection);
 }
 
 void ProgramServices::startDiscovery()
@@ -94,6 +114,7 @@ void ProgramServices::startDiscovery()
     mSearchSender->startSearch(backgroundSearches);
     connect(mSearchSender.get(), &MSearchSender::searchResult, this, &CheckComponents::mSearchFinished);
     connect(mSearchSender.get(), &MSearchSender::otherAnswered, this, &CheckComponents::otherInstanceAnswered);
+    connect(mSearchSender.get(), &MSearchSender::instanceAnswered, this, &ProgramServices::instanceSeen);
 }
 
 // The outcome goes out with the figures behind it, as one value.
@@ -116,6 +137,12 @@ void ProgramServices::renewUpnp()
     startListener();
     mSearchSender.reset();
     startDiscovery();
+}
+
+void ProgramServices::searchAgain()
+{
+    if (!mSearchSender->isTestSearching())
+        mSearchSender->startSearch(backgroundSearches);
 }
 
 QList<QNetworkAddressEntry> ProgramServices::ownNetworks() const

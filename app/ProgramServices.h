@@ -10,7 +10,10 @@
 
 #include <memory>
 
+#include "upnp/SsdpDevice.h"
+
 class BandwidthUdpTester;
+class DescriptionServer;
 class MSearchSender;
 class SsdpListenerThread;
 class TcpClients;
@@ -37,11 +40,15 @@ public:
     // listened on at construction.
     QList<int> unlistenedTcpPorts() const { return tcpPortsNotListening; }
     QList<int> unlistenedUdpPorts() const { return udpPortsNotListening; }
+    // The device description's TCP port; 0 when it could not be listened on.
+    quint16 descriptionPort() const { return device.descriptionPort; }
 
     // After a change of this machine's addresses: a new SSDP listener and a
     // new M-SEARCH client, joined and bound on the addresses as they are now.
     // Results the replaced ones owed never come.
     void renewUpnp();
+    // A background search now, unless a check's search runs.
+    void searchAgain();
 
     QList<QNetworkAddressEntry> ownNetworks() const override;
     void startTestSearch(const QHostAddress &peer) override;
@@ -59,14 +66,20 @@ signals:
     void peerMeasurementEnded();
     // A test a peer ran on the services ended (or was turned away).
     void testServed(const ServedTest &test);
+    // Another instance answered a search or announced itself; `location`
+    // is its description's URL as it gave it.
+    void instanceSeen(QHostAddress address, QByteArray location);
 
 private:
+    void startDescriptionServer();
     void startListener();
     void startDiscovery();
     void passOnMeasurement(BandwidthResult::Outcome outcome, double bitsPerSec);
     // What this machine tells `asker` of itself (PeerFacts).
     QByteArray factsFor(const QHostAddress &asker) const;
 
+    SsdpDevice device;
+    std::unique_ptr<DescriptionServer> descriptionServer;
     std::unique_ptr<SsdpListenerThread> ssdpListener;
     std::unique_ptr<TcpServers> tcpServers;
     std::unique_ptr<UdpServers> udpServers;

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "ConsoleCheck.h"
 #include "ProgramSession.h"
+#include "PeerDiscovery.h"
 #include "ServedTestLines.h"
 #include "reach/UdpServers.h"
 #include "upnp/SsdpProtocol.h"
@@ -56,10 +57,13 @@ QString takenPortsSentence(const CheckSession &checks)
 }
 
 // The ports a firewall in front of this machine must let through.
-QString servedPortsLine()
+QString servedPortsLine(const CheckSession &checks)
 {
-    return QStringLiteral("Listening on TCP ports %1 (test service) and UDP ports %2 (echo), %3 (SSDP, group %4)")
-        .arg(portNumbers(ServiceProtocol::ports))
+    const QString description = checks.descriptionPort() == 0
+        ? QString()
+        : QStringLiteral(", %1 (device description)").arg(checks.descriptionPort());
+    return QStringLiteral("Listening on TCP ports %1 (test service)%2 and UDP ports %3 (echo), %4 (SSDP, group %5)")
+        .arg(portNumbers(ServiceProtocol::ports), description)
         .arg(UdpServers::echoPort)
         .arg(SsdpProtocol::port)
         .arg(SsdpProtocol::group.toString());
@@ -79,7 +83,7 @@ int runServe(QCoreApplication &app)
 
     QTextStream out(stdout);
     out << "Serving the WiFi Test Tool's tests; log files in " << session.logFolder().path() << Qt::endl;
-    out << servedPortsLine() << Qt::endl;
+    out << servedPortsLine(checks) << Qt::endl;
     ServedTestLines lines;
     QObject::connect(&checks, &CheckSession::testServed, &lines, &ServedTestLines::show);
 
@@ -103,4 +107,23 @@ int runCheck(QCoreApplication &app, const CommandLine &line)
     const int exitCode = app.exec();
     session.stopLogging();
     return exitCode;
+}
+
+int runDiscover(QCoreApplication &app, const CommandLine &line)
+{
+    ProgramSession session(app);
+    PeerDiscovery discovery;
+    QObject::connect(&discovery, &PeerDiscovery::finished, &app, [&app] { app.exit(0); });
+    discovery.start();
+    app.exec();
+    session.stopLogging();
+
+    const QList<PeerDiscovery::Instance> instances = discovery.instances();
+    if (line.json)
+        QTextStream(stdout) << PeerDiscovery::json(instances);
+    else if (instances.isEmpty())
+        QTextStream(stderr) << "No instance of the WiFi Test Tool found on this machine's networks." << Qt::endl;
+    else
+        QTextStream(stdout) << PeerDiscovery::text(instances);
+    return instances.isEmpty() ? 1 : 0;
 }

@@ -17,4 +17,8 @@ int runServe(QCoreApplication &app);
 // could not start.
 int runCheck(QCoreApplication &app, const CommandLine &line);
 
+// Lists the instances found on this machine's networks: 0 when at least
+// one was found, 1 when none.
+int runDiscover(QCoreApplication &app, const CommandLine &line);
+
 #endif

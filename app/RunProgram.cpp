@@ -86,6 +86,10 @@ int runProgram(int argc, char *argv[])
     }
     case CommandLine::Mode::Check:
         return runCheckDrawingOffscreen(argc, argv, line);
+    case CommandLine::Mode::Discover: {
+        QCoreApplication app(argc, argv);
+        return runDiscover(app, line);
+    }
     case CommandLine::Mode::Window:
         break;
     }

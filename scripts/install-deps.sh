@@ -13,7 +13,7 @@ qt6-qpa-plugins fonts-dejavu-core qt6-charts-dev
 libqt6opengl6-dev"
 TEST_PACKAGES="iproute2 util-linux nftables socat iperf3 tshark xvfb xauth
 libspdlog-dev libbenchmark-dev dpkg-dev file python3 lintian appstream
-desktop-file-utils man-db groff-base systemd"
+desktop-file-utils man-db groff-base systemd gupnp-tools"
 FUZZ_PACKAGES="clang libclang-rt-dev"
 
 for option in "$@"; do

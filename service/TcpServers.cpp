@@ -13,7 +13,8 @@ const char idleTimerName[] = "idleClose";
 }
 
 TcpServers::TcpServers()
-    : refusedLines(ModuleLogs::tcpServers, QStringLiteral("Refuse connection from ")),
+    : connectionLimits(maxConnectionsPerSource, maxConnections),
+      refusedLines(ModuleLogs::tcpServers, QStringLiteral("Refuse connection from ")),
       greetingLines(ModuleLogs::tcpServers, QStringLiteral("Receive request and response to ")),
       unknownCommandLines(ModuleLogs::tcpServers, QStringLiteral("Receive un-handle command:")),
       handOverRefusedLines(ModuleLogs::tcpServers, QStringLiteral("Start UDP bandwidth test with "))
@@ -77,7 +78,7 @@ void TcpServers::receiveConnection()
     }
 
     const QString ip = peer.toString();
-    if (!admit(connection, peer.toIPv4Address())) {
+    if (!connectionLimits.admit(connection, peer.toIPv4Address())) {
         refusedLines.major(QStringLiteral("Refuse connection from ") + ip + QStringLiteral(": too many connections"));
         connection->abort();
         connection->deleteLater();
@@ -130,24 +131,6 @@ void TcpServers::receiveClientReqst()
         armIdleClose(connection);
         break;
     }
-}
-
-bool TcpServers::admit(QTcpSocket *connection, quint32 source)
-{
-    int &ofSource = connectionsPerSource[source];
-    if (ofSource >= maxConnectionsPerSource || connectionCount >= maxConnections) {
-        if (ofSource == 0)
-            connectionsPerSource.remove(source);
-        return false;
-    }
-    ++ofSource;
-    ++connectionCount;
-    connect(connection, &QObject::destroyed, this, [this, source] {
-        --connectionCount;
-        if (--connectionsPerSource[source] <= 0)
-            connectionsPerSource.remove(source);
-    });
-    return true;
 }
 
 // (Re)starts the connection's idle time; the timer goes with it.

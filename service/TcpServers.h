@@ -3,6 +3,7 @@
 
 #include "bandwidth/BandwidthSender.h"
 #include "bandwidth/UdpBandwidthServer.h"
+#include "common/ConnectionLimits.h"
 #include "common/LogThrottle.h"
 #include "wire/ServiceProtocol.h"
 
@@ -76,16 +77,12 @@ private slots:
 private:
     void handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPort);
     void tellFacts(QTcpSocket *connection);
-    // Counts the connection until it is destroyed; false (and nothing
-    // counted) when its source or the service is at its limit.
-    bool admit(QTcpSocket *connection, quint32 source);
     void armIdleClose(QTcpSocket *connection);
     static void stopIdleClose(QTcpSocket *connection);
 
     // Declared before the members that own connections, which report their
     // end here as they go.
-    QHash<quint32, int> connectionsPerSource;
-    int connectionCount = 0;
+    ConnectionLimits connectionLimits;
     LogThrottle refusedLines;
 
     QList<QTcpServer *> servers;

@@ -74,7 +74,7 @@ void MSearchSender::recMSearchResult()
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (isMatchingAnswer(datagram.data()))
-            acceptAnswer(datagram.senderAddress());
+            acceptAnswer(datagram.senderAddress(), SsdpProtocol::searchableText(datagram.data()));
     }
 }
 
@@ -84,7 +84,7 @@ bool MSearchSender::isMatchingAnswer(const QByteArray &datagram)
     return text.contains("HTTP/1.1 200 OK") && text.contains(SsdpProtocol::deviceTypeName);
 }
 
-void MSearchSender::acceptAnswer(const QHostAddress &peer)
+void MSearchSender::acceptAnswer(const QHostAddress &peer, const QByteArray &answer)
 {
     if (testMode && peer.isEqual(testPeer, QHostAddress::TolerantConversion)) {
         testMode = false;
@@ -99,5 +99,6 @@ void MSearchSender::acceptAnswer(const QHostAddress &peer)
     if (!found.contains(peer)) {
         ModuleLogs::mSearchSender.minor(QStringLiteral("receive M-Search reply from:") + peer.toString());
         found.append(peer);
+        emit instanceAnswered(peer, SsdpProtocol::headerValue(answer, "LOCATION"));
     }
 }

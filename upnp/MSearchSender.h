@@ -25,6 +25,7 @@ public:
 
     void startSearch(int times);
     void startTestSearch(const QHostAddress &peer);
+    bool isTestSearching() const { return testMode; }
 
     static constexpr int testSearchRequests = 30;
     static constexpr int intervalMs = 1000;
@@ -37,13 +38,16 @@ signals:
     void searchResult(bool success);
     void serverDetetect(QList<QHostAddress> addr);
     void otherAnswered(QHostAddress address);
+    // The first matching answer of each instance in a search, with the
+    // LOCATION it names (empty when none).
+    void instanceAnswered(QHostAddress address, QByteArray location);
 
 private slots:
     void search();
     void recMSearchResult();
 
 private:
-    void acceptAnswer(const QHostAddress &peer);
+    void acceptAnswer(const QHostAddress &peer, const QByteArray &answer);
 
     bool testMode;
     QHostAddress testPeer;

@@ -6,8 +6,9 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-SsdpAliveSender::SsdpAliveSender()
-    : remaining(0)
+SsdpAliveSender::SsdpAliveSender(const SsdpDevice &device)
+    : device(device)
+    , remaining(0)
 {
     aliveTimer.setInterval(intervalMs);
     connect(&aliveTimer, &QTimer::timeout, this, &SsdpAliveSender::sendAlive);
@@ -42,7 +43,11 @@ void SsdpAliveSender::_stopSendAlive()
 
 void SsdpAliveSender::sendAlive()
 {
-    SsdpProtocol::multicast(sockets, SsdpProtocol::notifyMessage());
+    // Each socket is bound to one own address, which the location names.
+    for (QUdpSocket *socket : std::as_const(sockets)) {
+        const QByteArray message = SsdpProtocol::notifyMessage(device, device.locationFor(socket->localAddress()));
+        socket->writeDatagram(message, SsdpProtocol::group, SsdpProtocol::port);
+    }
     --remaining;
     if (remaining <= 0)
         aliveTimer.stop();

@@ -1,6 +1,8 @@
 #ifndef SSDPALIVESENDER_H
 #define SSDPALIVESENDER_H
 
+#include "upnp/SsdpDevice.h"
+
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -16,7 +18,7 @@ class SsdpAliveSender : public QObject
     Q_OBJECT
 
 public:
-    SsdpAliveSender();
+    explicit SsdpAliveSender(const SsdpDevice &device = SsdpDevice());
     ~SsdpAliveSender() override;
 
     static constexpr int burstLength = 30;
@@ -33,6 +35,7 @@ private slots:
     void sendAlive();
 
 private:
+    const SsdpDevice device;
     QList<QUdpSocket *> sockets;
     QTimer aliveTimer;
     int remaining;

@@ -16,8 +16,9 @@ void logError(int level, const QString &text, int code)
 }
 }
 
-SsdpListenerThread::SsdpListenerThread()
-    : running(true)
+SsdpListenerThread::SsdpListenerThread(const SsdpDevice &device)
+    : device(device)
+    , running(true)
     , waiting(false)
     , awaitedPeer(0)
     , aliveSender(nullptr)
@@ -27,7 +28,7 @@ SsdpListenerThread::SsdpListenerThread()
     setObjectName(QStringLiteral("DorselDianosisTool::SsdpListenerThread"));
     clock.start();
     initSocket();
-    aliveSender = new SsdpAliveSender;
+    aliveSender = new SsdpAliveSender(device);
     connect(&notifyTimer, &QTimer::timeout, this, &SsdpListenerThread::timeout);
     connect(this, &SsdpListenerThread::eStopTimer, this, &SsdpListenerThread::stopTimer, Qt::QueuedConnection);
 }
@@ -118,7 +119,8 @@ void SsdpListenerThread::stopTimer()
 
 void SsdpListenerThread::run()
 {
-    const QList<QHostAddress> ownAddresses = localIpv4Addresses();
+    ownAddresses = localIpv4Addresses();
+    ownNetworks = localIpv4Networks();
     char buffer[maxDatagramSize];
 
     while (running) {
@@ -132,23 +134,30 @@ void SsdpListenerThread::run()
                 logError(LogSystem::MajorMsg, QStringLiteral("recvfrom() error:"), socket.errorCode());
             continue;
         }
-        handleDatagram(QByteArray::fromRawData(buffer, int(size)), source, sourcePort, ownAddresses);
+        handleDatagram(QByteArray::fromRawData(buffer, int(size)), source, sourcePort);
     }
 }
 
 void SsdpListenerThread::handleDatagram(const QByteArray &datagram, const QHostAddress &source,
-                                        quint16 sourcePort, const QList<QHostAddress> &ownAddresses)
+                                        quint16 sourcePort)
 {
     const DatagramKind kind = datagramKind(datagram);
-    if (kind == DatagramKind::Other)
+    if (kind == DatagramKind::Other) {
+        const QList<QByteArray> targets = SsdpProtocol::matchingTargets(device, standardSearchTarget(datagram));
+        if (!targets.isEmpty() && !ownAddresses.contains(source))
+            answerStandardSearch(source, sourcePort, targets);
         return;
+    }
     // This machine never answers its own M-SEARCH nor counts its own NOTIFY.
     if (ownAddresses.contains(source))
         return;
 
     if (kind == DatagramKind::MSearch) {
         answerMSearch(source, sourcePort);
-    } else if (!waiting) {
+        return;
+    }
+    noteInstance(source, datagram);
+    if (!waiting) {
         return;
     } else if (source.toIPv4Address() != awaitedPeer) {
         emit otherNotified(source);
@@ -171,21 +180,79 @@ SsdpListenerThread::DatagramKind SsdpListenerThread::datagramKind(const QByteArr
     return DatagramKind::Other;
 }
 
+// Only instances on this machine's own links, and bounded like the answers:
+// a flood of forged sources makes no more than one signal per source every
+// notedMs, and the table starts afresh when full.
+void SsdpListenerThread::noteInstance(const QHostAddress &source, const QByteArray &datagram)
+{
+    if (addressFacing(source, ownNetworks).isNull())
+        return;
+    const qint64 now = clock.elapsed();
+    const quint32 key = source.toIPv4Address();
+    const auto last = lastNotedMs.constFind(key);
+    if (last != lastNotedMs.constEnd() && now - *last < notedMs)
+        return;
+    if (lastNotedMs.size() >= AnswerGate::maxSources)
+        lastNotedMs.clear();
+    lastNotedMs.insert(key, now);
+    emit instanceNotified(source, SsdpProtocol::headerValue(SsdpProtocol::searchableText(datagram), "LOCATION"));
+}
+
+QByteArray SsdpListenerThread::standardSearchTarget(const QByteArray &datagram)
+{
+    const QByteArray text = SsdpProtocol::searchableText(datagram);
+    if (!text.startsWith("M-SEARCH * HTTP/1.1\r\n"))
+        return QByteArray();
+    const QByteArray man = SsdpProtocol::headerValue(text, "MAN");
+    if (man != "\"ssdp:discover\"")
+        return QByteArray();
+    return SsdpProtocol::headerValue(text, "ST");
+}
+
+QHostAddress SsdpListenerThread::addressFacing(const QHostAddress &source, const QList<QNetworkAddressEntry> &networks)
+{
+    for (const QNetworkAddressEntry &network : networks) {
+        if (source.isInSubnet(network.ip(), network.prefixLength()))
+            return network.ip();
+    }
+    return QHostAddress();
+}
+
 void SsdpListenerThread::answerMSearch(const QHostAddress &source, quint16 sourcePort)
 {
     const qint64 now = clock.elapsed();
     const SearchGate::Answer answer = searchGate.decide(source, now);
-    if (answer == SearchGate::Answer::None || !answerGate.admits(source))
+    if (answer == SearchGate::Answer::None || !sendAnswer(SsdpProtocol::deviceTypeUrn, source, sourcePort))
         return;
-    const QString sourceText = source.toString();
-    if (socket.sendTo(SsdpProtocol::okResponse(), source, sourcePort) < 0) {
-        answerLines.major(QStringLiteral("response M-Search failed:") + sourceText);
-    } else {
-        answerLines.major(QStringLiteral("response M-Search success:") + sourceText);
-        emit mSearchAnswered(source);
-    }
     if (answer == SearchGate::Answer::AnswerAndBurst) {
         searchGate.burstStarted(source, now);
         emit aliveSender->eStartSendAlive();
     }
+}
+
+// A control point's search starts no NOTIFY burst: the bursts serve checks.
+void SsdpListenerThread::answerStandardSearch(const QHostAddress &source, quint16 sourcePort,
+                                              const QList<QByteArray> &targets)
+{
+    for (const QByteArray &target : targets) {
+        if (!sendAnswer(target, source, sourcePort))
+            return;
+    }
+}
+
+// False when the answer budget holds it back.
+bool SsdpListenerThread::sendAnswer(const QByteArray &target, const QHostAddress &source, quint16 sourcePort)
+{
+    if (!answerGate.admits(source))
+        return false;
+    const QByteArray location = device.locationFor(addressFacing(source, ownNetworks));
+    const QString sourceText = source.toString();
+    if (socket.sendTo(SsdpProtocol::okResponse(device, location, target), source, sourcePort) < 0) {
+        answerLines.major(QStringLiteral("response M-Search failed:") + sourceText);
+    } else {
+        answerLines.major(QStringLiteral("response M-Search success:") + sourceText);
+        if (target == SsdpProtocol::deviceTypeUrn)
+            emit mSearchAnswered(source);
+    }
+    return true;
 }

@@ -1,18 +1,32 @@
 #include "SsdpProtocol.h"
 
 #include "common/LocalNetwork.h"
+#include "upnp/SsdpDevice.h"
 
 #include <QUdpSocket>
 
 namespace {
 const QByteArray lineEnd = QByteArrayLiteral("\r\n");
 
-QByteArray message(std::initializer_list<QByteArray> lines)
+QByteArray message(std::initializer_list<QByteArray> lines, const QList<QByteArray> &more = {})
 {
     QByteArray text;
     for (const QByteArray &line : lines)
         text += line + lineEnd;
+    for (const QByteArray &line : more)
+        text += line + lineEnd;
     return text + lineEnd;
+}
+
+// What a standard device adds to both its answers and its announcements.
+QList<QByteArray> identityLines(const SsdpDevice &device, const QByteArray &target)
+{
+    if (!device.isStandard())
+        return {};
+    return {"SERVER: " + device.server,
+            "USN: " + SsdpProtocol::usn(device, target),
+            "BOOTID.UPNP.ORG: " + QByteArray::number(device.bootId),
+            "CONFIGID.UPNP.ORG: " + QByteArray::number(device.configId)};
 }
 }
 
@@ -23,23 +37,71 @@ const QByteArray SsdpProtocol::vendorDomain = QByteArrayLiteral("dorsel-diagnosi
 const QByteArray SsdpProtocol::deviceTypeName = "urn:" + vendorDomain + ":device:DorselReachability";
 const QByteArray SsdpProtocol::deviceTypeUrn = deviceTypeName + ":1";
 const QByteArray SsdpProtocol::locationUrl = QByteArrayLiteral("http://localhost");
+const QByteArray SsdpProtocol::rootDeviceTarget = QByteArrayLiteral("upnp:rootdevice");
+const QByteArray SsdpProtocol::allTarget = QByteArrayLiteral("ssdp:all");
 
 QByteArray SsdpProtocol::notifyMessage()
 {
-    return message({"NOTIFY * HTTP/1.1",
-                    "HOST: 239.255.255.250:1900",
-                    "CACHE-CONTROL: max-age=30",
-                    "LOCATION: " + locationUrl,
-                    "NT: " + deviceTypeUrn,
-                    "NTS: ssdp:alive"});
+    return notifyMessage(SsdpDevice(), locationUrl);
 }
 
 QByteArray SsdpProtocol::okResponse()
 {
+    return okResponse(SsdpDevice(), locationUrl, deviceTypeUrn);
+}
+
+QByteArray SsdpProtocol::notifyMessage(const SsdpDevice &device, const QByteArray &location)
+{
+    return message({"NOTIFY * HTTP/1.1",
+                    "HOST: 239.255.255.250:1900",
+                    "CACHE-CONTROL: max-age=30",
+                    "LOCATION: " + location,
+                    "NT: " + deviceTypeUrn,
+                    "NTS: ssdp:alive"},
+                   identityLines(device, deviceTypeUrn));
+}
+
+QByteArray SsdpProtocol::okResponse(const SsdpDevice &device, const QByteArray &location,
+                                    const QByteArray &searchTarget)
+{
+    QList<QByteArray> more;
+    if (device.isStandard())
+        more = QList<QByteArray>{"EXT:"} + identityLines(device, searchTarget);
     return message({"HTTP/1.1 200 OK",
                     "CACHE-CONTROL: max-age=30",
-                    "LOCATION:" + locationUrl,
-                    "ST: " + deviceTypeUrn});
+                    "LOCATION:" + location,
+                    "ST: " + searchTarget},
+                   more);
+}
+
+QByteArray SsdpProtocol::usn(const SsdpDevice &device, const QByteArray &target)
+{
+    return target == device.uuid ? device.uuid : device.uuid + "::" + target;
+}
+
+QList<QByteArray> SsdpProtocol::matchingTargets(const SsdpDevice &device, const QByteArray &searchTarget)
+{
+    if (searchTarget == deviceTypeUrn)
+        return {deviceTypeUrn};
+    if (!device.isStandard())
+        return {};
+    if (searchTarget == allTarget)
+        return {rootDeviceTarget, device.uuid, deviceTypeUrn};
+    if (searchTarget == rootDeviceTarget || searchTarget == device.uuid)
+        return {searchTarget};
+    return {};
+}
+
+QByteArray SsdpProtocol::headerValue(const QByteArray &text, const QByteArray &name)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return QByteArray();
 }
 
 QByteArray SsdpProtocol::mSearchRequest()

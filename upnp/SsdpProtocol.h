@@ -8,6 +8,7 @@
 #include <functional>
 
 class QUdpSocket;
+struct SsdpDevice;
 
 // The SSDP side of the UPnP multicast check: the group, the device type by
 // which instances recognise each other, and the three messages they speak.
@@ -22,9 +23,28 @@ public:
     static const QByteArray deviceTypeUrn;  // deviceTypeName + ":1"
     static const QByteArray locationUrl;    // names the loopback host; no port, no path
 
+    // The messages as older instances send them.
     static QByteArray notifyMessage();
     static QByteArray okResponse();
     static QByteArray mSearchRequest();
+
+    // The same lines first, unchanged but for the location, so that older
+    // instances match them as before; then, for a standard device, the
+    // headers a UPnP control point needs.
+    static QByteArray notifyMessage(const SsdpDevice &device, const QByteArray &location);
+    static QByteArray okResponse(const SsdpDevice &device, const QByteArray &location, const QByteArray &searchTarget);
+
+    static const QByteArray rootDeviceTarget; // "upnp:rootdevice"
+    static const QByteArray allTarget;        // "ssdp:all"
+    // The unique service name of `target` of `device`.
+    static QByteArray usn(const SsdpDevice &device, const QByteArray &target);
+    // The targets of `device` a search for `searchTarget` asks about, one
+    // answer each, in the order they are answered.
+    static QList<QByteArray> matchingTargets(const SsdpDevice &device, const QByteArray &searchTarget);
+
+    // The value of header `name` (any case) in `text`, trimmed; null when
+    // there is no such header. The first line is not a header.
+    static QByteArray headerValue(const QByteArray &text, const QByteArray &name);
 
     // The part of a datagram that is searched: its bytes up to the first
     // zero byte, or all of them.

@@ -29,6 +29,11 @@ void TestCommandLine::parse_data()
     QTest::newRow("serve") << QStringList{"--serve"} << Mode::Serve << QString() << false;
     QTest::newRow("check") << QStringList{"--check", "192.0.2.2"} << Mode::Check << "192.0.2.2" << false;
     QTest::newRow("check=, json") << QStringList{"--check=192.0.2.2", "--json"} << Mode::Check << "192.0.2.2" << true;
+    QTest::newRow("discover") << QStringList{"--discover"} << Mode::Discover << QString() << false;
+    QTest::newRow("discover, json") << QStringList{"--discover", "--json"} << Mode::Discover << QString() << true;
+    QTest::newRow("discover and check") << QStringList{"--discover", "--check", "192.0.2.2"} << Mode::Invalid
+                                        << QString() << false;
+    QTest::newRow("discover and serve") << QStringList{"--serve", "--discover"} << Mode::Invalid << QString() << false;
     QTest::newRow("help") << QStringList{"--help"} << Mode::Help << QString() << false;
     QTest::newRow("-h") << QStringList{"-h"} << Mode::Help << QString() << false;
     QTest::newRow("help-all") << QStringList{"--help-all"} << Mode::Help << QString() << false;
@@ -63,7 +68,7 @@ void TestCommandLine::helpListsTheOptions()
     // Started by its full path, the program calls itself by its file name.
     const CommandLine line = CommandLine::parse({"/usr/bin/DorselDiagnosisTool", "--help"});
     QVERIFY2(line.text.startsWith(QStringLiteral("Usage: DorselDiagnosisTool [options]\n")), qPrintable(line.text));
-    for (const char *option : {"--serve", "--check <address>", "--json", "--help", "--help-all", "--version"})
+    for (const char *option : {"--serve", "--check <address>", "--discover", "--json", "--help", "--help-all", "--version"})
         QVERIFY2(line.text.contains(QLatin1String(option)), option);
     QCOMPARE(CommandLine::parse({"DorselDiagnosisTool", "--help-all"}).text,
              CommandLine::parse({"DorselDiagnosisTool", "--help"}).text);
@@ -83,7 +88,9 @@ void TestCommandLine::badUsage_data()
     QTest::newRow("stray argument") << QStringList{"192.0.2.2"} << "Unexpected argument: 192.0.2.2";
     QTest::newRow("serve and check") << QStringList{"--serve", "--check", "192.0.2.2"}
                                      << "--serve and --check exclude each other.";
-    QTest::newRow("json alone") << QStringList{"--json"} << "--json goes with --check.";
+    QTest::newRow("serve and discover") << QStringList{"--serve", "--discover"}
+                                        << "--serve, --check and --discover exclude each other.";
+    QTest::newRow("json alone") << QStringList{"--json"} << "--json goes with --check or --discover.";
 }
 
 void TestCommandLine::badUsage()

@@ -533,7 +533,8 @@ void TestHeadless::servedTestLines()
     QVERIFY(serve);
     QByteArray out;
     QVERIFY(waitForServedLine(*serve, out,
-                              QStringLiteral("Listening on TCP ports 8557, 8558, 9527, 9528 \\(test service\\) and UDP "
+                              QStringLiteral("Listening on TCP ports 8557, 8558, 9527, 9528 \\(test service\\), 8559 \\(device "
+                                             "description\\) and UDP "
                                              "ports 6970 \\(echo\\), 1900 \\(SSDP, group 239\\.255\\.255\\.250\\)"))
                 .hasMatch());
 

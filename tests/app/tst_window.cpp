@@ -140,6 +140,7 @@ void TestWindow::widgetTree_data()
     row("txCurIp", "QLabel", "widget_2");
     row("label_3", "QLabel", "widget_2", QStringLiteral("Remote Device IP:"));
     row("txRemoteIp", "QLineEdit", "widget_2", QStringLiteral("...")); // empty, the mask's dots only
+    row("cbPeersFound", "QComboBox", "widget_2");
     row("btnStart", "QPushButton", "widget_3", QStringLiteral("Start"));
     row("aniTesting", "QLabel", "centralWidget");
     row("widget_4", "QWidget", "centralWidget");
@@ -191,7 +192,7 @@ void TestWindow::layouts_data()
     QTest::newRow("horizontalLayout") << QStringLiteral("horizontalLayout") << 6 << 6 << 11
         << QStringList{"widget_2", "btnStart"};
     QTest::newRow("gridLayout_2") << QStringLiteral("gridLayout_2") << 5 << 5 << 0
-        << QStringList{"label_2", "txCurIp", "label_3", "txRemoteIp"};
+        << QStringList{"label_2", "txCurIp", "<empty>", "label_3", "txRemoteIp", "cbPeersFound"};
     QTest::newRow("verticalLayout") << QStringLiteral("verticalLayout") << 6 << 6 << 20
         << QStringList{"label_4", "widget", "checkDetails"};
     QTest::newRow("gridLayout") << QStringLiteral("gridLayout") << 0 << 2 << 2
@@ -217,8 +218,10 @@ void TestWindow::layouts()
         // Row by row, label on the left.
         QStringList byPosition;
         for (int row = 0; row < grid->rowCount(); ++row) {
-            for (int column = 0; column < grid->columnCount(); ++column)
-                byPosition.append(grid->itemAtPosition(row, column)->widget()->objectName());
+            for (int column = 0; column < grid->columnCount(); ++column) {
+                QLayoutItem *item = grid->itemAtPosition(row, column);
+                byPosition.append(item ? item->widget()->objectName() : QStringLiteral("<empty>"));
+            }
         }
         QCOMPARE(byPosition, items);
     } else {

@@ -29,6 +29,42 @@ const QByteArray mSearch = "M-SEARCH * HTTP/1.1\r\n"
                            "MX: 3\r\n"
                            "\r\n";
 const QHostAddress group(QStringLiteral("239.255.255.250"));
+
+SsdpDevice standardDevice()
+{
+    SsdpDevice device;
+    device.uuid = "uuid:b1d03ad7-e592-5ac2-b19f-9267587d04b5";
+    device.server = "Linux/6.1.0 UPnP/1.1 DorselDiagnosisTool/2.3.0";
+    device.version = "2.3.0";
+    device.hostName = QStringLiteral("peer-host");
+    device.descriptionPort = 8559;
+    device.bootId = 7;
+    return device;
+}
+
+const QByteArray standardOkResponse =
+    "HTTP/1.1 200 OK\r\n"
+    "CACHE-CONTROL: max-age=30\r\n"
+    "LOCATION:http://192.0.2.2:8559/description.xml\r\n"
+    "ST: urn:dorsel-diagnosis-invalid:device:DorselReachability:1\r\n"
+    "EXT:\r\n"
+    "SERVER: Linux/6.1.0 UPnP/1.1 DorselDiagnosisTool/2.3.0\r\n"
+    "USN: uuid:b1d03ad7-e592-5ac2-b19f-9267587d04b5::urn:dorsel-diagnosis-invalid:device:DorselReachability:1\r\n"
+    "BOOTID.UPNP.ORG: 7\r\n"
+    "CONFIGID.UPNP.ORG: 1\r\n"
+    "\r\n";
+const QByteArray standardNotify =
+    "NOTIFY * HTTP/1.1\r\n"
+    "HOST: 239.255.255.250:1900\r\n"
+    "CACHE-CONTROL: max-age=30\r\n"
+    "LOCATION: http://192.0.2.2:8559/description.xml\r\n"
+    "NT: urn:dorsel-diagnosis-invalid:device:DorselReachability:1\r\n"
+    "NTS: ssdp:alive\r\n"
+    "SERVER: Linux/6.1.0 UPnP/1.1 DorselDiagnosisTool/2.3.0\r\n"
+    "USN: uuid:b1d03ad7-e592-5ac2-b19f-9267587d04b5::urn:dorsel-diagnosis-invalid:device:DorselReachability:1\r\n"
+    "BOOTID.UPNP.ORG: 7\r\n"
+    "CONFIGID.UPNP.ORG: 1\r\n"
+    "\r\n";
 const QString listenerModule = QStringLiteral("SsdpListenerThread");
 const QString searchModule = QStringLiteral("MSearchSender");
 
@@ -122,10 +158,10 @@ void ResultRecorder::record(bool result)
     atMs.append(nowMs());
 }
 
-UpnpInstance::UpnpInstance(NetLab &lab, int host)
+UpnpInstance::UpnpInstance(NetLab &lab, int host, const SsdpDevice &device)
 {
     NetLab::Scope inside(lab, host);
-    listener = new SsdpListenerThread;
+    listener = new SsdpListenerThread(device);
     listener->start();
     search = new MSearchSender;
     QObject::connect(listener, &SsdpListenerThread::ssdpRecieveResult, &notifyResults, &ResultRecorder::record,

@@ -2,6 +2,7 @@
 #define SSDPTESTKIT_H
 
 #include "harness/NetLab.h"
+#include "upnp/SsdpDevice.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -21,6 +22,11 @@ extern const QByteArray notify;
 extern const QByteArray okResponse;
 extern const QByteArray mSearch;
 extern const QHostAddress group;
+// A standard device as one on host 1 (192.0.2.2) of a lab, and the 200 OK
+// for our device type and the NOTIFY it sends there.
+SsdpDevice standardDevice();
+extern const QByteArray standardOkResponse;
+extern const QByteArray standardNotify;
 const quint16 ssdpPort = 1900;
 // The first ports of the searcher's and of the NOTIFY sender's sockets, and
 // the port scripted peers send from.
@@ -94,7 +100,8 @@ public slots:
 class UpnpInstance
 {
 public:
-    UpnpInstance(NetLab &lab, int host);
+    // An older instance unless `device` is a standard one.
+    UpnpInstance(NetLab &lab, int host, const SsdpDevice &device = SsdpDevice());
     ~UpnpInstance();
 
     SsdpListenerThread *listener;

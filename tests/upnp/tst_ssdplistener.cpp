@@ -3,6 +3,7 @@
 #include "common/LogThrottle.h"
 #include "harness/LogCapture.h"
 #include "upnp/SsdpListenerThread.h"
+#include "upnp/SsdpProtocol.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -27,6 +28,9 @@ private slots:
     void stopListenReturnsPromptly();
     void mSearchBurstIsLoggedBoundedly();
     void offSubnetSearchGetsNoAnswer();
+    void standardSearchesAnswered_data();
+    void standardSearchesAnswered();
+    void notifiesNotedOncePerInstance();
 };
 
 void TestSsdpListener::datagramsOnTheGroup_data()
@@ -292,6 +296,83 @@ void TestSsdpListener::offSubnetSearchGetsNoAnswer()
     QVERIFY(near.listenOn(lab, 0, peerPort + 1));
     QCOMPARE(near.send(mSearch, group, ssdpPort), qint64(mSearch.size()));
     QTRY_COMPARE_WITH_TIMEOUT(near.received().size(), 1, 2000);
+}
+
+void TestSsdpListener::standardSearchesAnswered_data()
+{
+    QTest::addColumn<QByteArray>("searchTarget");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QByteArrayList>("answeredTargets");
+    QTest::addColumn<bool>("burst");
+    const QByteArray uuid = "uuid:b1d03ad7-e592-5ac2-b19f-9267587d04b5";
+    QTest::newRow("all") << QByteArray("ssdp:all") << 1 << QByteArrayList{"upnp:rootdevice", uuid, urn} << false;
+    QTest::newRow("all, twice at once: one source's budget") << QByteArray("ssdp:all") << 2
+                                                             << QByteArrayList{"upnp:rootdevice", uuid, urn} << false;
+    QTest::newRow("root devices") << QByteArray("upnp:rootdevice") << 1 << QByteArrayList{"upnp:rootdevice"} << false;
+    QTest::newRow("our uuid") << uuid << 1 << QByteArrayList{uuid} << false;
+    QTest::newRow("another uuid") << QByteArray("uuid:00000000-0000-5000-8000-000000000000") << 1 << QByteArrayList{}
+                                  << false;
+    QTest::newRow("our device type") << urn << 1 << QByteArrayList{urn} << true;
+}
+
+// A standard instance on host 1 answers a control point's search on host 0
+// once per matching target, each answer with its own USN and the location
+// of its description; only a search for our device type starts a burst.
+void TestSsdpListener::standardSearchesAnswered()
+{
+    QFETCH(QByteArray, searchTarget);
+    QFETCH(int, times);
+    QFETCH(QByteArrayList, answeredTargets);
+    QFETCH(bool, burst);
+
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    UpnpInstance instance(lab, 1, standardDevice());
+    DatagramRecorder observer;
+    DatagramRecorder controlPoint;
+    QVERIFY(observer.listenOnGroup(lab, 0));
+    QVERIFY(controlPoint.listenOn(lab, 0, peerPort));
+
+    const QByteArray search = "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\n"
+                              "MX: 1\r\nST: " + searchTarget + "\r\n\r\n";
+    for (int i = 0; i < times; ++i)
+        QCOMPARE(controlPoint.send(search, group, ssdpPort), qint64(search.size()));
+    QTest::qWait(1500);
+
+    QByteArrayList targets;
+    for (const Received &answer : controlPoint.received("HTTP/1.1 200 OK\r\n")) {
+        const QByteArray target = SsdpProtocol::headerValue(answer.data, "ST");
+        targets.append(target);
+        QCOMPARE(SsdpProtocol::headerValue(answer.data, "USN"),
+                 target.startsWith("uuid:") ? target : "uuid:b1d03ad7-e592-5ac2-b19f-9267587d04b5::" + target);
+        QCOMPARE(SsdpProtocol::headerValue(answer.data, "LOCATION"), QByteArray("http://192.0.2.2:8559/description.xml"));
+        QVERIFY(answer.data.contains("\r\nEXT:\r\n"));
+    }
+    QCOMPARE(targets, answeredTargets);
+    if (burst)
+        QCOMPARE(controlPoint.received().first().data, standardOkResponse);
+    QTRY_COMPARE_WITH_TIMEOUT(!observer.received(standardNotify, QHostAddress(lab.address(1))).isEmpty(), burst, 1500);
+}
+
+// A NOTIFY of another instance on this machine's link is told with its
+// location, once however many come within a few seconds.
+void TestSsdpListener::notifiesNotedOncePerInstance()
+{
+    NetLab lab(2);
+    NETLAB_VERIFY(lab);
+    UpnpInstance instance(lab, 1);
+    QSignalSpy noted(instance.listener, &SsdpListenerThread::instanceNotified);
+    DatagramRecorder peer;
+    QVERIFY(peer.listenOn(lab, 0, peerPort));
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(peer.send(standardNotify, group, ssdpPort), qint64(standardNotify.size()));
+        QTest::qWait(200);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(noted.size(), 1, 2000);
+    QTest::qWait(500);
+    QCOMPARE(noted.size(), 1);
+    QCOMPARE(noted.first().at(0).value<QHostAddress>(), QHostAddress(lab.address(0)));
+    QCOMPARE(noted.first().at(1).toByteArray(), QByteArray("http://192.0.2.2:8559/description.xml"));
 }
 
 QTEST_GUILESS_MAIN(TestSsdpListener)

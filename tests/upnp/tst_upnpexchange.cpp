@@ -17,6 +17,7 @@ class TestUpnpExchange : public QObject
     Q_OBJECT
 
 private slots:
+    void exchangeIsWellFormedSsdp_data();
     void exchangeIsWellFormedSsdp();
     void hostOnTwoLinksUsesBoth();
 };
@@ -89,11 +90,31 @@ private:
 };
 }
 
-// Host 0 tests host 1. A capture on their link decodes the M-SEARCH, the
-// 200 OK and the NOTIFY as SSDP, with exactly our bytes and nothing
-// malformed.
+void TestUpnpExchange::exchangeIsWellFormedSsdp_data()
+{
+    QTest::addColumn<bool>("testerStandard");
+    QTest::addColumn<bool>("peerStandard");
+    QTest::newRow("older instances") << false << false;
+    QTest::newRow("older tester, standard peer") << false << true;
+    QTest::newRow("standard tester, older peer") << true << false;
+}
+
+// Host 0 tests host 1, each an older instance (only the lines instances
+// match each other by) or a standard one (more headers after them): the
+// check passes either way. A capture on their link decodes the M-SEARCH,
+// the 200 OK and the NOTIFY as SSDP, with exactly the peer's bytes and
+// nothing malformed.
 void TestUpnpExchange::exchangeIsWellFormedSsdp()
 {
+    QFETCH(bool, testerStandard);
+    QFETCH(bool, peerStandard);
+    SsdpDevice testerDevice;
+    if (testerStandard) {
+        testerDevice = standardDevice();
+        testerDevice.uuid = "uuid:00000000-0000-5000-8000-000000000001";
+    }
+    const QByteArray okResponse = peerStandard ? standardOkResponse : SsdpTestKit::okResponse;
+    const QByteArray notify = peerStandard ? standardNotify : SsdpTestKit::notify;
     NetLab lab(2);
     NETLAB_VERIFY(lab);
     Capture capture(lab.bridgeName(0));
@@ -105,8 +126,8 @@ void TestUpnpExchange::exchangeIsWellFormedSsdp()
     QTRY_VERIFY2_WITH_TIMEOUT((prober.send(probe, group, ssdpPort), capture.sawPayload(probe)),
                               capture.errors().constData(), 20000);
 
-    UpnpInstance tester(lab, 0);
-    UpnpInstance peer(lab, 1);
+    UpnpInstance tester(lab, 0, testerDevice);
+    UpnpInstance peer(lab, 1, peerStandard ? standardDevice() : SsdpDevice());
     tester.search->startTestSearch(QHostAddress(lab.address(1)));
     tester.listener->startWaitNotify(30, QHostAddress(lab.address(1)));
     QTRY_COMPARE_WITH_TIMEOUT(tester.searchResults.results, QList<bool>{true}, 5000);

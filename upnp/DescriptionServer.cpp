@@ -1,0 +1,107 @@
+#include "DescriptionServer.h"
+
+#include "common/ModuleLog.h"
+#include "upnp/SsdpDevice.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
+
+QByteArray response(const QByteArray &status, const QByteArray &contentType, const QByteArray &body,
+                    const QByteArray &extra = QByteArray())
+{
+    return "HTTP/1.1 " + status + "\r\n"
+           "Content-Type: " + contentType + "\r\n"
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+           + extra +
+           "Connection: close\r\n"
+           "\r\n" + body;
+}
+
+QByteArray plain(const QByteArray &status, const QByteArray &extra = QByteArray())
+{
+    return response(status, "text/plain", status + "\n", extra);
+}
+}
+
+DescriptionServer::DescriptionServer(const QByteArray &document)
+    : document(document)
+    , limits(maxConnectionsPerSource, maxConnections)
+    , refusedLines(ModuleLogs::ssdpListenerThread, QStringLiteral("Refuse description request from "))
+    , server(new QTcpServer(this))
+{
+    connect(server, &QTcpServer::newConnection, this, &DescriptionServer::accept);
+    connect(server, &QTcpServer::acceptError, server,
+            [this] { QTimer::singleShot(1000, server, &QTcpServer::resumeAccepting); });
+}
+
+DescriptionServer::~DescriptionServer()
+{
+    server->close();
+}
+
+bool DescriptionServer::listen(quint16 port)
+{
+    subnets.open();
+    return server->listen(QHostAddress::AnyIPv4, port);
+}
+
+quint16 DescriptionServer::port() const
+{
+    return server->serverPort();
+}
+
+QByteArray DescriptionServer::answer(const QByteArray &requestHead, const QByteArray &document)
+{
+    const QList<QByteArray> requestLine = requestHead.left(requestHead.indexOf("\r\n")).split(' ');
+    if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1."))
+        return plain("400 Bad Request");
+    if (requestLine.at(0) != "GET")
+        return plain("405 Method Not Allowed", "Allow: GET\r\n");
+    if (requestLine.at(1) != SsdpDevice::descriptionPath)
+        return plain("404 Not Found");
+    return response("200 OK", "text/xml; charset=\"utf-8\"", document);
+}
+
+void DescriptionServer::accept()
+{
+    while (QTcpSocket *connection = server->nextPendingConnection()) {
+        const QHostAddress peer = connection->peerAddress();
+        if (peer.isNull() || !subnets.contains(peer) || !limits.admit(connection, peer.toIPv4Address())) {
+            refusedLines.major(QStringLiteral("Refuse description request from ") + peer.toString());
+            connection->abort();
+            connection->deleteLater();
+            continue;
+        }
+        connect(connection, &QTcpSocket::readyRead, this, [this, connection] { read(connection); });
+        connect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
+        // The whole request, however slowly it comes, within readMs.
+        QTimer::singleShot(readMs, connection, [connection] {
+            connection->abort();
+            connection->deleteLater();
+        });
+    }
+}
+
+void DescriptionServer::read(QTcpSocket *connection)
+{
+    // The request stays in the socket's buffer until its head is whole.
+    const QByteArray pending = connection->peek(maxRequestBytes + 1);
+    const int end = pending.indexOf(headEnd);
+    QByteArray reply;
+    if (end >= 0 && end + headEnd.size() <= maxRequestBytes)
+        reply = answer(pending.left(end + headEnd.size()), document);
+    else if (pending.size() > maxRequestBytes)
+        reply = plain("431 Request Header Fields Too Large");
+    else
+        return;
+    // One answer a connection; whatever follows is not read.
+    disconnect(connection, &QTcpSocket::readyRead, this, nullptr);
+    connection->skip(connection->bytesAvailable());
+    connection->write(reply);
+    connection->disconnectFromHost();
+}
