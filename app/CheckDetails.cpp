@@ -83,20 +83,21 @@ QString CheckDetails::latencyText(const CheckReport &report)
 }
 
 namespace {
-// "-61 dBm on 5 GHz channel 36, receiving at 866.7 Mbit/s"
+// "at -61 dBm on 5 GHz channel 36, receiving at 866.7 Mbit/s"
 QString radioText(const WifiFacts &f)
 {
     if (!f.connected)
-        return f.radio ? CheckDetails::tr("not connected over Wi-Fi") : CheckDetails::tr("no Wi-Fi radio");
+        return f.radio ? CheckDetails::tr("is not connected over Wi-Fi") : CheckDetails::tr("has no Wi-Fi radio");
     QStringList parts;
     if (f.signalDbm)
-        parts << CheckDetails::tr("%1 dBm").arg(*f.signalDbm);
+        parts << CheckDetails::tr("at %1 dBm").arg(*f.signalDbm);
     if (!f.band().empty())
         parts << CheckDetails::tr("on %1 channel %2").arg(QString::fromStdString(f.band())).arg(f.channel());
     QString text = parts.join(QLatin1Char(' '));
     if (f.receive.known())
-        text += CheckDetails::tr(", receiving at %1 Mbit/s").arg(*f.receive.mbitPerSec, 0, 'f', 1);
-    return text.isEmpty() ? CheckDetails::tr("connected over Wi-Fi") : text;
+        text += (text.isEmpty() ? QString() : QStringLiteral(", "))
+                + CheckDetails::tr("receiving at %1 Mbit/s").arg(*f.receive.mbitPerSec, 0, 'f', 1);
+    return text.isEmpty() ? CheckDetails::tr("is connected over Wi-Fi") : text;
 }
 }
 
@@ -107,7 +108,7 @@ QString CheckDetails::wifiText(const CheckReport &report)
     if (peer.answer == PeerFacts::Answer::Offered)
         text += tr("; the peer %1").arg(radioText(peer.wifi));
     else if (peer.answer != PeerFacts::Answer::NotAsked)
-        text += tr("; the peer's facts: %1").arg(PeerFacts::answerName(peer.answer));
+        text += tr("; the peer's Wi-Fi: %1").arg(PeerFacts::answerName(peer.answer));
     return text;
 }
 

@@ -408,6 +408,8 @@ void TestHeadless::windowReportOnShapedLink()
     static const QRegularExpression latencyLine(
         QStringLiteral("^Round trips: idle [0-9.]+ ms, while downloading [0-9]{3} ms$"));
     QVERIFY2(latencyLine.match(roundTrips).hasMatch(), qPrintable(roundTrips));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("txWifi"))->text(),
+             QStringLiteral("Wi-Fi: this machine has no Wi-Fi radio; the peer has no Wi-Fi radio"));
 
     // The copy is the report file, byte for byte.
     QGuiApplication::clipboard()->clear();
