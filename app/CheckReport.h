@@ -36,6 +36,7 @@ public:
     // its data flowed; filled in beside the report, like the diagnosis.
     LatencyFigures latencyIdle;
     LatencyFigures latencyDownload;
+    LatencyFigures latencyUpload;
 
     Stage upnp;
     Stage ports;
@@ -50,7 +51,11 @@ public:
     bool udpProbed = true;
     // Every TCP port failed for this one cause, which decided the check.
     TcpClients::FailureCause certainCause = TcpClients::FailureCause::None;
+    // Peer → this machine; the stage's outcome and the grade go by it.
     BandwidthResult bandwidth;
+    // This machine → peer, measured after the download when the peer
+    // offers it; a failed upload fails the stage too.
+    BandwidthResult upload;
     // The program was asked to end during the check: the stage it was in
     // and those after it are Stopped.
     bool interrupted = false;
@@ -92,6 +97,11 @@ public:
     static QString secondsText(qint64 durationMs);
     static QString outcomeName(Outcome outcome);
     static QString measurementName(BandwidthResult::Outcome outcome);
+    // The two directions, as a person reads them.
+    static QString downloadLabel();
+    static QString uploadLabel();
+    // "63.1 Mbit/s", or what became of the measurement ("not offered").
+    static QString resultText(const BandwidthResult &result);
     // "refused", "unreachable"; empty for None.
     static QString causeName(TcpClients::FailureCause cause);
 

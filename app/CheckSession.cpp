@@ -8,6 +8,16 @@ namespace {
 const char *const unlistenedPortLine = "Can not listen TCP port:";
 }
 
+namespace {
+// Idle while the other stages run, then under the measurement's load: few
+// enough that, with the port probe's one a second, the peer's echo answers
+// every one (it answers a source about five times a second) and its log
+// stays small.
+const int idleProbesPerSecond = 3;
+const int idleProbes = 20;
+const int loadedProbesPerSecond = 3;
+}
+
 CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
     : QObject(parent)
     , folder(reportFolder)
@@ -19,6 +29,10 @@ CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
     connect(&services, &ProgramServices::testServed, this, &CheckSession::testServed);
     connect(&checks, &CheckSequence::finished, this, &CheckSession::reportCheck);
     connect(&checks, &CheckSequence::stageStarted, this, &CheckSession::noteStage);
+    connect(&checks, &CheckSequence::uploadStarted, this, [this] {
+        latencyDownload = latency.figures();
+        latency.start(checks.result().peer, loadedProbesPerSecond);
+    });
 }
 
 QStringList CheckSession::listeningFailures() const
@@ -49,15 +63,6 @@ void CheckSession::renewForNetwork(const QStringList &addresses)
     emit networkChanged(addresses);
 }
 
-namespace {
-// Idle while the other stages run, then under the measurement's load: few
-// enough that, with the port probe's one a second, the peer's echo answers
-// every one (it answers a source about five times a second) and its log
-// stays small.
-const int idleProbesPerSecond = 3;
-const int idleProbes = 20;
-const int loadedProbesPerSecond = 3;
-}
 
 void CheckSession::noteStage(CheckSequence::Stage stage)
 {
@@ -67,6 +72,7 @@ void CheckSession::noteStage(CheckSequence::Stage stage)
         latency.start(checks.result().peer, idleProbesPerSecond, idleProbes);
     } else if (stage == CheckSequence::Stage::Bandwidth) {
         latencyIdle = latency.figures();
+        latencyDownload = LatencyFigures();
         latency.start(checks.result().peer, loadedProbesPerSecond);
     }
 }
@@ -78,7 +84,10 @@ void CheckSession::reportCheck()
     CheckReport report = CheckReport::compose(checks.result(), host);
     const bool loaded = report.bandwidthStage.outcome != CheckReport::Outcome::NotRun;
     report.latencyIdle = loaded ? latencyIdle : latency.figures();
-    report.latencyDownload = loaded ? latency.figures() : LatencyFigures();
+    // The probe's current phase is the download's until the upload began.
+    const bool uploaded = loaded && latencyDownload.sent > 0;
+    report.latencyDownload = !loaded ? LatencyFigures() : uploaded ? latencyDownload : latency.figures();
+    report.latencyUpload = uploaded ? latency.figures() : LatencyFigures();
     latency.stop();
     report.diagnosis = Diagnosis::explain(report);
     report.findingIds = Diagnosis::findings(report);

@@ -71,9 +71,10 @@ private:
     // The radio as the running check found it when it began.
     WifiFacts wifiAtStart;
     // Round trips through the peer's echo: idle until the measurement
-    // begins, then under its load.
+    // begins, then under the download's load, then under the upload's.
     LatencyProbe latency;
     LatencyFigures latencyIdle;
+    LatencyFigures latencyDownload;
 };
 
 #endif

@@ -62,6 +62,11 @@ ServedTest ServedTest::udpBandwidth(const QString &peer, UdpBandwidthServer::End
     return ServedTest{peer, Kind::UdpBandwidth, outcomeOf(ending), 0, 0, durationMs};
 }
 
+ServedTest ServedTest::udpUpload(const QString &peer, UdpBandwidthServer::Ending ending, qint64 durationMs)
+{
+    return ServedTest{peer, Kind::UdpUpload, outcomeOf(ending), 0, 0, durationMs};
+}
+
 QString ServedTest::subject() const
 {
     switch (kind) {
@@ -71,6 +76,8 @@ QString ServedTest::subject() const
         return QStringLiteral("%1 UDP echo on port %2").arg(peer).arg(port);
     case Kind::TcpBandwidth:
         return peer + QStringLiteral(" TCP bandwidth test");
+    case Kind::UdpUpload:
+        return peer + QStringLiteral(" UDP upload test");
     case Kind::UdpBandwidth:
         break;
     }
@@ -93,6 +100,10 @@ QString ServedTest::outcomeText() const
     case Outcome::StoppedByPeer:
         return QStringLiteral("stopped by the peer after %1 s").arg(seconds(durationMs));
     case Outcome::PeerSilent:
+        if (kind == Kind::UdpUpload)
+            return QStringLiteral("ended after %1 s: no data from the peer for %2 s")
+                .arg(seconds(durationMs))
+                .arg(UdpUploadReceiver::silenceMs / 1000);
         return QStringLiteral("ended after %1 s: no report from the peer for %2 s")
             .arg(seconds(durationMs))
             .arg(UdpBandwidthServer::commandTimeoutMs / 1000);

@@ -83,6 +83,7 @@ void SendUdpThread::run()
             else
                 ++sequence;
         }
+        sentSoFar.store(sequence, std::memory_order_relaxed);
         if (failures > 0)
             ModuleLogs::udpBandwidthServer.major(QStringLiteral("writeDatagram failed! count:") + QString::number(failures));
 

@@ -32,6 +32,11 @@ TcpServers::TcpServers()
     connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::stopSendingData);
     connect(&bandwidthSender, &BandwidthSender::testEnded, this, &TcpServers::tcpBandwidthTestEnded);
     connect(&udpBandwidthServer, &UdpBandwidthServer::testEnded, this, &TcpServers::udpBandwidthTestEnded);
+    connect(&udpUploadReceiver, &UdpUploadReceiver::testEnded, this, &TcpServers::udpUploadTestEnded);
+    connect(&udpUploadReceiver, &UdpUploadReceiver::testEnded, this, [this](const QString &, UdpBandwidthServer::Ending ending) {
+        if (ending != UdpBandwidthServer::Ending::Busy)
+            emit stopSendingData();
+    });
 }
 
 TcpServers::~TcpServers()
@@ -115,6 +120,10 @@ void TcpServers::receiveClientReqst()
         stopIdleClose(connection);
         handOverToUdpBandwidthServer(connection, request.argument);
         break;
+    case RequestKind::UdpUploadTest:
+        stopIdleClose(connection);
+        handOverToUdpUploadReceiver(connection);
+        break;
     case RequestKind::Unknown:
         armIdleClose(connection);
         unknownCommandLines.major(QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));
@@ -174,6 +183,8 @@ TcpServers::RequestKind TcpServers::requestKind(const QByteArray &read, ServiceP
         return RequestKind::TcpBandwidthTest;
     if (request->word == ServiceProtocol::startUdpBandwidthTest)
         return RequestKind::UdpBandwidthTest;
+    if (request->word == ServiceProtocol::startUdpUploadTest)
+        return RequestKind::UdpUploadTest;
     return RequestKind::Unknown;
 }
 
@@ -185,15 +196,33 @@ void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPor
     const QString ip = connection->peerAddress().toString();
     if (!udpBandwidthServer.startTest(connection, udpPort)) {
         handOverRefusedLines.major(QStringLiteral("Start UDP bandwidth test with ") + ip + QStringLiteral(" failed, last test not finished!"));
-        // Never parsed again, but drained: unread data would pile up in the
-        // socket's buffer for as long as the peer goes on sending.
-        connect(connection, &QTcpSocket::readyRead, connection,
-                [connection] { connection->skip(connection->bytesAvailable()); });
-        armIdleClose(connection);
+        drainRefused(connection);
         return;
     }
     // The UDP bandwidth server owns and releases it from now on.
     disconnect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
     emit startSendingData(ip);
+}
+
+void TcpServers::handOverToUdpUploadReceiver(QTcpSocket *connection)
+{
+    disconnect(connection, &QTcpSocket::readyRead, this, &TcpServers::receiveClientReqst);
+    const QString ip = connection->peerAddress().toString();
+    if (!udpUploadReceiver.startTest(connection)) {
+        handOverRefusedLines.major(QStringLiteral("Start UDP upload test with ") + ip + QStringLiteral(" failed"));
+        drainRefused(connection);
+        return;
+    }
+    disconnect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
+    emit startSendingData(ip);
+}
+
+void TcpServers::drainRefused(QTcpSocket *connection)
+{
+    // Never parsed again, but drained: unread data would pile up in the
+    // socket's buffer for as long as the peer goes on sending.
+    connect(connection, &QTcpSocket::readyRead, connection,
+            [connection] { connection->skip(connection->bytesAvailable()); });
+    armIdleClose(connection);
 }
 

@@ -3,6 +3,7 @@
 
 #include "bandwidth/BandwidthSender.h"
 #include "bandwidth/UdpBandwidthServer.h"
+#include "bandwidth/UdpUploadReceiver.h"
 #include "common/LogThrottle.h"
 #include "wire/ServiceProtocol.h"
 
@@ -18,7 +19,7 @@ class QTcpSocket;
 // The TCP test service every instance runs: greets each connection on the
 // four test ports and serves one request per read, either a TCP bandwidth
 // test (its BandwidthSender) or the hand-over of the connection to its UDP
-// bandwidth server. It holds at most maxConnectionsPerSource connections
+// bandwidth server or its upload receiver. It holds at most maxConnectionsPerSource connections
 // of one address and maxConnections in all, so that one host cannot take
 // it from the others, and closes a connection that has asked for no test
 // idleMs after its greeting or its last read.
@@ -44,7 +45,7 @@ public:
 
     // What one read from a client asks for; `request` holds its word and
     // argument as sent.
-    enum class RequestKind { NoRequest, TcpBandwidthTest, UdpBandwidthTest, Unknown };
+    enum class RequestKind { NoRequest, TcpBandwidthTest, UdpBandwidthTest, UdpUploadTest, Unknown };
     static RequestKind requestKind(const QByteArray &read, ServiceProtocol::Request *request);
 
 signals:
@@ -56,6 +57,7 @@ signals:
     // away (see BandwidthSender and UdpBandwidthServer).
     void tcpBandwidthTestEnded(QString peer, BandwidthSender::Ending ending, qint64 bytesSent, qint64 durationMs);
     void udpBandwidthTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs);
+    void udpUploadTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs);
 
 private slots:
     void receiveConnection();
@@ -63,6 +65,9 @@ private slots:
 
 private:
     void handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPort);
+    void handOverToUdpUploadReceiver(QTcpSocket *connection);
+    // A connection whose hand-over was refused: drained until it idles out.
+    void drainRefused(QTcpSocket *connection);
     // Counts the connection until it is destroyed; false (and nothing
     // counted) when its source or the service is at its limit.
     bool admit(QTcpSocket *connection, quint32 source);
@@ -78,6 +83,7 @@ private:
     QList<QTcpServer *> servers;
     BandwidthSender bandwidthSender;
     UdpBandwidthServer udpBandwidthServer;
+    UdpUploadReceiver udpUploadReceiver;
 
     // Lines a peer triggers at will.
     LogThrottle greetingLines;

@@ -10,6 +10,8 @@ const QByteArray ServiceProtocol::currentUdpBandwidth = QByteArrayLiteral("Curre
 const QByteArray ServiceProtocol::stopUdpBandwidthTest = QByteArrayLiteral("Stop UDP bandwidth test");
 const QByteArray ServiceProtocol::bandwidthTesting = QByteArrayLiteral("Bandwidth Testing");
 const QByteArray ServiceProtocol::testComplete = QByteArrayLiteral("Test complete");
+const QByteArray ServiceProtocol::startUdpUploadTest = QByteArrayLiteral("Start UDP upload test");
+const QByteArray ServiceProtocol::udpUploadPort = QByteArrayLiteral("UDP upload port");
 
 namespace {
 const int argumentSize = 4;
@@ -36,6 +38,17 @@ bool ServiceProtocol::decode(const QByteArray &data, Request *request)
     request->argument = 0;
     if (data.size() - zero - 1 >= argumentSize)
         request->argument = qFromBigEndian<qint32>(data.constData() + zero + 1);
+    return true;
+}
+
+bool ServiceProtocol::takeMessage(QByteArray *stream, Request *request)
+{
+    const qsizetype zero = stream->indexOf('\0');
+    if (zero < 0 || stream->size() - zero - 1 < argumentSize)
+        return false;
+    const qsizetype length = zero + 1 + argumentSize;
+    decode(stream->left(length), request);
+    stream->remove(0, length);
     return true;
 }
 

@@ -22,6 +22,13 @@ public:
     // ends the test with the byte count sent.
     static const QByteArray bandwidthTesting;      // "Bandwidth Testing"
     static const QByteArray testComplete;          // "Test complete"
+    // The upload test, this program's own extension: the checker asks with
+    // the first word (argument 0) and the peer answers with the second,
+    // naming the UDP port it receives on; then the peer reports each second
+    // with currentUdpBandwidth and the checker ends with
+    // stopUdpBandwidthTest. A peer without it answers nothing.
+    static const QByteArray startUdpUploadTest;    // "Start UDP upload test"
+    static const QByteArray udpUploadPort;         // "UDP upload port"
 
     struct Request {
         QByteArray word;
@@ -36,6 +43,11 @@ public:
     // Parses one read. False when it holds no 0x00 byte. The argument comes
     // from the (at most) four bytes after the 0x00; fewer than four give 0.
     static bool decode(const QByteArray &data, Request *request);
+
+    // Takes the first whole message (word, 0x00, four argument bytes) off
+    // the front of a stream's bytes; false, with `stream` unchanged, until
+    // one has come whole.
+    static bool takeMessage(QByteArray *stream, Request *request);
 
     // True when the text before the first 0x00 (all of it without one)
     // contains the greeting.
