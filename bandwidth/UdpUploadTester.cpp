@@ -146,7 +146,9 @@ void UdpUploadTester::checkProgress()
 void UdpUploadTester::finish()
 {
     const qint64 elapsed = testClock.elapsed();
-    commandConnection->write(ServiceProtocol::encode(ServiceProtocol::stopUdpBandwidthTest));
+    // With an argument, as every message of this exchange: the peer reads
+    // them whole from the stream.
+    commandConnection->write(ServiceProtocol::encode(ServiceProtocol::stopUdpBandwidthTest, 0));
     commandConnection->flush();
     tearDown();
 
