@@ -65,18 +65,26 @@ namespace {
 const int checkingHost = 0;
 const int peerHost = 1;
 const QString peerAddress = QStringLiteral("192.0.2.2");
-const int wholeCheckMs = 120000;
+// A UPnP wait of up to 30 s, then 40 s each way.
+const int wholeCheckMs = 150000;
 const QString program = QStringLiteral(DORSEL_PROGRAM);
 
 // Shapes what the link delivers to the checking host. Even a healthy link
 // is held to a modest rate: unshaped, each measurement would take a core
 // of a busy test machine for 40 seconds.
-// The link towards the checking host shaped to `rate`, with a queue that
-// holds up to `queue` of data (a deep one by default, as many routers have).
-bool shapeTowardsChecker(NetLab &lab, const QString &rate, const QString &queue = QStringLiteral("400ms"))
+// The link towards `host` shaped to `rate`, with a queue that holds up to
+// `queue` of data (a deep one by default, as many routers have).
+bool shapeTowards(NetLab &lab, int host, const QString &rate, const QString &queue = QStringLiteral("400ms"))
 {
     return lab.runOutside(QStringLiteral("tc qdisc add dev %1 root tbf rate %2 burst 32kbit latency %3")
-                              .arg(lab.legName(checkingHost), rate, queue)) == 0;
+                              .arg(lab.legName(host), rate, queue)) == 0;
+}
+
+// The link towards the checking host shaped to `rate`; the upload toward
+// the peer is held to the same rate.
+bool shapeTowardsChecker(NetLab &lab, const QString &rate, const QString &queue = QStringLiteral("400ms"))
+{
+    return shapeTowards(lab, checkingHost, rate, queue) && shapeTowards(lab, peerHost, rate, queue);
 }
 
 std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab)
@@ -211,7 +219,9 @@ void TestHeadless::cleanup()
 
 void TestHeadless::serveAndCheck()
 {
-    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
+    // Each way its own rate: 20 Mbit/s down, 8 Mbit/s up.
+    QVERIFY(shapeTowards(*lab, checkingHost, QStringLiteral("20mbit")));
+    QVERIFY(shapeTowards(*lab, peerHost, QStringLiteral("8mbit")));
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
@@ -234,6 +244,16 @@ void TestHeadless::serveAndCheck()
     QVERIFY2(samples >= 38 && samples <= 40, qPrintable(QString::number(samples)));
     QVERIFY(figures.value("datagrams").toInteger() > 0);
     QVERIFY(figures.value("datagramsSent").toInteger() >= figures.value("datagrams").toInteger());
+    // Both directions near their own rates (the payload is 97.2 % of the
+    // bytes on the wire), one after the other.
+    const double down = figures.value("bitsPerSecond").toDouble();
+    QVERIFY2(down > 0.93 * 20e6 && down < 1.01 * 20e6, qPrintable(QString::number(down)));
+    const QJsonObject upload = report.value("upload").toObject();
+    QCOMPARE(upload.value("result").toString(), QStringLiteral("measured"));
+    const double up = upload.value("bitsPerSecond").toDouble();
+    QVERIFY2(up > 0.93 * 8e6 && up < 1.01 * 8e6, qPrintable(QString::number(up)));
+    QCOMPARE(upload.value("samplesKiBPerSecond").toArray().size() >= 38, true);
+    QVERIFY(bandwidth.value("durationMs").toInteger() >= 80000);
     // The shaped link's deep queue fills under the measurement: round trips
     // grow from under a millisecond to about 400 ms, which is diagnosed.
     const QJsonArray diagnosis = report.value("diagnosis").toArray();
@@ -243,14 +263,13 @@ void TestHeadless::serveAndCheck()
     // every probe answered on this clean link; no radio in the lab.
     const QJsonObject latency = report.value("latency").toObject();
     qInfo().noquote() << "latency:" << QJsonDocument(latency).toJson(QJsonDocument::Compact);
-    for (const char *phase : {"idle", "download"}) {
+    for (const char *phase : {"idle", "download", "upload"}) {
         const QJsonObject figures = latency.value(QLatin1String(phase)).toObject();
         QVERIFY2(figures.value("sent").toInt() >= 3, phase);
         QCOMPARE(figures.value("received").toInt(), figures.value("sent").toInt());
         QVERIFY(figures.value("minMs").toDouble() <= figures.value("medianMs").toDouble());
         QVERIFY(figures.value("medianMs").toDouble() <= figures.value("maxMs").toDouble());
     }
-    QVERIFY(latency.value("upload").isNull());
     QCOMPARE(report.value("wifi").toObject(), (QJsonObject{{"radio", false}, {"connected", false}}));
 
     // The same report lies beside the checking side's log files.
