@@ -87,7 +87,9 @@ void CheckSession::reportCheck()
     // The probe's current phase is the download's until the upload began.
     const bool uploaded = loaded && latencyDownload.sent > 0;
     report.latencyDownload = !loaded ? LatencyFigures() : uploaded ? latencyDownload : latency.figures();
-    report.latencyUpload = uploaded ? latency.figures() : LatencyFigures();
+    // Round trips while nothing was uploaded (not offered) tell nothing.
+    const bool uploadRan = report.upload.measured() || report.upload.outcome == BandwidthResult::Outcome::Failed;
+    report.latencyUpload = uploaded && uploadRan ? latency.figures() : LatencyFigures();
     latency.stop();
     report.diagnosis = Diagnosis::explain(report);
     report.findingIds = Diagnosis::findings(report);

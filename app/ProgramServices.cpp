@@ -16,6 +16,9 @@ ProgramServices::ProgramServices()
 {
     startListener();
     tcpServers = std::make_unique<TcpServers>();
+    // Tests make an instance stand in for an older peer with this.
+    if (qEnvironmentVariableIsSet("DORSEL_TEST_WITHOUT_UPLOAD"))
+        tcpServers->setUploadOffered(false);
     udpServers = std::make_unique<UdpServers>();
     tcpClients = std::make_unique<TcpClients>();
     udpClients = std::make_unique<UdpClients>();

@@ -121,9 +121,12 @@ void TcpServers::receiveClientReqst()
         handOverToUdpBandwidthServer(connection, request.argument);
         break;
     case RequestKind::UdpUploadTest:
-        stopIdleClose(connection);
-        handOverToUdpUploadReceiver(connection);
-        break;
+        if (uploadOffered) {
+            stopIdleClose(connection);
+            handOverToUdpUploadReceiver(connection);
+            break;
+        }
+        [[fallthrough]];
     case RequestKind::Unknown:
         armIdleClose(connection);
         unknownCommandLines.major(QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));

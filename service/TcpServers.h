@@ -36,6 +36,10 @@ public:
     QList<int> startListen();
     void stopListen();
 
+    // Without the upload test the service answers its request as an older
+    // one does: an unknown command, logged and not answered.
+    void setUploadOffered(bool offered) { uploadOffered = offered; }
+
     // Pause before a server whose accept failed accepts again.
     static constexpr int acceptRetryMs = 1000;
     // A check holds five at once (four probes and a measurement).
@@ -78,6 +82,7 @@ private:
     // end here as they go.
     QHash<quint32, int> connectionsPerSource;
     int connectionCount = 0;
+    bool uploadOffered = true;
     LogThrottle refusedLines;
 
     QList<QTcpServer *> servers;

@@ -38,6 +38,7 @@ private slots:
     void cleanup();
 
     void serveAndCheck();
+    void uploadNotOffered();
     void multicastDroppedAtPeer();
     void multicastDroppedIntoChecker();
     void windowReportOnShapedLink();
@@ -215,6 +216,31 @@ void TestHeadless::init()
 void TestHeadless::cleanup()
 {
     lab.reset();
+}
+
+// A peer without the upload test (as an older one) answers nothing to its
+// request: the check passes with the download alone, and the upload is
+// told as not offered within a couple of seconds.
+void TestHeadless::uploadNotOffered()
+{
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
+    qputenv("DORSEL_TEST_WITHOUT_UPLOAD", "1");
+    const auto peer = servingPeer(*lab);
+    qunsetenv("DORSEL_TEST_WITHOUT_UPLOAD");
+    QVERIFY(peer);
+
+    const CheckRun run = checkFromHost(*lab, {QStringLiteral("--json")});
+    QCOMPARE(run.status, 0);
+    const QJsonObject report = QJsonDocument::fromJson(run.output).object();
+    QCOMPARE(report.value("passed").toBool(), true);
+    QCOMPARE(report.value("upload").toObject(), (QJsonObject{{"result", "not offered"}}));
+    QCOMPARE(report.value("bandwidth").toObject().value("figures").toObject().value("measurement").toString(),
+             QStringLiteral("measured"));
+    const qint64 stageMs = report.value("bandwidth").toObject().value("durationMs").toInteger();
+    QVERIFY2(stageMs < 40000 + 4000, qPrintable(QString::number(stageMs)));
+    QVERIFY(report.value("latency").toObject().value("upload").isNull());
+    QVERIFY(peer->stop());
+    QVERIFY(peer->log().contains("TcpServers : Receive un-handle command:Start UDP upload test"));
 }
 
 void TestHeadless::serveAndCheck()
