@@ -241,6 +241,8 @@ QStringList figureLines(const QString &label, const BandwidthResult &bandwidth)
                  .arg(f.datagramsLost)
                  .arg(f.datagramsExpected)
                  .arg(f.outOfOrder);
+    if (f.jitterMs >= 0)
+        lines << QStringLiteral("    jitter %1 ms").arg(QString::number(f.jitterMs, 'f', 3));
     lines << QStringLiteral("    means: last %1, middle %2, overall %3 Mbit/s")
                  .arg(CheckReport::megabits(f.means.last), CheckReport::megabits(f.means.middle), CheckReport::megabits(f.means.overall));
     QStringList perSecond;
@@ -279,6 +281,7 @@ QJsonObject figuresJson(const BandwidthResult &bandwidth)
         {QStringLiteral("linkLossPercent"), measuredOr(bandwidth.measured(), f.settled.linkLossPercent)},
         {QStringLiteral("probingLossPercent"), measuredOr(bandwidth.measured(), f.settled.probingLossPercent)},
         {QStringLiteral("outOfOrder"), measuredOr(ran, f.outOfOrder)},
+        {QStringLiteral("jitterMs"), measuredOr(ran && f.jitterMs >= 0, f.jitterMs)},
     };
 }
 }

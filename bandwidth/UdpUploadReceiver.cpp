@@ -105,6 +105,9 @@ void UdpUploadReceiver::tick()
     reported = total;
     // The report's field is 32 bits wide; more reads as "more than was sent".
     const qint32 field = qint32(qMin(delta, qint64(std::numeric_limits<qint32>::max())));
+    const qint64 jitterUs = receiveThread->jitterSoFarUs();
+    commandConnection->write(ServiceProtocol::encode(ServiceProtocol::udpUploadJitter,
+                                                     qint32(qMin(jitterUs, qint64(std::numeric_limits<qint32>::max())))));
     commandConnection->write(ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth, field));
 }
 

@@ -36,6 +36,7 @@ void UdpUploadTester::startTest(const QHostAddress &address, quint16 port)
     ticks.clear();
     total = 0;
     sentAtReport = 0;
+    jitterUs = -1;
     lastFigures = BandwidthFigures();
 
     if (!DescriptorHeadroom::available()) {
@@ -71,6 +72,8 @@ void UdpUploadTester::readPeer()
             startSending(quint16(message.argument));
         else if (state == State::Sending && message.word == ServiceProtocol::currentUdpBandwidth)
             takeReport(message.argument);
+        else if (state == State::Sending && message.word == ServiceProtocol::udpUploadJitter)
+            jitterUs = message.argument;
     }
     // A full buffer without a whole message never becomes one.
     if (received.size() >= maxReadBytes)
@@ -164,6 +167,7 @@ void UdpUploadTester::finish()
         f.datagramsReceived += t.received;
     }
     f.datagramsLost = f.datagramsExpected - f.datagramsReceived;
+    f.jitterMs = jitterUs >= 0 ? double(jitterUs) / 1000 : -1;
     if (total < BandwidthUdpTester::minimumBytes) {
         ModuleLogs::udpUploadTester.major(QStringLiteral("UDP upload test failed: too little arrived"));
         emit testFailed();

@@ -80,6 +80,8 @@ private:
     QList<double> samples;
     QList<BandwidthFigures::Tick> ticks;
     qint64 total = 0;
+    // As the peer last reported it; -1 while unknown.
+    qint64 jitterUs = -1;
     BandwidthFigures lastFigures;
 };
 

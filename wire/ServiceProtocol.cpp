@@ -12,6 +12,7 @@ const QByteArray ServiceProtocol::bandwidthTesting = QByteArrayLiteral("Bandwidt
 const QByteArray ServiceProtocol::testComplete = QByteArrayLiteral("Test complete");
 const QByteArray ServiceProtocol::startUdpUploadTest = QByteArrayLiteral("Start UDP upload test");
 const QByteArray ServiceProtocol::udpUploadPort = QByteArrayLiteral("UDP upload port");
+const QByteArray ServiceProtocol::udpUploadJitter = QByteArrayLiteral("UDP upload jitter");
 
 namespace {
 const int argumentSize = 4;

@@ -25,10 +25,13 @@ public:
     // The upload test, this program's own extension: the checker asks with
     // the first word (argument 0) and the peer answers with the second,
     // naming the UDP port it receives on; then the peer reports each second
-    // with currentUdpBandwidth and the checker ends with
-    // stopUdpBandwidthTest. A peer without it answers nothing.
+    // with currentUdpBandwidth (bytes) and udpUploadJitter (the data's
+    // interarrival jitter so far in microseconds, -1 while unknown), and the
+    // checker ends with stopUdpBandwidthTest. A peer without it answers
+    // nothing.
     static const QByteArray startUdpUploadTest;    // "Start UDP upload test"
     static const QByteArray udpUploadPort;         // "UDP upload port"
+    static const QByteArray udpUploadJitter;       // "UDP upload jitter"
 
     struct Request {
         QByteArray word;

@@ -279,6 +279,8 @@ void TestHeadless::serveAndCheck()
     const double up = upload.value("bitsPerSecond").toDouble();
     QVERIFY2(up > 0.93 * 8e6 && up < 1.01 * 8e6, qPrintable(QString::number(up)));
     QCOMPARE(upload.value("samplesKiBPerSecond").toArray().size() >= 38, true);
+    for (const QJsonObject &direction : {figures, upload})
+        QVERIFY(direction.value("jitterMs").isDouble() && direction.value("jitterMs").toDouble() >= 0);
     QVERIFY(bandwidth.value("durationMs").toInteger() >= 80000);
     // The shaped link's deep queue fills under the measurement: round trips
     // grow from under a millisecond to about 400 ms, which is diagnosed.

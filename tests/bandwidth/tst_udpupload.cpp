@@ -102,6 +102,13 @@ void TestUdpUpload::eachDirectionItsOwnRate()
     const BandwidthFigures &f = upload.figures();
     QVERIFY2(f.samples.size() >= 38 && f.samples.size() <= 41, qPrintable(QString::number(f.samples.size())));
     QVERIFY2(f.settled.linkLossPercent < 2, qPrintable(QString::number(f.settled.linkLossPercent)));
+    // Both receivers read the send times: the peer's reported for the
+    // upload, this side's own for the download; a shaped link spaces the
+    // datagrams, far under a 40 ms frame.
+    qInfo("jitter: download %.3f ms, upload %.3f ms", download.figures().jitterMs, f.jitterMs);
+    QVERIFY2(f.jitterMs >= 0 && f.jitterMs < 40, qPrintable(QString::number(f.jitterMs)));
+    QVERIFY2(download.figures().jitterMs >= 0 && download.figures().jitterMs < 40,
+             qPrintable(QString::number(download.figures().jitterMs)));
 
     // The peer ended its side on the stop request, with a served-test line.
     QTRY_VERIFY(capture.contains(QStringLiteral("UdpUploadReceiver"), 4, QStringLiteral("Receive stop UDP upload test")));
