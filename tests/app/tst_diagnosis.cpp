@@ -191,6 +191,27 @@ void TestDiagnosis::findings_data()
     // The datagrams sent above the link's rate are the measurement's own.
     QTest::newRow("fast, loss from probing only") << rate(50 * mbit, 0.3, 300) << L{};
     QTest::newRow("slow, loss from probing only") << rate(2 * mbit, 0.3, 300) << L{"slow-link"};
+    // The upload: blocked, far below the download, or just below it.
+    QTest::newRow("upload blocked") << [] {
+        CheckReport r = rate(50 * mbit, 0);
+        r.upload.outcome = BandwidthResult::Outcome::Failed;
+        return r;
+    }() << L{"upload-data-blocked"};
+    QTest::newRow("upload a quarter of the download") << [] {
+        CheckReport r = rate(80 * mbit, 0);
+        r.upload = BandwidthResult{BandwidthResult::Outcome::Measured, 20 * mbit, {}};
+        return r;
+    }() << L{"asymmetric-link"};
+    QTest::newRow("upload just over a quarter") << [] {
+        CheckReport r = rate(80 * mbit, 0);
+        r.upload = BandwidthResult{BandwidthResult::Outcome::Measured, 20 * mbit + 1, {}};
+        return r;
+    }() << L{};
+    QTest::newRow("upload not offered") << [] {
+        CheckReport r = rate(80 * mbit, 0);
+        r.upload.outcome = BandwidthResult::Outcome::NotOffered;
+        return r;
+    }() << L{};
     QTest::newRow("UPnP and UDP both failing")
         << upnp(false, false, ports({}, udp)) << L{"multicast-blocked", "udp-blocked"};
     // Latency: under load at least 100 ms above idle and four times it.
@@ -246,6 +267,11 @@ void TestDiagnosis::textsNameTheDetails()
     QCOMPARE(narrow.size(), 3);
     QVERIFY2(narrow.at(1).contains(QStringLiteral("poor (-82 dBm)")), qPrintable(narrow.at(1)));
     QVERIFY2(narrow.at(2).contains(QStringLiteral("on 2.4 GHz with a 20 MHz channel")), qPrintable(narrow.at(2)));
+    CheckReport asymmetric = rate(60e6, 0);
+    asymmetric.upload = BandwidthResult{BandwidthResult::Outcome::Measured, 5e6, {}};
+    const QStringList slowUp = Diagnosis::explain(asymmetric);
+    QCOMPARE(slowUp.size(), 1);
+    QVERIFY2(slowUp.first().contains(QStringLiteral("(5 Mbit/s) than it receives (60 Mbit/s)")), qPrintable(slowUp.first()));
 }
 
 QTEST_GUILESS_MAIN(TestDiagnosis)
