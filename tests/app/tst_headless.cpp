@@ -406,11 +406,16 @@ void TestHeadless::windowReportOnShapedLink()
     QVERIFY2(figures.datagramsLost > 0, qPrintable(report.toText()));
     QVERIFY2(figures.settled.linkLossPercent <= 1.0, qPrintable(report.toText()));
     QVERIFY2(report.bandwidth.bitsPerSec > 2.6e6 && report.bandwidth.bitsPerSec < 3.0e6, qPrintable(report.toText()));
+    // The upload, over the same rate the other way, likewise.
+    QCOMPARE(report.upload.outcome, BandwidthResult::Outcome::Measured);
+    QVERIFY2(report.upload.bitsPerSec > 2.6e6 && report.upload.bitsPerSec < 3.0e6, qPrintable(report.toText()));
+    QVERIFY2(report.upload.figures.settled.linkLossPercent <= 2.0, qPrintable(report.toText()));
     QVERIFY(!report.diagnosis.isEmpty());
-    // The round trips under the deep queue's load show beside the figures.
+    // The round trips under the deep queue's load, each way, show beside the
+    // figures.
     const QString roundTrips = window.findChild<QLabel *>(QStringLiteral("txLatency"))->text();
     static const QRegularExpression latencyLine(
-        QStringLiteral("^Round trips: idle [0-9.]+ ms, while downloading [0-9]{3} ms$"));
+        QStringLiteral("^Round trips: idle [0-9.]+ ms, while downloading [0-9]{3} ms, while uploading [0-9]{3} ms$"));
     QVERIFY2(latencyLine.match(roundTrips).hasMatch(), qPrintable(roundTrips));
 
     // The copy is the report file, byte for byte.
