@@ -36,6 +36,9 @@ public:
     // A bandwidth measurement: bandwidthFinished() follows once, Measured
     // or Failed.
     virtual void startBandwidthTest(const QHostAddress &peer, quint16 port) = 0;
+    // A measurement of this machine's sending to the peer: uploadFinished()
+    // follows once, Measured, Failed or NotOffered.
+    virtual void startUploadTest(const QHostAddress &peer, quint16 port) = 0;
 
 signals:
     void mSearchFinished(bool received);
@@ -48,6 +51,7 @@ signals:
                           TcpClients::FailureCause cause);
     void udpProbeFinished(QList<int> successPorts, QList<int> failedPorts);
     void bandwidthFinished(const BandwidthResult &result);
+    void uploadFinished(const BandwidthResult &result);
 };
 
 #endif

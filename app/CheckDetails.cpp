@@ -46,14 +46,26 @@ CheckDetails::CheckDetails(QWidget *parent)
     hide();
 }
 
+namespace {
+QString directionText(const QString &label, const BandwidthResult &b)
+{
+    if (!b.measured())
+        return label + QStringLiteral(": ") + CheckReport::resultText(b);
+    return CheckDetails::tr("%1: %2, %3 % lost on the link, %4 out of order")
+        .arg(label, CheckReport::resultText(b), QString::number(b.figures.settled.linkLossPercent, 'f', 1))
+        .arg(b.figures.outOfOrder);
+}
+}
+
 QString CheckDetails::figuresText(const CheckReport &report)
 {
-    const BandwidthResult &b = report.bandwidth;
-    if (!b.measured())
-        return tr("Bandwidth: %1").arg(CheckReport::measurementName(b.outcome));
-    return tr("Bandwidth: %1 Mbit/s, %2 % lost on the link, %3 out of order")
-        .arg(CheckReport::megabits(b.bitsPerSec), QString::number(b.figures.settled.linkLossPercent, 'f', 1))
-        .arg(b.figures.outOfOrder);
+    if (report.bandwidth.outcome == BandwidthResult::Outcome::NotRun
+        || report.bandwidth.outcome == BandwidthResult::Outcome::NoPort)
+        return tr("Bandwidth: %1").arg(CheckReport::measurementName(report.bandwidth.outcome));
+    QString text = directionText(CheckReport::downloadLabel(), report.bandwidth);
+    if (report.upload.outcome != BandwidthResult::Outcome::NotRun)
+        text += QLatin1Char('\n') + directionText(CheckReport::uploadLabel(), report.upload);
+    return text;
 }
 
 QString CheckDetails::timesText(const CheckReport &report)
@@ -79,6 +91,8 @@ QString CheckDetails::latencyText(const CheckReport &report)
         parts << tr("idle %1").arg(median(report.latencyIdle));
     if (report.latencyDownload.measured())
         parts << tr("while downloading %1").arg(median(report.latencyDownload));
+    if (report.latencyUpload.measured())
+        parts << tr("while uploading %1").arg(median(report.latencyUpload));
     return parts.isEmpty() ? QString() : tr("Round trips: ") + parts.join(QStringLiteral(", "));
 }
 

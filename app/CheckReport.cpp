@@ -92,8 +92,10 @@ CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const
     }
 
     r.bandwidth = result.bandwidth;
+    r.upload = result.upload;
     const bool ran = r.bandwidth.outcome != BandwidthResult::Outcome::NotRun;
-    const Outcome outcome = !ran ? Outcome::NotRun : r.bandwidth.measured() ? Outcome::Passed : Outcome::Failed;
+    const bool passed = r.bandwidth.measured() && r.upload.outcome != BandwidthResult::Outcome::Failed;
+    const Outcome outcome = !ran ? Outcome::NotRun : passed ? Outcome::Passed : Outcome::Failed;
     r.bandwidthStage = Stage{outcome, result.bandwidthStage.durationMs};
 
     r.interrupted = result.interrupted();
@@ -156,10 +158,29 @@ QString CheckReport::measurementName(BandwidthResult::Outcome outcome)
         return QStringLiteral("failed");
     case BandwidthResult::Outcome::Measured:
         return QStringLiteral("measured");
+    case BandwidthResult::Outcome::NotOffered:
+        return QStringLiteral("not offered");
     case BandwidthResult::Outcome::NotRun:
         break;
     }
     return QStringLiteral("not run");
+}
+
+QString CheckReport::downloadLabel()
+{
+    return QStringLiteral("Download: peer → this machine");
+}
+
+QString CheckReport::uploadLabel()
+{
+    return QStringLiteral("Upload: this machine → peer");
+}
+
+QString CheckReport::resultText(const BandwidthResult &result)
+{
+    if (result.measured())
+        return megabits(result.bitsPerSec) + QStringLiteral(" Mbit/s");
+    return measurementName(result.outcome);
 }
 
 QString CheckReport::causeName(TcpClients::FailureCause cause)
@@ -202,9 +223,38 @@ QStringList CheckReport::failedPorts(const QList<int> &tcpFailedPorts, const QLi
     return failed;
 }
 
-// What was not measured is null, never a zero or an empty list that would
-// read as a result.
-QJsonObject CheckReport::toJson() const
+namespace {
+// One direction: its label and result, then, when measured, its figures.
+QStringList figureLines(const QString &label, const BandwidthResult &bandwidth)
+{
+    QStringList lines{QStringLiteral("  ") + label + QStringLiteral(": ") + CheckReport::resultText(bandwidth)};
+    if (!bandwidth.measured())
+        return lines;
+    const BandwidthFigures &f = bandwidth.figures;
+    lines << QStringLiteral("    settled from second %1: median %2, quartiles %3 to %4 Mbit/s")
+                 .arg(f.settled.fromTick + 1)
+                 .arg(CheckReport::megabits(f.settled.median), CheckReport::megabits(f.settled.lowQuartile), CheckReport::megabits(f.settled.highQuartile));
+    lines << QStringLiteral("    loss on the link %1 %, from probing above its rate %2 %")
+                 .arg(QString::number(f.settled.linkLossPercent, 'f', 1),
+                      QString::number(f.settled.probingLossPercent, 'f', 1));
+    lines << QStringLiteral("    loss in all %1 % (%2 of %3 datagrams), %4 out of order")
+                 .arg(QString::number(f.lossPercent(), 'f', 1))
+                 .arg(f.datagramsLost)
+                 .arg(f.datagramsExpected)
+                 .arg(f.outOfOrder);
+    if (f.jitterMs >= 0)
+        lines << QStringLiteral("    jitter %1 ms").arg(QString::number(f.jitterMs, 'f', 3));
+    lines << QStringLiteral("    means: last %1, middle %2, overall %3 Mbit/s")
+                 .arg(CheckReport::megabits(f.means.last), CheckReport::megabits(f.means.middle), CheckReport::megabits(f.means.overall));
+    QStringList perSecond;
+    for (double sample : f.samples)
+        perSecond << CheckReport::megabits(sample * bitsPerKiB);
+    lines << QStringLiteral("    per second (Mbit/s): ") + perSecond.join(QLatin1Char(' '));
+    return lines;
+}
+
+// One direction's figures; what was not measured is null.
+QJsonObject figuresJson(const BandwidthResult &bandwidth)
 {
     const auto measuredOr = [](bool measured, const QJsonValue &value) { return measured ? value : QJsonValue(); };
     const BandwidthFigures &f = bandwidth.figures;
@@ -213,8 +263,8 @@ QJsonObject CheckReport::toJson() const
     QJsonArray samplesJson;
     for (double sample : f.samples)
         samplesJson.append(sample);
-    const QJsonObject bandwidthJson{
-        {QStringLiteral("measurement"), measurementName(bandwidth.outcome)},
+    return QJsonObject{
+        {QStringLiteral("measurement"), CheckReport::measurementName(bandwidth.outcome)},
         {QStringLiteral("bitsPerSecond"), measuredOr(bandwidth.measured(), bandwidth.bitsPerSec)},
         {QStringLiteral("settledBitsPerSecond"), measuredOr(bandwidth.measured(), f.settled.median)},
         {QStringLiteral("settledLowQuartileBitsPerSecond"), measuredOr(bandwidth.measured(), f.settled.lowQuartile)},
@@ -232,7 +282,19 @@ QJsonObject CheckReport::toJson() const
         {QStringLiteral("linkLossPercent"), measuredOr(bandwidth.measured(), f.settled.linkLossPercent)},
         {QStringLiteral("probingLossPercent"), measuredOr(bandwidth.measured(), f.settled.probingLossPercent)},
         {QStringLiteral("outOfOrder"), measuredOr(ran, f.outOfOrder)},
+        {QStringLiteral("jitterMs"), measuredOr(ran && f.jitterMs >= 0, f.jitterMs)},
     };
+}
+}
+
+// What was not measured is null, never a zero or an empty list that would
+// read as a result.
+QJsonObject CheckReport::toJson() const
+{
+    const auto measuredOr = [](bool measured, const QJsonValue &value) { return measured ? value : QJsonValue(); };
+    const QJsonObject bandwidthJson = figuresJson(bandwidth);
+    QJsonObject uploadJson = figuresJson(upload);
+    uploadJson.insert(QStringLiteral("result"), measurementName(upload.outcome));
     // A part of the UPnP stage counts once it ended; a stopped stage knows
     // only what did arrive.
     const bool upnpEnded = upnp.outcome == Outcome::Passed || upnp.outcome == Outcome::Failed;
@@ -268,7 +330,10 @@ QJsonObject CheckReport::toJson() const
         {QStringLiteral("upnp"), upnpJson},
         {QStringLiteral("ports"), portsJson},
         {QStringLiteral("bandwidth"), bandwidthStageJson},
-        {QStringLiteral("latency"), LatencySummary::json(latencyIdle, latencyDownload)},
+        {QStringLiteral("upload"), upload.outcome == BandwidthResult::Outcome::NotOffered
+                                       ? QJsonObject{{QStringLiteral("result"), measurementName(upload.outcome)}}
+                                       : uploadJson},
+        {QStringLiteral("latency"), LatencySummary::json(latencyIdle, latencyDownload, latencyUpload)},
         {QStringLiteral("diagnosis"), findings},
         {QStringLiteral("chart"), measuredOr(!chartFile.isEmpty(), chartFile)},
     };
@@ -304,33 +369,13 @@ QString CheckReport::toText() const
         portDetail += QStringLiteral(", UDP not probed");
     lines << stageLine(QStringLiteral("Ports"), ports, portDetail);
 
-    QString measured;
-    if (bandwidth.measured())
-        measured = megabits(bandwidth.bitsPerSec) + QStringLiteral(" Mbit/s");
-    else if (bandwidth.outcome != BandwidthResult::Outcome::NotRun)
-        measured = measurementName(bandwidth.outcome);
-    lines << stageLine(QStringLiteral("Bandwidth"), bandwidthStage, measured);
-    if (bandwidth.measured()) {
-        const BandwidthFigures &f = bandwidth.figures;
-        lines << QStringLiteral("  settled from second %1: median %2, quartiles %3 to %4 Mbit/s")
-                     .arg(f.settled.fromTick + 1)
-                     .arg(megabits(f.settled.median), megabits(f.settled.lowQuartile), megabits(f.settled.highQuartile));
-        lines << QStringLiteral("  loss on the link %1 %, from probing above its rate %2 %")
-                     .arg(QString::number(f.settled.linkLossPercent, 'f', 1),
-                          QString::number(f.settled.probingLossPercent, 'f', 1));
-        lines << QStringLiteral("  loss in all %1 % (%2 of %3 datagrams), %4 out of order")
-                     .arg(QString::number(f.lossPercent(), 'f', 1))
-                     .arg(f.datagramsLost)
-                     .arg(f.datagramsExpected)
-                     .arg(f.outOfOrder);
-        lines << QStringLiteral("  means: last %1, middle %2, overall %3 Mbit/s")
-                     .arg(megabits(f.means.last), megabits(f.means.middle), megabits(f.means.overall));
-        QStringList perSecond;
-        for (double sample : f.samples)
-            perSecond << megabits(sample * bitsPerKiB);
-        lines << QStringLiteral("  per second (Mbit/s): ") + perSecond.join(QLatin1Char(' '));
-    }
-    lines << LatencySummary::lines(latencyIdle, latencyDownload);
+    lines << stageLine(QStringLiteral("Bandwidth"), bandwidthStage,
+                       bandwidth.outcome == BandwidthResult::Outcome::NotRun ? QString() : resultText(bandwidth));
+    if (bandwidth.outcome != BandwidthResult::Outcome::NotRun)
+        lines << figureLines(downloadLabel(), bandwidth);
+    if (upload.outcome != BandwidthResult::Outcome::NotRun && upload.outcome != BandwidthResult::Outcome::NoPort)
+        lines << figureLines(uploadLabel(), upload);
+    lines << LatencySummary::lines(latencyIdle, latencyDownload, latencyUpload);
     if (!chartFile.isEmpty())
         lines << QStringLiteral("Chart of the measurement: ") + chartFile;
 

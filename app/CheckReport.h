@@ -44,6 +44,8 @@ public:
     PeerFacts peerFacts;
     // The answered probes while the data flowed, for the chart.
     QList<RoundTrip> roundTripsDownload;
+    LatencyFigures latencyUpload;
+    QList<RoundTrip> roundTripsUpload;
 
     Stage upnp;
     Stage ports;
@@ -58,7 +60,11 @@ public:
     bool udpProbed = true;
     // Every TCP port failed for this one cause, which decided the check.
     TcpClients::FailureCause certainCause = TcpClients::FailureCause::None;
+    // Peer → this machine; the stage's outcome and the grade go by it.
     BandwidthResult bandwidth;
+    // This machine → peer, measured after the download when the peer
+    // offers it; a failed upload fails the stage too.
+    BandwidthResult upload;
     // The program was asked to end during the check: the stage it was in
     // and those after it are Stopped.
     bool interrupted = false;
@@ -109,6 +115,11 @@ public:
     static QString secondsText(qint64 durationMs);
     static QString outcomeName(Outcome outcome);
     static QString measurementName(BandwidthResult::Outcome outcome);
+    // The two directions, as a person reads them.
+    static QString downloadLabel();
+    static QString uploadLabel();
+    // "63.1 Mbit/s", or what became of the measurement ("not offered").
+    static QString resultText(const BandwidthResult &result);
     // "refused", "unreachable"; empty for None.
     static QString causeName(TcpClients::FailureCause cause);
 

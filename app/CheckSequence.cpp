@@ -16,6 +16,7 @@ CheckSequence::CheckSequence(CheckComponents &components, QObject *parent)
     connect(&components, &CheckComponents::tcpProbeFinished, this, &CheckSequence::tcpConnectFinished);
     connect(&components, &CheckComponents::udpProbeFinished, this, &CheckSequence::uppConnectFinished);
     connect(&components, &CheckComponents::bandwidthFinished, this, &CheckSequence::bandwidthResult);
+    connect(&components, &CheckComponents::uploadFinished, this, &CheckSequence::uploadResult);
     causeGrace.setSingleShot(true);
     causeGrace.setInterval(certainCauseGraceMs);
     connect(&causeGrace, &QTimer::timeout, this, &CheckSequence::decideByCause);
@@ -45,7 +46,7 @@ PeerAddress::Refusal CheckSequence::start(const QString &peerText)
     if (ownNetworks.isEmpty())
         return PeerAddress::Refusal::NoNetwork;
 
-    stageFlags = Flags{false, false, false, false, false};
+    stageFlags = Flags{false, false, false, false, false, false};
     CheckResult fresh;
     fresh.peer = PeerAddress::parse(peerText);
     fresh.tcpFailedPorts = lastResult.tcpFailedPorts;
@@ -220,7 +221,9 @@ void CheckSequence::portCheckDone()
 
     if (lastResult.bandwidthPort <= 0) {
         stageFlags.bandwidthFinished = true;
+        stageFlags.uploadFinished = true;
         lastResult.bandwidth.outcome = BandwidthResult::Outcome::NoPort;
+        lastResult.upload.outcome = BandwidthResult::Outcome::NoPort;
         emit noBandwidthPort();
     } else {
         enterStage(Stage::Bandwidth, lastResult.bandwidthStage);
@@ -237,10 +240,9 @@ void CheckSequence::portCheckDone()
 bool CheckSequence::measurementEnded()
 {
     measuring = false;
-    if (currentStage != Stage::Bandwidth)
+    if (currentStage != Stage::Bandwidth || stageFlags.bandwidthFinished)
         return false;
     stageFlags.bandwidthFinished = true;
-    endStage(lastResult.bandwidthStage);
     return true;
 }
 
@@ -249,10 +251,35 @@ void CheckSequence::bandwidthResult(const BandwidthResult &result)
     if (!measurementEnded())
         return;
     lastResult.bandwidth = result;
+    const quint64 check = checkSerial;
     if (result.measured())
         emit bandwidthMeasured(result.bitsPerSec);
     else
         emit bandwidthTestFailed();
+    if (check == checkSerial && currentStage == Stage::Bandwidth)
+        startUpload();
+}
+
+void CheckSequence::startUpload()
+{
+    emit uploadStarted();
+    // An upload of an earlier check still under way ends this one with its
+    // outcome, as a download does.
+    if (!uploading) {
+        uploading = true;
+        components.startUploadTest(lastResult.peer, quint16(lastResult.bandwidthPort));
+    }
+}
+
+void CheckSequence::uploadResult(const BandwidthResult &result)
+{
+    uploading = false;
+    if (currentStage != Stage::Bandwidth || !stageFlags.bandwidthFinished || stageFlags.uploadFinished)
+        return;
+    stageFlags.uploadFinished = true;
+    endStage(lastResult.bandwidthStage);
+    lastResult.upload = result;
+    emit uploadEnded(result);
     finishIfDone();
 }
 

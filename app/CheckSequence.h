@@ -18,7 +18,8 @@ class CheckComponents;
 // The check that Start runs against a peer: UPnP discovery both ways, then
 // the peer's TCP and UDP ports, then a bandwidth measurement. The ports are
 // probed alongside the UPnP wait, but each stage is shown, in this order,
-// once every result of the one before has arrived. A peer that refuses
+// once every result of the one before has arrived. The bandwidth stage
+// measures the download, then the upload when the peer offers it. A peer that refuses
 // every TCP port, or that no route leads to, decides the check at once
 // (unless it answered over UPnP, which shows that the program runs there).
 // Knows no widget:
@@ -43,8 +44,12 @@ public:
         bool mSearchFinished = true;
         bool notifyFinished = true;
         bool bandwidthFinished = true;
+        bool uploadFinished = true;
 
-        bool all() const { return tcpFinished && udpFinished && mSearchFinished && notifyFinished && bandwidthFinished; }
+        bool all() const
+        {
+            return tcpFinished && udpFinished && mSearchFinished && notifyFinished && bandwidthFinished && uploadFinished;
+        }
     };
 
     // When a stage began and how long it took; durationMs is -1 until it
@@ -76,7 +81,10 @@ public:
         // timed out: udpFailedPorts says nothing then.
         bool udpProbed = true;
         int bandwidthPort = 0;
+        // Peer → this machine (download) and this machine → peer (upload):
+        // the bandwidth stage measures one after the other.
         BandwidthResult bandwidth;
+        BandwidthResult upload;
         bool stoppedByNetworkChange = false;
         // The stage a check was interrupted in (interrupt()); Idle when it
         // was not.
@@ -134,6 +142,9 @@ signals:
     void portResult(QList<int> tcpFailedPorts, QList<int> udpFailedPorts);
     void bandwidthMeasured(double bitsPerSec);
     void bandwidthTestFailed();
+    // The download has ended and the upload begins, in the same stage.
+    void uploadStarted();
+    void uploadEnded(const BandwidthResult &result);
     void noBandwidthPort();
     void stoppedByNetworkChange();
     // Every result of the check is in.
@@ -147,6 +158,7 @@ private slots:
                             TcpClients::FailureCause cause);
     void uppConnectFinished(QList<int> successPorts, QList<int> failedPorts);
     void bandwidthResult(const BandwidthResult &result);
+    void uploadResult(const BandwidthResult &result);
 
 private:
     void startPortProbes();
@@ -158,6 +170,7 @@ private:
     void enterStage(Stage stage, StageTime &time);
     void endStage(StageTime &time);
     bool measurementEnded();
+    void startUpload();
 
     CheckComponents &components;
     Stage currentStage;
@@ -171,6 +184,7 @@ private:
     QTimer causeGrace;
     // A measurement is under way; the tester takes one at a time.
     bool measuring;
+    bool uploading = false;
     // Counts the checks started, so that one can tell it was superseded.
     quint64 checkSerial;
 };

@@ -12,6 +12,16 @@ namespace {
 const char *const unlistenedPortLine = "Can not listen TCP port:";
 }
 
+namespace {
+// Idle while the other stages run, then under the measurement's load: few
+// enough that, with the port probe's one a second, the peer's echo answers
+// every one (it answers a source about five times a second) and its log
+// stays small.
+const int idleProbesPerSecond = 3;
+const int idleProbes = 20;
+const int loadedProbesPerSecond = 3;
+}
+
 CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
     : QObject(parent)
     , folder(reportFolder)
@@ -31,6 +41,11 @@ CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
     connect(&checks, &CheckSequence::stageStarted, this, &CheckSession::noteStage);
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         chartWriter = &MeasurementChart::writePng;
+    connect(&checks, &CheckSequence::uploadStarted, this, [this] {
+        latencyDownload = latency.figures();
+        roundTripsDownload = latency.roundTrips();
+        latency.start(checks.result().peer, loadedProbesPerSecond);
+    });
 }
 
 QStringList CheckSession::listeningFailures() const
@@ -61,15 +76,6 @@ void CheckSession::renewForNetwork(const QStringList &addresses)
     emit networkChanged(addresses);
 }
 
-namespace {
-// Idle while the other stages run, then under the measurement's load: few
-// enough that, with the port probe's one a second, the peer's echo answers
-// every one (it answers a source about five times a second) and its log
-// stays small.
-const int idleProbesPerSecond = 3;
-const int idleProbes = 20;
-const int loadedProbesPerSecond = 3;
-}
 
 void CheckSession::noteStage(CheckSequence::Stage stage)
 {
@@ -83,6 +89,8 @@ void CheckSession::noteStage(CheckSequence::Stage stage)
         factsQuery.start(checks.result().peer, quint16(ServiceProtocol::ports.first()));
     } else if (stage == CheckSequence::Stage::Bandwidth) {
         latencyIdle = latency.figures();
+        latencyDownload = LatencyFigures();
+        roundTripsDownload.clear();
         latency.start(checks.result().peer, loadedProbesPerSecond);
     }
 }
@@ -94,8 +102,14 @@ void CheckSession::reportCheck()
     CheckReport report = CheckReport::compose(checks.result(), host);
     const bool loaded = report.bandwidthStage.outcome != CheckReport::Outcome::NotRun;
     report.latencyIdle = loaded ? latencyIdle : latency.figures();
-    report.latencyDownload = loaded ? latency.figures() : LatencyFigures();
-    report.roundTripsDownload = loaded ? latency.roundTrips() : QList<RoundTrip>();
+    // The probe's current phase is the download's until the upload began.
+    const bool uploaded = loaded && latencyDownload.sent > 0;
+    report.latencyDownload = !loaded ? LatencyFigures() : uploaded ? latencyDownload : latency.figures();
+    report.roundTripsDownload = !loaded ? QList<RoundTrip>() : uploaded ? roundTripsDownload : latency.roundTrips();
+    // Round trips while nothing was uploaded (not offered) tell nothing.
+    const bool uploadRan = report.upload.measured() || report.upload.outcome == BandwidthResult::Outcome::Failed;
+    report.latencyUpload = uploaded && uploadRan ? latency.figures() : LatencyFigures();
+    report.roundTripsUpload = uploaded && uploadRan ? latency.roundTrips() : QList<RoundTrip>();
     latency.stop();
     factsQuery.stop();
     report.peerFacts = peerFacts;

@@ -80,7 +80,7 @@ private:
     // The radio as the running check found it when it began.
     WifiFacts wifiAtStart;
     // Round trips through the peer's echo: idle until the measurement
-    // begins, then under its load.
+    // begins, then under the download's load, then under the upload's.
     LatencyProbe latency;
     LatencyFigures latencyIdle;
     // The peer's own facts, asked for once the UPnP stage has ended, so
@@ -90,6 +90,8 @@ private:
     // Draws each report's chart beside it, where the program can draw: in
     // the window, and in the terminal when it draws off the screen.
     CheckReport::ChartWriter chartWriter;
+    LatencyFigures latencyDownload;
+    QList<RoundTrip> roundTripsDownload;
 };
 
 #endif

@@ -26,8 +26,17 @@ ConsoleCheck::ConsoleCheck(CheckSession &session, bool json)
     connect(&sequence, &CheckSequence::upnpResult, this, &ConsoleCheck::showUpnp);
     connect(&sequence, &CheckSequence::portResult, this, &ConsoleCheck::showPorts);
     connect(&sequence, &CheckSequence::bandwidthMeasured, this, &ConsoleCheck::showMeasured);
-    connect(&sequence, &CheckSequence::bandwidthTestFailed, this, [this] {
-        say(QStringLiteral("Bandwidth: failed") + took(this->sequence.result().bandwidthStage));
+    connect(&sequence, &CheckSequence::bandwidthTestFailed, this,
+            [this] { say(CheckReport::downloadLabel() + QStringLiteral(": failed")); });
+    connect(&sequence, &CheckSequence::uploadStarted, this, [this] {
+        say(QStringLiteral("Bandwidth: measuring the upload for 40 s..."));
+        measurementClock.start();
+        progressTimer.start();
+    });
+    connect(&sequence, &CheckSequence::uploadEnded, this, [this](const BandwidthResult &result) {
+        progressTimer.stop();
+        say(CheckReport::uploadLabel() + QStringLiteral(": ") + CheckReport::resultText(result)
+            + took(this->sequence.result().bandwidthStage));
     });
     connect(&sequence, &CheckSequence::noBandwidthPort, this,
             [this] { say(QStringLiteral("Bandwidth: not measured, no port of the peer greeted")); });
@@ -76,7 +85,7 @@ void ConsoleCheck::showStage(CheckSequence::Stage stage)
         say(QStringLiteral("Ports: the probes of the peer's TCP test ports and UDP echo port..."));
         break;
     case CheckSequence::Stage::Bandwidth:
-        say(QStringLiteral("Bandwidth: measuring for 40 s..."));
+        say(QStringLiteral("Bandwidth: measuring the download for 40 s..."));
         measurementClock.start();
         progressTimer.start();
         break;
@@ -117,8 +126,7 @@ void ConsoleCheck::showPorts(const QList<int> &tcpFailedPorts, const QList<int> 
 void ConsoleCheck::showMeasured(double bitsPerSec)
 {
     progressTimer.stop();
-    say(QStringLiteral("Bandwidth: %1 Mbit/s").arg(CheckReport::megabits(bitsPerSec))
-        + took(sequence.result().bandwidthStage));
+    say(CheckReport::downloadLabel() + QStringLiteral(": %1 Mbit/s").arg(CheckReport::megabits(bitsPerSec)));
 }
 
 void ConsoleCheck::showProgress()

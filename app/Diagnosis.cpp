@@ -217,6 +217,18 @@ const Diagnosis::Rule rules[] = {
      "The measurement data came at first, then the peer stopped sending: the program on the peer ended or "
      "lost its network, or the link dropped during the measurement. Test again; if it happens again, look at "
      "the peer's log."},
+    {"upload-data-blocked",
+     [](const CheckReport &r) { return r.upload.outcome == Measurement::Failed; },
+     "The peer offers the upload measurement, but this machine's data did not reach it: outgoing UDP toward "
+     "{peer} is probably blocked on this machine or by the peer's firewall. Allow incoming UDP from this "
+     "machine in the peer's firewall, then test again."},
+    {"asymmetric-link",
+     [](const CheckReport &r) {
+         return measured(r) && r.upload.measured() && r.upload.bitsPerSec <= Diagnosis::asymmetricShare * r.bandwidth.bitsPerSec;
+     },
+     "This machine sends to the peer far slower ({uploadMbit} Mbit/s) than it receives ({downloadMbit} Mbit/s): "
+     "the link is much weaker in this machine's direction, as a weak radio on this machine's side or a rate "
+     "limit on uploads makes it."},
     {"weak-radio", [](const CheckReport &r) { return weak(r) && lossy(r); },
      "The link is slow and loses many datagrams ({loss} % lost): a weak or crowded radio link. Move closer to "
      "the access point, use the 5 GHz band, or test again at a quieter time."},
@@ -287,6 +299,8 @@ QString Diagnosis::fill(const char *text, const CheckReport &report)
     QString filled = QString::fromLatin1(text);
     filled.replace(QStringLiteral("{peer}"), report.peer.isEmpty() ? QStringLiteral("The peer") : report.peer);
     filled.replace(QStringLiteral("{loss}"), QString::number(report.bandwidth.figures.settled.linkLossPercent, 'f', 1));
+    filled.replace(QStringLiteral("{uploadMbit}"), CheckReport::megabits(report.upload.bitsPerSec));
+    filled.replace(QStringLiteral("{downloadMbit}"), CheckReport::megabits(report.bandwidth.bitsPerSec));
     filled.replace(QStringLiteral("{tcpFailed}"), ports.join(QStringLiteral(", ")));
     filled.replace(QStringLiteral("{alsoAnswered}"), report.alsoAnswered.join(QStringLiteral(", ")));
     filled.replace(QStringLiteral("{idleMs}"), QString::number(report.latencyIdle.medianMs, 'f', 1));

@@ -30,6 +30,8 @@ public:
     // measurement's own probing above the link's rate is not in it, so a
     // clean link, however full, stays near 0.
     static constexpr double highLossPercent = 10.0;
+    // An upload at most this share of the download is far below it.
+    static constexpr double asymmetricShare = 0.25;
     // This machine's signal at or below these is poor, or only fair.
     static constexpr int poorSignalDbm = -80;
     static constexpr int fairSignalDbm = -70;

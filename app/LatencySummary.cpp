@@ -37,25 +37,26 @@ QJsonValue phaseJson(const LatencyFigures &f)
 
 } // namespace
 
-QStringList LatencySummary::lines(const LatencyFigures &idle, const LatencyFigures &download)
+QStringList LatencySummary::lines(const LatencyFigures &idle, const LatencyFigures &download, const LatencyFigures &upload)
 {
-    if (idle.sent == 0 && download.sent == 0)
+    if (idle.sent == 0 && download.sent == 0 && upload.sent == 0)
         return {};
     QStringList lines{QStringLiteral("Latency (round trips through the peer's UDP echo):")};
     for (const QString &line : {phaseLine(QStringLiteral("idle"), idle),
-                                phaseLine(QStringLiteral("while downloading"), download)}) {
+                                phaseLine(QStringLiteral("while downloading"), download),
+                                phaseLine(QStringLiteral("while uploading"), upload)}) {
         if (!line.isEmpty())
             lines << line;
     }
     return lines;
 }
 
-QJsonObject LatencySummary::json(const LatencyFigures &idle, const LatencyFigures &download)
+QJsonObject LatencySummary::json(const LatencyFigures &idle, const LatencyFigures &download, const LatencyFigures &upload)
 {
     return QJsonObject{
         {QStringLiteral("idle"), phaseJson(idle)},
         {QStringLiteral("download"), phaseJson(download)},
-        {QStringLiteral("upload"), QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("upload"), phaseJson(upload)},
     };
 }
 

@@ -7,14 +7,14 @@
 #include <QStringList>
 
 // Round trips through the peer's UDP echo as a report tells them: idle,
-// before the measurement, and while the peer's data flows to this machine.
+// before the measurement, and while the data flows each way.
 class LatencySummary
 {
 public:
-    static QStringList lines(const LatencyFigures &idle, const LatencyFigures &download);
-    // {"idle": ..., "download": ..., "upload": null}; a phase without
+    static QStringList lines(const LatencyFigures &idle, const LatencyFigures &download, const LatencyFigures &upload);
+    // {"idle": ..., "download": ..., "upload": ...}; a phase without
     // probes is null.
-    static QJsonObject json(const LatencyFigures &idle, const LatencyFigures &download);
+    static QJsonObject json(const LatencyFigures &idle, const LatencyFigures &download, const LatencyFigures &upload);
 
     // True when the round trips under load grew far beyond the idle ones:
     // a queue on the way holds the data back.

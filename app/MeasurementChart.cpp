@@ -81,6 +81,8 @@ QList<MeasurementChart::Direction> MeasurementChart::directions(const CheckRepor
     const QList<Direction> measured{
         {tr("download rate"), tr("round trips while downloading"), ratePoints(report.bandwidth.figures.samples),
          roundTripPoints(report.roundTripsDownload)},
+        {tr("upload rate"), tr("round trips while uploading"), ratePoints(report.upload.figures.samples),
+         roundTripPoints(report.roundTripsUpload)},
     };
     QList<Direction> drawn;
     std::copy_if(measured.begin(), measured.end(), std::back_inserter(drawn),

@@ -3,6 +3,7 @@
 #include "PeerFacts.h"
 
 #include "bandwidth/BandwidthUdpTester.h"
+#include "bandwidth/UdpUploadTester.h"
 #include "common/DescriptorHeadroom.h"
 #include "common/LocalNetwork.h"
 #include "common/ModuleLog.h"
@@ -21,11 +22,15 @@ ProgramServices::ProgramServices()
     startDescriptionServer();
     startListener();
     tcpServers = std::make_unique<TcpServers>();
+    // Tests make an instance stand in for an older peer with this.
+    if (qEnvironmentVariableIsSet("DORSEL_TEST_WITHOUT_UPLOAD"))
+        tcpServers->setUploadOffered(false);
     udpServers = std::make_unique<UdpServers>();
     tcpClients = std::make_unique<TcpClients>();
     udpClients = std::make_unique<UdpClients>();
     startDiscovery();
     bandwidthUdpTester = std::make_unique<BandwidthUdpTester>();
+    udpUploadTester = std::make_unique<UdpUploadTester>();
 
     connect(tcpServers.get(), &TcpServers::startSendingData, this, &ProgramServices::peerMeasurementStarted);
     connect(tcpServers.get(), &TcpServers::stopSendingData, this, &ProgramServices::peerMeasurementEnded);
@@ -42,10 +47,22 @@ ProgramServices::ProgramServices()
     connect(tcpServers.get(), &TcpServers::factsTold, this,
             [this](const QString &peer) { emit testServed(ServedTest::factsTold(peer)); });
     tcpServers->setFactsSource([this](const QHostAddress &asker) { return factsFor(asker); });
+    connect(tcpServers.get(), &TcpServers::udpUploadTestEnded, this,
+            [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms) {
+                emit testServed(ServedTest::udpUpload(peer, ending, ms));
+            });
     connect(udpServers.get(), &UdpServers::probeAnswered, this,
             [this](const QString &peer) { emit testServed(ServedTest::echo(peer, UdpServers::echoPort)); });
     connect(tcpClients.get(), &TcpClients::connectFinished, this, &CheckComponents::tcpProbeFinished);
     connect(udpClients.get(), &UdpClients::connectFinished, this, &CheckComponents::udpProbeFinished);
+    connect(udpUploadTester.get(), &UdpUploadTester::testResult, this, [this](double bitsPerSec) {
+        emit uploadFinished(BandwidthResult{BandwidthResult::Outcome::Measured, bitsPerSec, udpUploadTester->figures()});
+    });
+    connect(udpUploadTester.get(), &UdpUploadTester::testFailed, this, [this] {
+        emit uploadFinished(BandwidthResult{BandwidthResult::Outcome::Failed, 0, udpUploadTester->figures()});
+    });
+    connect(udpUploadTester.get(), &UdpUploadTester::notOffered, this,
+            [this] { emit uploadFinished(BandwidthResult{BandwidthResult::Outcome::NotOffered, 0, {}}); });
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testResult, this,
             [this](double bitsPerSec) { passOnMeasurement(BandwidthResult::Outcome::Measured, bitsPerSec); });
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testFailed, this,
@@ -72,6 +89,7 @@ ProgramServices::~ProgramServices()
     // A measurement under way would otherwise keep its receive thread
     // running into the end of the process.
     bandwidthUdpTester.reset();
+    udpUploadTester.reset();
 }
 
 // Before the listener: its answers name the description's port.
@@ -173,4 +191,9 @@ void ProgramServices::startUdpProbe(const QHostAddress &peer)
 void ProgramServices::startBandwidthTest(const QHostAddress &peer, quint16 port)
 {
     bandwidthUdpTester->startTest(peer, port);
+}
+
+void ProgramServices::startUploadTest(const QHostAddress &peer, quint16 port)
+{
+    udpUploadTester->startTest(peer, port);
 }

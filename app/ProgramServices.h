@@ -14,6 +14,7 @@
 
 class BandwidthUdpTester;
 class DescriptionServer;
+class UdpUploadTester;
 class MSearchSender;
 class SsdpListenerThread;
 class TcpClients;
@@ -56,6 +57,7 @@ public:
     int startTcpProbe(const QHostAddress &peer) override;
     void startUdpProbe(const QHostAddress &peer) override;
     void startBandwidthTest(const QHostAddress &peer, quint16 port) override;
+    void startUploadTest(const QHostAddress &peer, quint16 port) override;
 
     // One background M-SEARCH at start and after each renewal.
     static constexpr int backgroundSearches = 1;
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<UdpClients> udpClients;
     std::unique_ptr<MSearchSender> mSearchSender;
     std::unique_ptr<BandwidthUdpTester> bandwidthUdpTester;
+    std::unique_ptr<UdpUploadTester> udpUploadTester;
     QList<int> tcpPortsNotListening;
     QList<int> udpPortsNotListening;
     // The sources whose M-SEARCH the listener answered.

@@ -67,6 +67,11 @@ ServedTest ServedTest::factsTold(const QString &peer)
     return ServedTest{peer, Kind::Facts, Outcome::Answered, 0, 0, 0};
 }
 
+ServedTest ServedTest::udpUpload(const QString &peer, UdpBandwidthServer::Ending ending, qint64 durationMs)
+{
+    return ServedTest{peer, Kind::UdpUpload, outcomeOf(ending), 0, 0, durationMs};
+}
+
 QString ServedTest::subject() const
 {
     switch (kind) {
@@ -78,6 +83,8 @@ QString ServedTest::subject() const
         return peer + QStringLiteral(" TCP bandwidth test");
     case Kind::Facts:
         return peer + QStringLiteral(" Wi-Fi facts");
+    case Kind::UdpUpload:
+        return peer + QStringLiteral(" UDP upload test");
     case Kind::UdpBandwidth:
         break;
     }
@@ -100,6 +107,10 @@ QString ServedTest::outcomeText() const
     case Outcome::StoppedByPeer:
         return QStringLiteral("stopped by the peer after %1 s").arg(seconds(durationMs));
     case Outcome::PeerSilent:
+        if (kind == Kind::UdpUpload)
+            return QStringLiteral("ended after %1 s: no data from the peer for %2 s")
+                .arg(seconds(durationMs))
+                .arg(UdpUploadReceiver::silenceMs / 1000);
         return QStringLiteral("ended after %1 s: no report from the peer for %2 s")
             .arg(seconds(durationMs))
             .arg(UdpBandwidthServer::commandTimeoutMs / 1000);

@@ -3,6 +3,7 @@
 
 #include "bandwidth/BandwidthSender.h"
 #include "bandwidth/UdpBandwidthServer.h"
+#include "bandwidth/UdpUploadReceiver.h"
 
 #include <QMetaType>
 #include <QString>
@@ -12,7 +13,7 @@
 // turned away. What a terminal that serves shows of each.
 struct ServedTest
 {
-    enum class Kind { PortGreeting, UdpEcho, TcpBandwidth, UdpBandwidth, Facts };
+    enum class Kind { PortGreeting, UdpEcho, TcpBandwidth, UdpBandwidth, UdpUpload, Facts };
     enum class Outcome { Greeted, Answered, Completed, StoppedByPeer, PeerSilent, TimeLimit, Stalled, ConnectionLost,
                          Busy, InvalidPort };
 
@@ -30,6 +31,8 @@ struct ServedTest
     static ServedTest tcpBandwidth(const QString &peer, BandwidthSender::Ending ending, qint64 bytesSent,
                                    qint64 durationMs);
     static ServedTest udpBandwidth(const QString &peer, UdpBandwidthServer::Ending ending, qint64 durationMs);
+    // The upload test, in which the peer sent and this machine received.
+    static ServedTest udpUpload(const QString &peer, UdpBandwidthServer::Ending ending, qint64 durationMs);
 
     // The peer and its test: "192.0.2.1 TCP port 8557".
     QString subject() const;

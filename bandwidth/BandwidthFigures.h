@@ -54,6 +54,9 @@ struct BandwidthFigures
     qint64 outOfOrder = 0;
     qint64 durationMs = 0;
     EarlyEnd earlyEnd = EarlyEnd::None;
+    // Interarrival jitter (RFC 3550) of the data, in milliseconds; -1 when
+    // the sender stamped no send times (an older peer).
+    double jitterMs = -1;
 
     // Lost datagrams in percent of those sent; 0 when nothing was sent.
     double lossPercent() const

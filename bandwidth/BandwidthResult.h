@@ -9,7 +9,8 @@
 // figures behind it: one value from the measurement to the report.
 struct BandwidthResult
 {
-    enum class Outcome { NotRun, NoPort, Failed, Measured };
+    // NotOffered: the peer does not serve the upload test.
+    enum class Outcome { NotRun, NoPort, Failed, Measured, NotOffered };
 
     Outcome outcome = Outcome::NotRun;
     double bitsPerSec = 0;  // when Measured

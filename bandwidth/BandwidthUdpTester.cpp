@@ -262,6 +262,8 @@ void BandwidthUdpTester::tearDown()
         lastFigures.datagramsExpected = tally.expected();
         lastFigures.datagramsLost = tally.lost();
         lastFigures.outOfOrder = tally.outOfOrder();
+        const InterarrivalJitter &jitter = receiveThread->jitter();
+        lastFigures.jitterMs = jitter.measured() ? jitter.microseconds() / 1000 : -1;
         // The loop has ended: what it still had queued belongs to this test,
         // and nothing of it may reach the next one.
         QCoreApplication::sendPostedEvents(receiveThread, QEvent::MetaCall);

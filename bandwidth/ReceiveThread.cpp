@@ -40,6 +40,7 @@ void ReceiveThread::stop()
 void ReceiveThread::run()
 {
     std::vector<char> buffer(bufferSize);
+    clock.start();
     QHostAddress from;
     // Without a bound socket there is nothing to wait on; the loop only
     // waits for stop().
@@ -83,6 +84,12 @@ bool ReceiveThread::counts(const char *datagram, qint64 size, const QHostAddress
     if (!from.isEqual(peer, QHostAddress::TolerantConversion) || !DataDatagram::read(datagram, size, &sequence)
         || !sequences.add(sequence))
         return false;
+    qint64 sentUs = 0;
+    if (DataDatagram::readSendTime(datagram, size, &sentUs)) {
+        interarrival.add(sentUs, clock.nsecsElapsed() / 1000);
+        if (interarrival.measured())
+            jitterSoFar.store(qint64(interarrival.microseconds()), std::memory_order_relaxed);
+    }
     receivedSoFar.store(sequences.received(), std::memory_order_relaxed);
     highestSoFar.store(sequences.expected() - 1, std::memory_order_relaxed);
     return true;

@@ -1,8 +1,10 @@
 #ifndef RECEIVETHREAD_H
 #define RECEIVETHREAD_H
 
+#include "bandwidth/InterarrivalJitter.h"
 #include "bandwidth/SequenceTally.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QThread>
 
@@ -35,6 +37,12 @@ public:
     // What the data datagrams' sequence numbers showed. Read only after
     // stop(), when the thread no longer writes it.
     const SequenceTally &tally() const { return sequences; }
+    // The counted datagrams' jitter, from their send times; read only
+    // after stop(). Not measured when the sender stamps none.
+    const InterarrivalJitter &jitter() const { return interarrival; }
+    // The jitter so far in microseconds, readable while the loop runs; -1
+    // while not measured.
+    qint64 jitterSoFarUs() const { return jitterSoFar.load(std::memory_order_relaxed); }
     // The counted datagrams and the highest counted sequence number so far,
     // readable from the GUI thread while the loop runs (each on its own).
     struct Progress {
@@ -66,6 +74,9 @@ private:
     std::atomic<bool> running;
     quint16 port;
     SequenceTally sequences;
+    InterarrivalJitter interarrival;
+    QElapsedTimer clock;
+    std::atomic<qint64> jitterSoFar{-1};
     std::atomic<qint64> receivedSoFar{0};
     std::atomic<qint64> highestSoFar{-1};
 };

@@ -10,6 +10,13 @@
 #include <chrono>
 #include <cmath>
 
+namespace {
+qint64 microsecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+}
+}
+
 SendUdpThread::SendUdpThread()
     : running(true),
       payload(DataDatagram::make(maxDatagramSize)),
@@ -73,16 +80,19 @@ void SendUdpThread::run()
     // Each burst is due one interval after the previous one was due, so
     // neither the time a burst takes nor a late wake-up slows the rate.
     Clock::time_point due = Clock::now();
+    const Clock::time_point started = due;
     while (running) {
         const Pacing pacing = pacingFor(rate, payload.size());
         int failures = 0;
         for (int i = 0; i < pacing.datagrams; ++i) {
             DataDatagram::setSequence(datagram, sequence);
+            DataDatagram::setSendTime(datagram, payload.size(), microsecondsSince(started));
             if (socket.writeDatagram(payload, targetAddress, targetPort) < 0)
                 ++failures;
             else
                 ++sequence;
         }
+        sentSoFar.store(sequence, std::memory_order_relaxed);
         if (failures > 0)
             ModuleLogs::udpBandwidthServer.major(QStringLiteral("writeDatagram failed! count:") + QString::number(failures));
 

@@ -51,6 +51,8 @@ public:
     static Pacing pacingFor(int bytesPerSecond, int datagramSize);
 
     int datagramSize() const { return payload.size(); }
+    // The datagrams handed to the network so far; readable from any thread.
+    qint64 datagramsSent() const { return sentSoFar.load(std::memory_order_relaxed); }
 
 protected:
     void run() override;
@@ -62,6 +64,7 @@ private:
     QByteArray payload;
     quint16 targetPort;
     std::atomic<int> rate;
+    std::atomic<qint64> sentSoFar{0};
 };
 
 #endif

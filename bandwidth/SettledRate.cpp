@@ -1,6 +1,6 @@
 #include "SettledRate.h"
 
-#include "bandwidth/UdpBandwidthServer.h"
+#include "bandwidth/RateControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +29,7 @@ double carriedPerMs(const QList<Tick> &ticks, qsizetype from)
 int SettledRate::firstShortfall(const QList<Tick> &ticks)
 {
     // The same share as the sender's start phase: the tick that ends it.
-    const qint64 keptUp = UdpBandwidthServer::startKeptUpPercent;
+    const qint64 keptUp = RateControl::startKeptUpPercent;
     for (qsizetype i = 0; i < ticks.size(); ++i) {
         const Tick &t = ticks.at(i);
         if (t.sent > 0 && t.received * 100 < t.sent * keptUp)

@@ -8,27 +8,14 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-#include <limits>
-
 namespace {
 const QString unknownCommandText = QStringLiteral("Receive unknown command:");
 const QString parseErrorText = QStringLiteral("Parse command error!");
-
-// The rate times a factor, truncated; a rate never passes the int range.
-int scaled(int rate, double factor)
-{
-    const double result = rate * factor;
-    if (result >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return int(result);
-}
 }
 
 UdpBandwidthServer::UdpBandwidthServer()
     : commandConnection(nullptr),
       sendThread(nullptr),
-      rate(initialRate),
-      phase(Phase::Start),
       unknownCommandLines(ModuleLogs::udpBandwidthServer, unknownCommandText),
       parseErrorLines(ModuleLogs::udpBandwidthServer, parseErrorText)
 {
@@ -86,32 +73,13 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
     connect(connection, &QAbstractSocket::errorOccurred, this, &UdpBandwidthServer::cmdSocketError);
 
     sendThread = new SendUdpThread;
-    rate = initialRate;
-    phase = Phase::Start;
+    rateControl = RateControl();
     // The target first: it sets the datagram size that the pacing uses.
     sendThread->setTarget(peer, quint16(udpPort));
     sendThread->setSource(connection->localAddress());
-    sendThread->setSpeed(rate);
+    sendThread->setSpeed(rateControl.rate());
     sendThread->start(QThread::InheritPriority);
     return true;
-}
-
-UdpBandwidthServer::RateChange UdpBandwidthServer::rateChange(int rate, qint32 received, Phase phase)
-{
-    const qint64 current = rate;
-    if (phase == Phase::Start && qint64(received) * 100 >= current * startKeptUpPercent)
-        return {scaled(rate, 2), "speed *2", Phase::Start};
-
-    RateChange change{rate, "speed no change", Phase::Steps};
-    if (received > current * 90 / 100)
-        change = {scaled(rate, 1.2), "speed *1.2", Phase::Steps};
-    else if (received < current / 2)
-        change = {scaled(rate, 0.5), "speed *0.5", Phase::Steps};
-    else if (received < current * 70 / 100)
-        change = {scaled(rate, 0.7), "speed *0.7", Phase::Steps};
-    if (change.rate < minimumRate)
-        change.rate = minimumRate;
-    return change;
 }
 
 void UdpBandwidthServer::receiveCmd()
@@ -153,10 +121,9 @@ UdpBandwidthServer::CommandKind UdpBandwidthServer::commandKind(const QByteArray
 
 void UdpBandwidthServer::applyReport(qint32 received)
 {
-    const RateChange change = rateChange(rate, received, phase);
+    const RateControl::RateChange change = rateControl.apply(received);
     ModuleLogs::udpBandwidthServer.minor(QString::fromLatin1(change.note));
-    rate = change.rate;
-    phase = change.phase;
+    const int rate = change.rate;
     if (sendThread)
         sendThread->setSpeed(rate);
     ModuleLogs::udpBandwidthServer.minor(QStringLiteral("Receive client bandwidth:") + QString::number((received / 1024) * 8)

@@ -6,11 +6,15 @@
 // Run it through scripts/bench-udp.sh (root; private namespace).
 //
 //   bench_udpbandwidth [--runs N] [--rates 2,5,20,80,300]
-//                      [--server <binary serving our side>]
+//                      [--server <binary serving our side>] [--upload 1]
 //   bench_udpbandwidth serve            (one side; started by the table)
 //   bench_udpbandwidth measure <peer>   (the other side)
+//   bench_udpbandwidth upload <peer>    (the other side, sending)
+// With --upload 1 the measuring host sends (our upload test, iperf3 -R's
+// direction) and the bucket sits on the leg toward the serving host.
 
 #include "bandwidth/BandwidthUdpTester.h"
+#include "bandwidth/UdpUploadTester.h"
 #include "harness/NetLab.h"
 #include "wire/ServiceProtocol.h"
 #include "service/TcpServers.h"
@@ -27,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 #include <sys/stat.h>
 
@@ -51,11 +56,13 @@ int serve()
     return qApp->exec();
 }
 
-int measure(const QString &peer)
+// One measuring side: the download's tester or the upload's.
+template <typename Tester>
+int measureWith(const QString &peer)
 {
-    BandwidthUdpTester tester;
+    Tester tester;
     int exitCode = 1;
-    QObject::connect(&tester, &BandwidthUdpTester::testResult, qApp, [&](double bitsPerSec) {
+    QObject::connect(&tester, &Tester::testResult, qApp, [&](double bitsPerSec) {
         const BandwidthFigures &f = tester.figures();
         std::printf("result %.0f samples %lld bytes %lld received %lld expected %lld lost %lld\n", bitsPerSec,
                     qlonglong(f.samples.size()), qlonglong(f.totalBytes), qlonglong(f.datagramsReceived),
@@ -63,10 +70,16 @@ int measure(const QString &peer)
         exitCode = 0;
         qApp->quit();
     });
-    QObject::connect(&tester, &BandwidthUdpTester::testFailed, qApp, [] {
+    QObject::connect(&tester, &Tester::testFailed, qApp, [] {
         std::printf("failed\n");
         qApp->quit();
     });
+    if constexpr (std::is_same_v<Tester, UdpUploadTester>) {
+        QObject::connect(&tester, &UdpUploadTester::notOffered, qApp, [] {
+            std::printf("not offered\n");
+            qApp->quit();
+        });
+    }
     tester.startTest(QHostAddress(peer), quint16(ServiceProtocol::ports.first()));
     QTimer::singleShot(sideLimitMs, qApp, &QCoreApplication::quit);
     qApp->exec();
@@ -141,7 +154,7 @@ struct Run {
     double lostPercent = 0;
 };
 
-Run runOurs(NetLab &lab, const QString &serverBinary, const QString &clientBinary)
+Run runOurs(NetLab &lab, const QString &serverBinary, const QString &clientBinary, bool uploading)
 {
     Run run;
     Side server(lab, servingHost, serverBinary + QStringLiteral(" serve"));
@@ -149,7 +162,8 @@ Run runOurs(NetLab &lab, const QString &serverBinary, const QString &clientBinar
         std::fprintf(stderr, "our server did not start: %s\n", server.output().constData());
         return run;
     }
-    Side client(lab, measuringHost, clientBinary + QStringLiteral(" measure ") + lab.address(servingHost));
+    Side client(lab, measuringHost,
+                clientBinary + (uploading ? QStringLiteral(" upload ") : QStringLiteral(" measure ")) + lab.address(servingHost));
     client.finish();
     server.finish();
     static const QRegularExpression figures(QStringLiteral("result (\\d+) .* expected (\\d+) lost (\\d+)"));
@@ -161,19 +175,21 @@ Run runOurs(NetLab &lab, const QString &serverBinary, const QString &clientBinar
     run.bitsPerSec = m.captured(1).toDouble();
     const double expected = m.captured(2).toDouble();
     run.lostPercent = expected > 0 ? 100.0 * m.captured(3).toDouble() / expected : 0;
-    run.receiverCpu = client.cpuPerSecond();
-    run.senderCpu = server.cpuPerSecond();
+    run.receiverCpu = uploading ? server.cpuPerSecond() : client.cpuPerSecond();
+    run.senderCpu = uploading ? client.cpuPerSecond() : server.cpuPerSecond();
     return run;
 }
 
-Run runIperf(NetLab &lab, double mbit)
+Run runIperf(NetLab &lab, double mbit, bool uploading)
 {
     Run run;
-    Side receiver(lab, measuringHost, QStringLiteral("iperf3 -s -1 -J"));
+    const int receiving = uploading ? servingHost : measuringHost;
+    const int sending = uploading ? measuringHost : servingHost;
+    Side receiver(lab, receiving, QStringLiteral("iperf3 -s -1 -J"));
     QThread::msleep(1000);
-    Side sender(lab, servingHost,
+    Side sender(lab, sending,
                 QStringLiteral("iperf3 -c %1 -u -b %2M -l %3 -t %4 -J")
-                    .arg(lab.address(measuringHost)).arg(mbit * iperfOffered).arg(iperfDatagram).arg(iperfSeconds));
+                    .arg(lab.address(receiving)).arg(mbit * iperfOffered).arg(iperfDatagram).arg(iperfSeconds));
     sender.finish();
     receiver.finish();
     const QByteArray output = sender.output();
@@ -188,13 +204,13 @@ Run runIperf(NetLab &lab, double mbit)
     return run;
 }
 
-bool shape(NetLab &lab, double mbit)
+bool shape(NetLab &lab, double mbit, int receivingHost)
 {
     // A bucket of 10 ms at the rate (at least ten full frames) and a queue
     // of 50 ms before it drops.
     const qint64 burst = std::max<qint64>(15140, qint64(mbit * 1e6 / 8 / 100));
     return lab.runOutside(QStringLiteral("tc qdisc replace dev %1 root tbf rate %2mbit burst %3 latency 50ms")
-                              .arg(lab.legName(measuringHost)).arg(mbit).arg(burst)) == 0;
+                              .arg(lab.legName(receivingHost)).arg(mbit).arg(burst)) == 0;
 }
 
 double median(QList<double> values)
@@ -219,9 +235,12 @@ int table(const QStringList &args, const QString &ownBinary)
     int runs = 3;
     QList<double> rates = {2, 5, 20, 80, 300};
     QString serverBinary = ownBinary;
+    bool uploading = false;
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--runs"))
             runs = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--upload"))
+            uploading = args.at(i + 1) == QLatin1String("1");
         else if (args.at(i) == QLatin1String("--server"))
             serverBinary = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--rates")) {
@@ -236,19 +255,20 @@ int table(const QStringList &args, const QString &ownBinary)
         std::fprintf(stderr, "%s\n", qPrintable(lab.errorString()));
         return 1;
     }
-    std::printf("server side: %s\nload before: %s\n", qPrintable(serverBinary), qPrintable(loadAverage()));
+    std::printf("server side: %s\ndirection: %s\nload before: %s\n", qPrintable(serverBinary),
+                uploading ? "upload (measuring host sends)" : "download (serving host sends)", qPrintable(loadAverage()));
     std::fflush(stdout);
 
     QMap<double, QList<Run>> ours;
     QMap<double, QList<Run>> iperf;
     for (int run = 0; run < runs; ++run) {
         for (double mbit : std::as_const(rates)) {
-            if (!shape(lab, mbit)) {
+            if (!shape(lab, mbit, uploading ? servingHost : measuringHost)) {
                 std::fprintf(stderr, "tc failed\n");
                 return 1;
             }
-            ours[mbit].append(runOurs(lab, serverBinary, ownBinary));
-            iperf[mbit].append(runIperf(lab, mbit));
+            ours[mbit].append(runOurs(lab, serverBinary, ownBinary, uploading));
+            iperf[mbit].append(runIperf(lab, mbit, uploading));
             std::printf("run %d, %g Mbit/s: ours %.2f Mbit/s (lost %.1f %%), iperf3 %.2f Mbit/s (lost %.1f %%)\n", run + 1, mbit,
                         ours[mbit].last().bitsPerSec / 1e6, ours[mbit].last().lostPercent,
                         iperf[mbit].last().bitsPerSec / 1e6, iperf[mbit].last().lostPercent);
@@ -285,6 +305,8 @@ int main(int argc, char **argv)
     if (args.value(0) == QLatin1String("serve"))
         return serve();
     if (args.value(0) == QLatin1String("measure") && args.size() == 2)
-        return measure(args.at(1));
+        return measureWith<BandwidthUdpTester>(args.at(1));
+    if (args.value(0) == QLatin1String("upload") && args.size() == 2)
+        return measureWith<UdpUploadTester>(args.at(1));
     return table(args, app.applicationFilePath());
 }

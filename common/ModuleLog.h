@@ -43,6 +43,8 @@ inline ModuleLog ssdpListenerThread{"SsdpListenerThread"};
 inline ModuleLog mSearchSender{"MSearchSender"};
 inline ModuleLog bandwidthUdpTester{"BandwidthUdpTester"};
 inline ModuleLog udpBandwidthServer{"UdpBandwidthServer"};
+inline ModuleLog udpUploadTester{"UdpUploadTester"};
+inline ModuleLog udpUploadReceiver{"UdpUploadReceiver"};
 }
 
 #endif

@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The port the UDP bandwidth server is handed.
         (void)quint16(request.argument);
         break;
+    case TcpServers::RequestKind::UdpUploadTest:
+        // Handed to the upload receiver; the argument is not read.
+        break;
     case TcpServers::RequestKind::PeerFacts:
         // Answered with this machine's facts; nothing of the read is used.
         break;

@@ -10,15 +10,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider input(data, size);
-    int rate = UdpBandwidthServer::initialRate;
+    int rate = RateControl::initialRate;
     while (input.remaining_bytes() > 0) {
         const std::string chunk = input.ConsumeRandomLengthString(4096);
         const QByteArray read(chunk.data(), int(chunk.size()));
         ServiceProtocol::Request command;
         switch (UdpBandwidthServer::commandKind(read, &command)) {
         case UdpBandwidthServer::CommandKind::Report:
-            rate = UdpBandwidthServer::rateChange(rate, command.argument).rate;
-            if (rate < UdpBandwidthServer::minimumRate)
+            rate = RateControl::rateChange(rate, command.argument).rate;
+            if (rate < RateControl::minimumRate)
                 std::abort();
             break;
         case UdpBandwidthServer::CommandKind::Stop:

@@ -5,7 +5,7 @@
 # server side as it was at git revision REV (same client, same driver).
 #
 # Usage: scripts/bench-udp.sh [--before REV] [build dir] [driver options]
-#   driver options: --runs N (3), --rates 2,5,20,80,300
+#   driver options: --runs N (3), --rates 2,5,20,80,300, --upload 1 (the other direction)
 # Each run takes about 90 s per rate; the default takes about 25 minutes,
 # twice that with --before.
 set -e

@@ -33,6 +33,11 @@ TcpServers::TcpServers()
     connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::stopSendingData);
     connect(&bandwidthSender, &BandwidthSender::testEnded, this, &TcpServers::tcpBandwidthTestEnded);
     connect(&udpBandwidthServer, &UdpBandwidthServer::testEnded, this, &TcpServers::udpBandwidthTestEnded);
+    connect(&udpUploadReceiver, &UdpUploadReceiver::testEnded, this, &TcpServers::udpUploadTestEnded);
+    connect(&udpUploadReceiver, &UdpUploadReceiver::testEnded, this, [this](const QString &, UdpBandwidthServer::Ending ending) {
+        if (ending != UdpBandwidthServer::Ending::Busy)
+            emit stopSendingData();
+    });
 }
 
 TcpServers::~TcpServers()
@@ -106,7 +111,11 @@ void TcpServers::receiveClientReqst()
         return;
 
     ServiceProtocol::Request request;
-    switch (requestKind(connection->readAll(), &request)) {
+    RequestKind kind = requestKind(connection->readAll(), &request);
+    // What this instance does not offer, it answers as an older one does.
+    if ((kind == RequestKind::PeerFacts && !factsSource) || (kind == RequestKind::UdpUploadTest && !uploadOffered))
+        kind = RequestKind::Unknown;
+    switch (kind) {
     case RequestKind::TcpBandwidthTest:
         // The tests watch their connections themselves.
         stopIdleClose(connection);
@@ -116,13 +125,14 @@ void TcpServers::receiveClientReqst()
         stopIdleClose(connection);
         handOverToUdpBandwidthServer(connection, request.argument);
         break;
+    case RequestKind::UdpUploadTest:
+        stopIdleClose(connection);
+        handOverToUdpUploadReceiver(connection);
+        break;
     case RequestKind::PeerFacts:
-        if (factsSource) {
-            armIdleClose(connection);
-            tellFacts(connection);
-            break;
-        }
-        [[fallthrough]];
+        armIdleClose(connection);
+        tellFacts(connection);
+        break;
     case RequestKind::Unknown:
         armIdleClose(connection);
         unknownCommandLines.major(QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));
@@ -166,6 +176,8 @@ TcpServers::RequestKind TcpServers::requestKind(const QByteArray &read, ServiceP
         return RequestKind::UdpBandwidthTest;
     if (request->word == ServiceProtocol::requestPeerFacts)
         return RequestKind::PeerFacts;
+    if (request->word == ServiceProtocol::startUdpUploadTest)
+        return RequestKind::UdpUploadTest;
     return RequestKind::Unknown;
 }
 
@@ -184,15 +196,33 @@ void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPor
     const QString ip = connection->peerAddress().toString();
     if (!udpBandwidthServer.startTest(connection, udpPort)) {
         handOverRefusedLines.major(QStringLiteral("Start UDP bandwidth test with ") + ip + QStringLiteral(" failed, last test not finished!"));
-        // Never parsed again, but drained: unread data would pile up in the
-        // socket's buffer for as long as the peer goes on sending.
-        connect(connection, &QTcpSocket::readyRead, connection,
-                [connection] { connection->skip(connection->bytesAvailable()); });
-        armIdleClose(connection);
+        drainRefused(connection);
         return;
     }
     // The UDP bandwidth server owns and releases it from now on.
     disconnect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
     emit startSendingData(ip);
+}
+
+void TcpServers::handOverToUdpUploadReceiver(QTcpSocket *connection)
+{
+    disconnect(connection, &QTcpSocket::readyRead, this, &TcpServers::receiveClientReqst);
+    const QString ip = connection->peerAddress().toString();
+    if (!udpUploadReceiver.startTest(connection)) {
+        handOverRefusedLines.major(QStringLiteral("Start UDP upload test with ") + ip + QStringLiteral(" failed"));
+        drainRefused(connection);
+        return;
+    }
+    disconnect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
+    emit startSendingData(ip);
+}
+
+void TcpServers::drainRefused(QTcpSocket *connection)
+{
+    // Never parsed again, but drained: unread data would pile up in the
+    // socket's buffer for as long as the peer goes on sending.
+    connect(connection, &QTcpSocket::readyRead, connection,
+            [connection] { connection->skip(connection->bytesAvailable()); });
+    armIdleClose(connection);
 }
 

@@ -4,6 +4,7 @@
 #include "bandwidth/BandwidthSender.h"
 #include "bandwidth/UdpBandwidthServer.h"
 #include "common/ConnectionLimits.h"
+#include "bandwidth/UdpUploadReceiver.h"
 #include "common/LogThrottle.h"
 #include "wire/ServiceProtocol.h"
 
@@ -22,10 +23,11 @@ class QTcpSocket;
 // The TCP test service every instance runs: greets each connection on the
 // four test ports and serves one request per read, either a TCP bandwidth
 // test (its BandwidthSender) or the hand-over of the connection to its UDP
-// bandwidth server; or answers a peer's question about this machine with
-// the facts its owner gives (setFactsSource()). It holds at most maxConnectionsPerSource connections
-// of one address and maxConnections in all, so that one host cannot take
-// it from the others, and closes a connection that has asked for no test
+// bandwidth server or its upload receiver; or answers a peer's question
+// about this machine with the facts its owner gives (setFactsSource()). It
+// holds at most maxConnectionsPerSource connections of one address and
+// maxConnections in all, so that one host cannot take it from the others,
+// and closes a connection that has asked for no test
 // idleMs after its greeting or its last read.
 class TcpServers : public QObject
 {
@@ -45,6 +47,9 @@ public:
     // is an unknown command, as for older services.
     using FactsSource = std::function<QByteArray(const QHostAddress &asker)>;
     void setFactsSource(FactsSource source) { factsSource = std::move(source); }
+    // Without the upload test the service answers its request as an older
+    // one does: an unknown command, logged and not answered.
+    void setUploadOffered(bool offered) { uploadOffered = offered; }
 
     // Pause before a server whose accept failed accepts again.
     static constexpr int acceptRetryMs = 1000;
@@ -55,7 +60,7 @@ public:
 
     // What one read from a client asks for; `request` holds its word and
     // argument as sent.
-    enum class RequestKind { NoRequest, TcpBandwidthTest, UdpBandwidthTest, PeerFacts, Unknown };
+    enum class RequestKind { NoRequest, TcpBandwidthTest, UdpBandwidthTest, UdpUploadTest, PeerFacts, Unknown };
     static RequestKind requestKind(const QByteArray &read, ServiceProtocol::Request *request);
 
 signals:
@@ -69,6 +74,7 @@ signals:
     void udpBandwidthTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs);
     // `peer` was told this machine's facts.
     void factsTold(QString peer);
+    void udpUploadTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs);
 
 private slots:
     void receiveConnection();
@@ -77,17 +83,22 @@ private slots:
 private:
     void handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPort);
     void tellFacts(QTcpSocket *connection);
+    void handOverToUdpUploadReceiver(QTcpSocket *connection);
+    // A connection whose hand-over was refused: drained until it idles out.
+    void drainRefused(QTcpSocket *connection);
     void armIdleClose(QTcpSocket *connection);
     static void stopIdleClose(QTcpSocket *connection);
 
     // Declared before the members that own connections, which report their
     // end here as they go.
     ConnectionLimits connectionLimits;
+    bool uploadOffered = true;
     LogThrottle refusedLines;
 
     QList<QTcpServer *> servers;
     BandwidthSender bandwidthSender;
     UdpBandwidthServer udpBandwidthServer;
+    UdpUploadReceiver udpUploadReceiver;
     FactsSource factsSource;
 
     // Lines a peer triggers at will.

@@ -11,6 +11,9 @@ const QByteArray ServiceProtocol::stopUdpBandwidthTest = QByteArrayLiteral("Stop
 const QByteArray ServiceProtocol::bandwidthTesting = QByteArrayLiteral("Bandwidth Testing");
 const QByteArray ServiceProtocol::testComplete = QByteArrayLiteral("Test complete");
 const QByteArray ServiceProtocol::requestPeerFacts = QByteArrayLiteral("Request Peer Facts");
+const QByteArray ServiceProtocol::startUdpUploadTest = QByteArrayLiteral("Start UDP upload test");
+const QByteArray ServiceProtocol::udpUploadPort = QByteArrayLiteral("UDP upload port");
+const QByteArray ServiceProtocol::udpUploadJitter = QByteArrayLiteral("UDP upload jitter");
 
 namespace {
 const int argumentSize = 4;
@@ -62,6 +65,17 @@ ServiceProtocol::AnswerRead ServiceProtocol::readAnswer(const QByteArray &soFar,
         return AnswerRead::Incomplete;
     *payload = soFar.mid(headerSize, size);
     return AnswerRead::Complete;
+}
+
+bool ServiceProtocol::takeMessage(QByteArray *stream, Request *request)
+{
+    const qsizetype zero = stream->indexOf('\0');
+    if (zero < 0 || stream->size() - zero - 1 < argumentSize)
+        return false;
+    const qsizetype length = zero + 1 + argumentSize;
+    decode(stream->left(length), request);
+    stream->remove(0, length);
+    return true;
 }
 
 bool ServiceProtocol::holdsGreeting(const QByteArray &data)

@@ -26,6 +26,16 @@ public:
     // same word in an answer frame. Older peers log it as unknown and stay
     // silent.
     static const QByteArray requestPeerFacts;      // "Request Peer Facts"
+    // The upload test, this program's own extension: the checker asks with
+    // the first word (argument 0) and the peer answers with the second,
+    // naming the UDP port it receives on; then the peer reports each second
+    // with currentUdpBandwidth (bytes) and udpUploadJitter (the data's
+    // interarrival jitter so far in microseconds, -1 while unknown), and the
+    // checker ends with stopUdpBandwidthTest. A peer without it answers
+    // nothing.
+    static const QByteArray startUdpUploadTest;    // "Start UDP upload test"
+    static const QByteArray udpUploadPort;         // "UDP upload port"
+    static const QByteArray udpUploadJitter;       // "UDP upload jitter"
 
     struct Request {
         QByteArray word;
@@ -50,6 +60,10 @@ public:
     enum class AnswerRead { Incomplete, Complete, Malformed };
     static AnswerRead readAnswer(const QByteArray &soFar, const QByteArray &word, QByteArray *payload);
     static constexpr int maxAnswerPayload = 8192;
+    // Takes the first whole message (word, 0x00, four argument bytes) off
+    // the front of a stream's bytes; false, with `stream` unchanged, until
+    // one has come whole.
+    static bool takeMessage(QByteArray *stream, Request *request);
 
     // True when the text before the first 0x00 (all of it without one)
     // contains the greeting.

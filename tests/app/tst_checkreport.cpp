@@ -20,6 +20,7 @@ private slots:
     void jsonHoldsTheFigures();
     void jsonNullForNotMeasured();
     void textReadsAsAReport();
+    void uploadBesideTheDownload();
     void filesAreWrittenAndPurged();
     void sameSecondNeverOverwrites();
     void megabits_data();
@@ -61,6 +62,7 @@ CheckReport sample()
     f.outOfOrder = 3;
     r.diagnosis = QStringList{QStringLiteral("First finding."), QStringLiteral("Second finding.")};
     r.findingIds = QStringList{QStringLiteral("first"), QStringLiteral("second")};
+    r.upload.outcome = BandwidthResult::Outcome::NotOffered;
     return r;
 }
 }
@@ -313,6 +315,33 @@ void TestCheckReport::jsonNullForNotMeasured()
     QCOMPARE(failed.value("figures").toObject().value("datagrams").toInteger(), 0);
 }
 
+// The upload has the download's fields, or says it was not offered; a
+// failed upload fails the stage, a peer without it does not.
+void TestCheckReport::uploadBesideTheDownload()
+{
+    CheckSequence::CheckResult result;
+    result.peer = QHostAddress(QStringLiteral("192.0.2.2"));
+    result.bandwidth = BandwidthResult{BandwidthResult::Outcome::Measured, 60000000, {}};
+    result.upload = BandwidthResult{BandwidthResult::Outcome::NotOffered, 0, {}};
+    CheckReport notOffered = CheckReport::compose(result, HostFacts());
+    QCOMPARE(notOffered.bandwidthStage.outcome, CheckReport::Outcome::Passed);
+    QCOMPARE(notOffered.toJson().value("upload").toObject(), QJsonObject({{"result", "not offered"}}));
+
+    result.upload = BandwidthResult{BandwidthResult::Outcome::Measured, 20000000, {}};
+    result.upload.figures.settled.median = 20000000;
+    const QJsonObject upload = CheckReport::compose(result, HostFacts()).toJson().value("upload").toObject();
+    QCOMPARE(upload.value("result").toString(), QStringLiteral("measured"));
+    QCOMPARE(upload.value("bitsPerSecond").toDouble(), 20000000.0);
+    QCOMPARE(upload.value("settledBitsPerSecond").toDouble(), 20000000.0);
+    const QJsonObject download = CheckReport::compose(result, HostFacts()).toJson().value("bandwidth").toObject();
+    QCOMPARE(download.value("figures").toObject().value("bitsPerSecond").toDouble(), 60000000.0);
+    QVERIFY(CheckReport::compose(result, HostFacts()).toText().contains(
+        QStringLiteral("\n  Upload: this machine → peer: 20 Mbit/s\n")));
+
+    result.upload = BandwidthResult{BandwidthResult::Outcome::Failed, 0, {}};
+    QCOMPARE(CheckReport::compose(result, HostFacts()).bandwidthStage.outcome, CheckReport::Outcome::Failed);
+}
+
 void TestCheckReport::textReadsAsAReport()
 {
     const QStringList lines = sample().toText().split(QLatin1Char('\n'));
@@ -326,11 +355,13 @@ void TestCheckReport::textReadsAsAReport()
         QStringLiteral("UPnP        failed (30.0 s): no NOTIFY from the peer, also answered: 192.0.2.3, 192.0.2.7"),
         QStringLiteral("Ports       failed (1.2 s): failed TCP 8558, TCP 9528, UDP 6970"),
         QStringLiteral("Bandwidth   passed (40.0 s): 17.3 Mbit/s"),
-        QStringLiteral("  settled from second 2: median 17.3, quartiles 16.9 to 17.6 Mbit/s"),
-        QStringLiteral("  loss on the link 0.2 %, from probing above its rate 0.3 %"),
-        QStringLiteral("  loss in all 0.5 % (10 of 2000 datagrams), 3 out of order"),
-        QStringLiteral("  means: last 17.3, middle 16, overall 15 Mbit/s"),
-        QStringLiteral("  per second (Mbit/s): 8.19 17.3"),
+        QStringLiteral("  Download: peer → this machine: 17.3 Mbit/s"),
+        QStringLiteral("    settled from second 2: median 17.3, quartiles 16.9 to 17.6 Mbit/s"),
+        QStringLiteral("    loss on the link 0.2 %, from probing above its rate 0.3 %"),
+        QStringLiteral("    loss in all 0.5 % (10 of 2000 datagrams), 3 out of order"),
+        QStringLiteral("    means: last 17.3, middle 16, overall 15 Mbit/s"),
+        QStringLiteral("    per second (Mbit/s): 8.19 17.3"),
+        QStringLiteral("  Upload: this machine → peer: not offered"),
         QString(),
         QStringLiteral("Diagnosis:"),
         QStringLiteral("- First finding."),

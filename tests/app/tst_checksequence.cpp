@@ -1,4 +1,5 @@
 #include "CheckComponents.h"
+#include "CheckReport.h"
 #include "CheckSequence.h"
 #include "CommandLine.h"
 #include "PeerAddress.h"
@@ -92,6 +93,10 @@ public:
     {
         trace.append(QStringLiteral("measure %1:%2").arg(address.toString()).arg(port));
     }
+    void startUploadTest(const QHostAddress &address, quint16 port) override
+    {
+        trace.append(QStringLiteral("upload %1:%2").arg(address.toString()).arg(port));
+    }
 
     bool tcpStillRunning = false;
     QList<QNetworkAddressEntry> networks = ::ownNetworks();
@@ -102,7 +107,8 @@ private:
 
 // One step of a script:
 //   start <text> | msearch 0/1 | notify 0/1 | tcp <failed> <bandwidthPort> [refused|unreachable]
-//   | udp <failed> | measured <bit/s> | bandwidth fails | network change
+//   | udp <failed> | measured <bit/s> | bandwidth fails | uploaded <bit/s> | upload fails
+//   | not offered | network change
 //   | tcp busy | tcp free | interrupt | other <address> | grace (the time a
 //   certain cause waits for UPnP answers)
 // with port lists written "8558,9528" or "-".
@@ -132,6 +138,12 @@ void play(const QString &step, FakeComponents &components, CheckSequence &sequen
         emit components.bandwidthFinished(BandwidthResult{BandwidthResult::Outcome::Measured, word.at(1).toDouble(), {}});
     } else if (step == QLatin1String("bandwidth fails")) {
         emit components.bandwidthFinished(BandwidthResult{BandwidthResult::Outcome::Failed, 0, {}});
+    } else if (what == QLatin1String("uploaded")) {
+        emit components.uploadFinished(BandwidthResult{BandwidthResult::Outcome::Measured, word.at(1).toDouble(), {}});
+    } else if (step == QLatin1String("upload fails")) {
+        emit components.uploadFinished(BandwidthResult{BandwidthResult::Outcome::Failed, 0, {}});
+    } else if (step == QLatin1String("not offered")) {
+        emit components.uploadFinished(BandwidthResult{BandwidthResult::Outcome::NotOffered, 0, {}});
     } else if (step == QLatin1String("network change")) {
         sequence.networkChanged();
     } else if (what == QLatin1String("other")) {
@@ -161,10 +173,11 @@ void TestCheckSequence::sequence_data()
     const QStringList portStage = startTrace + QStringList{"upnp 1 1", "stage Port"};
     const QStringList portsPassed = upnpPassed + QStringList{"tcp - 8557", "udp -"};
     const QStringList bandwidthStage = portStage + QStringList{"ports - | -", "stage Bandwidth", "measure " + peer + ":8557"};
+    const QString upload = "upload " + peer + ":8557";
 
     QTest::newRow("idle: nothing started") << QStringList() << QStringList() << QStringList() << "Idle";
-    QTest::newRow("healthy check") << portsPassed + QStringList{"measured 7340033"} << QStringList()
-        << bandwidthStage + QStringList{"measured 7340033", "finished"} << "Idle";
+    QTest::newRow("healthy check") << portsPassed + QStringList{"measured 7340033", "uploaded 2000000"} << QStringList()
+        << bandwidthStage + QStringList{"measured 7340033", upload, "upload 2000000", "finished"} << "Idle";
     QTest::newRow("upnp: search answered first") << started + QStringList{"msearch 1"} << QStringList()
         << startTrace << "Upnp";
     QTest::newRow("upnp: notify first") << started + QStringList{"notify 1"} << QStringList()
@@ -190,10 +203,10 @@ void TestCheckSequence::sequence_data()
     QTest::newRow("port: bandwidthPort negative") << upnpPassed + QStringList{"tcp - -1", "udp 6970"} << QStringList()
         << portStage + QStringList{"ports - | 6970", "no port", "finished"} << "Idle";
 
-    QTest::newRow("bandwidth: measured") << portsPassed + QStringList{"measured 1000"} << QStringList()
-        << bandwidthStage + QStringList{"measured 1000", "finished"} << "Idle";
-    QTest::newRow("bandwidth: failed") << portsPassed + QStringList{"bandwidth fails"} << QStringList()
-        << bandwidthStage + QStringList{"bandwidth failed", "finished"} << "Idle";
+    QTest::newRow("bandwidth: measured") << portsPassed + QStringList{"measured 1000", "not offered"} << QStringList()
+        << bandwidthStage + QStringList{"measured 1000", upload, "upload not offered", "finished"} << "Idle";
+    QTest::newRow("bandwidth: failed") << portsPassed + QStringList{"bandwidth fails", "upload fails"} << QStringList()
+        << bandwidthStage + QStringList{"bandwidth failed", upload, "upload failed", "finished"} << "Idle";
 
     // The earlier probe's result, arriving while the warning is open, is
     // this check's; the UDP probe starts once the warning is closed.
@@ -210,9 +223,9 @@ void TestCheckSequence::sequence_data()
     // The UDP result comes first: the previous check's TCP ports stand and
     // there is no bandwidth port yet; the late result then changes nothing.
     QTest::newRow("refused TCP probe: late result after the check")
-        << portsPassed + QStringList{"measured 7340033", "tcp busy"} + upnpPassed + QStringList{"udp 6970", "tcp - 8558"}
+        << portsPassed + QStringList{"measured 7340033", "not offered", "tcp busy"} + upnpPassed + QStringList{"udp 6970", "tcp - 8558"}
         << QStringList()
-        << bandwidthStage + QStringList{"measured 7340033", "finished"} + refusedStart
+        << bandwidthStage + QStringList{"measured 7340033", upload, "upload not offered", "finished"} + refusedStart
                + QStringList{"upnp 1 1", "stage Port", "ports - | 6970", "no port", "finished"} << "Idle";
 
     // The ports are probed alongside the UPnP wait; their results show
@@ -261,10 +274,10 @@ void TestCheckSequence::sequence_data()
     QTest::newRow("network change: port stage goes on") << upnpPassed + QStringList{"network change", "tcp - 8557", "udp -"}
         << QStringList() << bandwidthStage << "Bandwidth";
     QTest::newRow("network change: bandwidth stage goes on")
-        << portsPassed + QStringList{"network change", "measured 2000000"} << QStringList()
-        << bandwidthStage + QStringList{"measured 2000000", "finished"} << "Idle";
-    QTest::newRow("network change: idle") << portsPassed + QStringList{"measured 1", "network change"} << QStringList()
-        << bandwidthStage + QStringList{"measured 1", "finished"} << "Idle";
+        << portsPassed + QStringList{"network change", "measured 2000000", "not offered"} << QStringList()
+        << bandwidthStage + QStringList{"measured 2000000", upload, "upload not offered", "finished"} << "Idle";
+    QTest::newRow("network change: idle") << portsPassed + QStringList{"measured 1", "not offered", "network change"} << QStringList()
+        << bandwidthStage + QStringList{"measured 1", upload, "upload not offered", "finished"} << "Idle";
 
     // Interrupted: the check stops where it is; results still owed change
     // nothing, and a new start begins afresh.
@@ -272,10 +285,21 @@ void TestCheckSequence::sequence_data()
         << startTrace + QStringList{"interrupted"} << "Stopped";
     QTest::newRow("interrupt: port stage") << upnpPassed + QStringList{"tcp - 8557", "interrupt", "udp -"} << QStringList()
         << portStage + QStringList{"interrupted"} << "Stopped";
+    QTest::newRow("upload: measured after the download, the stage waits for it")
+        << portsPassed + QStringList{"measured 60000000"} << QStringList()
+        << bandwidthStage + QStringList{"measured 60000000", upload} << "Bandwidth";
+    QTest::newRow("upload: a late download result changes nothing")
+        << portsPassed + QStringList{"measured 60000000", "measured 1", "uploaded 20000000"} << QStringList()
+        << bandwidthStage + QStringList{"measured 60000000", upload, "upload 20000000", "finished"} << "Idle";
+    QTest::newRow("upload: an upload result before the download changes nothing")
+        << portsPassed + QStringList{"not offered", "measured 60000000"} << QStringList()
+        << bandwidthStage + QStringList{"measured 60000000", upload} << "Bandwidth";
+    QTest::newRow("interrupt: uploading") << portsPassed + QStringList{"measured 1", "interrupt", "uploaded 2"} << QStringList()
+        << bandwidthStage + QStringList{"measured 1", upload, "interrupted"} << "Stopped";
     QTest::newRow("interrupt: measuring") << portsPassed + QStringList{"interrupt", "measured 7340033"} << QStringList()
         << bandwidthStage + QStringList{"interrupted"} << "Stopped";
-    QTest::newRow("interrupt: idle") << portsPassed + QStringList{"measured 1", "interrupt"} << QStringList()
-        << bandwidthStage + QStringList{"measured 1", "finished", "nothing to interrupt"} << "Idle";
+    QTest::newRow("interrupt: idle") << portsPassed + QStringList{"measured 1", "not offered", "interrupt"} << QStringList()
+        << bandwidthStage + QStringList{"measured 1", upload, "upload not offered", "finished", "nothing to interrupt"} << "Idle";
     QTest::newRow("interrupt: twice") << started + QStringList{"interrupt", "interrupt"} << QStringList()
         << startTrace + QStringList{"interrupted", "nothing to interrupt"} << "Stopped";
     QTest::newRow("interrupt: a new start after") << started + QStringList{"interrupt"} + upnpPassed << QStringList()
@@ -287,12 +311,12 @@ void TestCheckSequence::sequence_data()
         << startTrace + startTrace + QStringList{"upnp 1 1", "stage Port"}
         << "Port";
     QTest::newRow("restart in bandwidth stage: outcome before the new one's bandwidth stage")
-        << portsPassed + upnpPassed + QStringList{"measured 5", "tcp - 8557", "udp -", "measured 6"} << QStringList()
-        << bandwidthStage + portStage + QStringList{"ports - | -", "stage Bandwidth", "measure " + peer + ":8557", "measured 6", "finished"}
+        << portsPassed + upnpPassed + QStringList{"measured 5", "tcp - 8557", "udp -", "measured 6", "not offered"} << QStringList()
+        << bandwidthStage + portStage + QStringList{"ports - | -", "stage Bandwidth", "measure " + peer + ":8557", "measured 6", upload, "upload not offered", "finished"}
         << "Idle";
     QTest::newRow("restart in bandwidth stage: the running measurement serves the new check")
-        << portsPassed + upnpPassed + QStringList{"tcp - 8557", "udp -", "measured 5"} << QStringList()
-        << bandwidthStage + portStage + QStringList{"ports - | -", "stage Bandwidth", "measured 5", "finished"}
+        << portsPassed + upnpPassed + QStringList{"tcp - 8557", "udp -", "measured 5", "not offered"} << QStringList()
+        << bandwidthStage + portStage + QStringList{"ports - | -", "stage Bandwidth", "measured 5", upload, "upload not offered", "finished"}
         << "Idle";
 
     QTest::newRow("start: empty field") << QStringList{"start "} << QStringList() << QStringList{"InvalidAddress"} << "Idle";
@@ -326,6 +350,9 @@ void TestCheckSequence::sequence()
     });
     connect(&check, &CheckSequence::bandwidthMeasured, [&](double bps) { seen.append(QStringLiteral("measured %1").arg(bps, 0, 'f', 0)); });
     connect(&check, &CheckSequence::bandwidthTestFailed, [&] { seen.append(QStringLiteral("bandwidth failed")); });
+    connect(&check, &CheckSequence::uploadEnded, [&](const BandwidthResult &r) {
+        seen.append(QStringLiteral("upload ") + (r.measured() ? QString::number(r.bitsPerSec, 'f', 0) : CheckReport::measurementName(r.outcome)));
+    });
     connect(&check, &CheckSequence::noBandwidthPort, [&] { seen.append(QStringLiteral("no port")); });
     connect(&check, &CheckSequence::stoppedByNetworkChange, [&] { seen.append(QStringLiteral("network changed")); });
     connect(&check, &CheckSequence::finished, [&] {

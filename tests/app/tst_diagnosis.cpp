@@ -226,6 +226,27 @@ void TestDiagnosis::findings_data()
     // The datagrams sent above the link's rate are the measurement's own.
     QTest::newRow("fast, loss from probing only") << rate(50 * mbit, 0.3, 300) << L{};
     QTest::newRow("slow, loss from probing only") << rate(2 * mbit, 0.3, 300) << L{"slow-link"};
+    // The upload: blocked, far below the download, or just below it.
+    QTest::newRow("upload blocked") << [] {
+        CheckReport r = rate(50 * mbit, 0);
+        r.upload.outcome = BandwidthResult::Outcome::Failed;
+        return r;
+    }() << L{"upload-data-blocked"};
+    QTest::newRow("upload a quarter of the download") << [] {
+        CheckReport r = rate(80 * mbit, 0);
+        r.upload = BandwidthResult{BandwidthResult::Outcome::Measured, 20 * mbit, {}};
+        return r;
+    }() << L{"asymmetric-link"};
+    QTest::newRow("upload just over a quarter") << [] {
+        CheckReport r = rate(80 * mbit, 0);
+        r.upload = BandwidthResult{BandwidthResult::Outcome::Measured, 20 * mbit + 1, {}};
+        return r;
+    }() << L{};
+    QTest::newRow("upload not offered") << [] {
+        CheckReport r = rate(80 * mbit, 0);
+        r.upload.outcome = BandwidthResult::Outcome::NotOffered;
+        return r;
+    }() << L{};
     QTest::newRow("UPnP and UDP both failing")
         << upnp(false, false, ports({}, udp)) << L{"multicast-blocked", "udp-blocked"};
     // Latency: under load at least 100 ms above idle and four times it.
@@ -320,6 +341,12 @@ void TestDiagnosis::textsNameTheDetails()
     const QStringList farBelow = Diagnosis::explain(linkRates(866.7, 0, 52.4e6));
     QVERIFY2(farBelow.first().contains(QStringLiteral("carried 52.4 Mbit/s, far below the 867 Mbit/s")),
              qPrintable(farBelow.first()));
+
+    CheckReport asymmetric = rate(60e6, 0);
+    asymmetric.upload = BandwidthResult{BandwidthResult::Outcome::Measured, 5e6, {}};
+    const QStringList slowUp = Diagnosis::explain(asymmetric);
+    QCOMPARE(slowUp.size(), 1);
+    QVERIFY2(slowUp.first().contains(QStringLiteral("(5 Mbit/s) than it receives (60 Mbit/s)")), qPrintable(slowUp.first()));
 }
 
 QTEST_GUILESS_MAIN(TestDiagnosis)

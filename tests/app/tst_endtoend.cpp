@@ -60,8 +60,9 @@ const QString checkingAddress = QStringLiteral("192.0.2.1");
 const QString peerAddress = QStringLiteral("192.0.2.2");
 
 const int upnpStageMs = 35000;
-const int bandwidthStageMs = 60000;
-const int wholeCheckMs = 120000;
+// 40 s each way.
+const int bandwidthStageMs = 100000;
+const int wholeCheckMs = 150000;
 
 QString screenshotPath(const QString &name)
 {
@@ -228,12 +229,14 @@ void TestEndToEnd::healthyLink()
 }
 
 namespace {
-// A check whose link to the checking host is shaped to `rate`, ending with
-// the icon it earns.
+// A check whose link is shaped to `rate` each way, ending with the icon it
+// earns.
 void checkShaped(NetLab &lab, const QString &rate, const QString &icon)
 {
-    QCOMPARE(lab.runOutside(QStringLiteral("tc qdisc add dev %1 root tbf rate %2 burst 32kbit latency 400ms")
-                                .arg(lab.legName(checkingHost), rate)), 0);
+    for (const int host : {checkingHost, peerHost}) {
+        QCOMPARE(lab.runOutside(QStringLiteral("tc qdisc add dev %1 root tbf rate %2 burst 32kbit latency 400ms")
+                                    .arg(lab.legName(host), rate)), 0);
+    }
     const auto peer = servingPeer(lab);
     QVERIFY(peer);
 

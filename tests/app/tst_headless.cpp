@@ -45,6 +45,7 @@ private slots:
     void cleanup();
 
     void serveAndCheck();
+    void uploadNotOffered();
     void multicastDroppedAtPeer();
     void multicastDroppedIntoChecker();
     void ssdpAnswersDroppedIntoChecker();
@@ -73,18 +74,26 @@ namespace {
 const int checkingHost = 0;
 const int peerHost = 1;
 const QString peerAddress = QStringLiteral("192.0.2.2");
-const int wholeCheckMs = 120000;
+// A UPnP wait of up to 30 s, then 40 s each way.
+const int wholeCheckMs = 150000;
 const QString program = QStringLiteral(DORSEL_PROGRAM);
 
 // Shapes what the link delivers to the checking host. Even a healthy link
 // is held to a modest rate: unshaped, each measurement would take a core
 // of a busy test machine for 40 seconds.
-// The link towards the checking host shaped to `rate`, with a queue that
-// holds up to `queue` of data (a deep one by default, as many routers have).
-bool shapeTowardsChecker(NetLab &lab, const QString &rate, const QString &queue = QStringLiteral("400ms"))
+// The link towards `host` shaped to `rate`, with a queue that holds up to
+// `queue` of data (a deep one by default, as many routers have).
+bool shapeTowards(NetLab &lab, int host, const QString &rate, const QString &queue = QStringLiteral("400ms"))
 {
     return lab.runOutside(QStringLiteral("tc qdisc add dev %1 root tbf rate %2 burst 32kbit latency %3")
-                              .arg(lab.legName(checkingHost), rate, queue)) == 0;
+                              .arg(lab.legName(host), rate, queue)) == 0;
+}
+
+// The link towards the checking host shaped to `rate`; the upload toward
+// the peer is held to the same rate.
+bool shapeTowardsChecker(NetLab &lab, const QString &rate, const QString &queue = QStringLiteral("400ms"))
+{
+    return shapeTowards(lab, checkingHost, rate, queue) && shapeTowards(lab, peerHost, rate, queue);
 }
 
 std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab)
@@ -217,9 +226,36 @@ void TestHeadless::cleanup()
     lab.reset();
 }
 
-void TestHeadless::serveAndCheck()
+// A peer without the upload test (as an older one) answers nothing to its
+// request: the check passes with the download alone, and the upload is
+// told as not offered within a couple of seconds.
+void TestHeadless::uploadNotOffered()
 {
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
+    qputenv("DORSEL_TEST_WITHOUT_UPLOAD", "1");
+    const auto peer = servingPeer(*lab);
+    qunsetenv("DORSEL_TEST_WITHOUT_UPLOAD");
+    QVERIFY(peer);
+
+    const CheckRun run = checkFromHost(*lab, {QStringLiteral("--json")});
+    QCOMPARE(run.status, 0);
+    const QJsonObject report = QJsonDocument::fromJson(run.output).object();
+    QCOMPARE(report.value("passed").toBool(), true);
+    QCOMPARE(report.value("upload").toObject(), (QJsonObject{{"result", "not offered"}}));
+    QCOMPARE(report.value("bandwidth").toObject().value("figures").toObject().value("measurement").toString(),
+             QStringLiteral("measured"));
+    const qint64 stageMs = report.value("bandwidth").toObject().value("durationMs").toInteger();
+    QVERIFY2(stageMs < 40000 + 4000, qPrintable(QString::number(stageMs)));
+    QVERIFY(report.value("latency").toObject().value("upload").isNull());
+    QVERIFY(peer->stop());
+    QVERIFY(peer->log().contains("TcpServers : Receive un-handle command:Start UDP upload test"));
+}
+
+void TestHeadless::serveAndCheck()
+{
+    // Each way its own rate: 20 Mbit/s down, 8 Mbit/s up.
+    QVERIFY(shapeTowards(*lab, checkingHost, QStringLiteral("20mbit")));
+    QVERIFY(shapeTowards(*lab, peerHost, QStringLiteral("8mbit")));
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
@@ -242,6 +278,18 @@ void TestHeadless::serveAndCheck()
     QVERIFY2(samples >= 38 && samples <= 40, qPrintable(QString::number(samples)));
     QVERIFY(figures.value("datagrams").toInteger() > 0);
     QVERIFY(figures.value("datagramsSent").toInteger() >= figures.value("datagrams").toInteger());
+    // Both directions near their own rates (the payload is 97.2 % of the
+    // bytes on the wire), one after the other.
+    const double down = figures.value("bitsPerSecond").toDouble();
+    QVERIFY2(down > 0.93 * 20e6 && down < 1.01 * 20e6, qPrintable(QString::number(down)));
+    const QJsonObject upload = report.value("upload").toObject();
+    QCOMPARE(upload.value("result").toString(), QStringLiteral("measured"));
+    const double up = upload.value("bitsPerSecond").toDouble();
+    QVERIFY2(up > 0.93 * 8e6 && up < 1.01 * 8e6, qPrintable(QString::number(up)));
+    QCOMPARE(upload.value("samplesKiBPerSecond").toArray().size() >= 38, true);
+    for (const QJsonObject &direction : {figures, upload})
+        QVERIFY(direction.value("jitterMs").isDouble() && direction.value("jitterMs").toDouble() >= 0);
+    QVERIFY(bandwidth.value("durationMs").toInteger() >= 80000);
     // The shaped link's deep queue fills under the measurement: round trips
     // grow from under a millisecond to about 400 ms, which is diagnosed.
     const QJsonArray diagnosis = report.value("diagnosis").toArray();
@@ -251,14 +299,13 @@ void TestHeadless::serveAndCheck()
     // every probe answered on this clean link; no radio in the lab.
     const QJsonObject latency = report.value("latency").toObject();
     qInfo().noquote() << "latency:" << QJsonDocument(latency).toJson(QJsonDocument::Compact);
-    for (const char *phase : {"idle", "download"}) {
+    for (const char *phase : {"idle", "download", "upload"}) {
         const QJsonObject figures = latency.value(QLatin1String(phase)).toObject();
         QVERIFY2(figures.value("sent").toInt() >= 3, phase);
         QCOMPARE(figures.value("received").toInt(), figures.value("sent").toInt());
         QVERIFY(figures.value("minMs").toDouble() <= figures.value("medianMs").toDouble());
         QVERIFY(figures.value("medianMs").toDouble() <= figures.value("maxMs").toDouble());
     }
-    QVERIFY(latency.value("upload").isNull());
     QCOMPARE(report.value("wifi").toObject(), (QJsonObject{{"radio", false}, {"connected", false}}));
     // The peer told its own facts, and that it answered this check's search.
     QJsonObject peerWifi = report.value("peerWifi").toObject();
@@ -402,11 +449,16 @@ void TestHeadless::windowReportOnShapedLink()
     QVERIFY2(figures.datagramsLost > 0, qPrintable(report.toText()));
     QVERIFY2(figures.settled.linkLossPercent <= 1.0, qPrintable(report.toText()));
     QVERIFY2(report.bandwidth.bitsPerSec > 2.6e6 && report.bandwidth.bitsPerSec < 3.0e6, qPrintable(report.toText()));
+    // The upload, over the same rate the other way, likewise.
+    QCOMPARE(report.upload.outcome, BandwidthResult::Outcome::Measured);
+    QVERIFY2(report.upload.bitsPerSec > 2.6e6 && report.upload.bitsPerSec < 3.0e6, qPrintable(report.toText()));
+    QVERIFY2(report.upload.figures.settled.linkLossPercent <= 2.0, qPrintable(report.toText()));
     QVERIFY(!report.diagnosis.isEmpty());
-    // The round trips under the deep queue's load show beside the figures.
+    // The round trips under the deep queue's load, each way, show beside the
+    // figures.
     const QString roundTrips = window.findChild<QLabel *>(QStringLiteral("txLatency"))->text();
     static const QRegularExpression latencyLine(
-        QStringLiteral("^Round trips: idle [0-9.]+ ms, while downloading [0-9]{3} ms$"));
+        QStringLiteral("^Round trips: idle [0-9.]+ ms, while downloading [0-9]{3} ms, while uploading [0-9]{3} ms$"));
     QVERIFY2(latencyLine.match(roundTrips).hasMatch(), qPrintable(roundTrips));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("txWifi"))->text(),
              QStringLiteral("Wi-Fi: this machine has no Wi-Fi radio; the peer has no Wi-Fi radio"));

@@ -58,6 +58,12 @@ void TestServedTest::line_data()
                               << "192.0.2.3 UDP bandwidth test: turned away: another test is running";
     QTest::newRow("UDP no port") << ServedTest::udpBandwidth(peer, Server::InvalidPort, 0)
                                  << "192.0.2.1 UDP bandwidth test: turned away: no UDP port to send to";
+    QTest::newRow("upload stopped") << ServedTest::udpUpload(peer, Server::StoppedByPeer, 40020)
+                                    << "192.0.2.1 UDP upload test: stopped by the peer after 40.0 s";
+    QTest::newRow("upload without data") << ServedTest::udpUpload(peer, Server::PeerSilent, 10500)
+                                         << "192.0.2.1 UDP upload test: ended after 10.5 s: no data from the peer for 10 s";
+    QTest::newRow("upload busy") << ServedTest::udpUpload(other, Server::Busy, 0)
+                                 << "192.0.2.3 UDP upload test: turned away: another test is running";
 }
 
 void TestServedTest::line()

@@ -24,7 +24,7 @@ private slots:
 
 void TestUdpBandwidthRate::rateChange_data()
 {
-    using Phase = UdpBandwidthServer::Phase;
+    using Phase = RateControl::Phase;
     QTest::addColumn<Phase>("phase");
     QTest::addColumn<int>("rate");
     QTest::addColumn<qint32>("received");
@@ -65,14 +65,14 @@ void TestUdpBandwidthRate::rateChange_data()
 
 void TestUdpBandwidthRate::rateChange()
 {
-    using Phase = UdpBandwidthServer::Phase;
+    using Phase = RateControl::Phase;
     QFETCH(Phase, phase);
     QFETCH(int, rate);
     QFETCH(qint32, received);
     QFETCH(int, expectedRate);
     QFETCH(QString, note);
     QFETCH(Phase, nextPhase);
-    const UdpBandwidthServer::RateChange change = UdpBandwidthServer::rateChange(rate, received, phase);
+    const RateControl::RateChange change = RateControl::rateChange(rate, received, phase);
     QCOMPARE(change.rate, expectedRate);
     QCOMPARE(QString::fromLatin1(change.note), note);
     QCOMPARE(change.phase, nextPhase);
@@ -97,11 +97,11 @@ void TestUdpBandwidthRate::startPhase()
 {
     QFETCH(QList<qint32>, reports);
     QFETCH(QList<int>, rates);
-    UdpBandwidthServer::Phase phase = UdpBandwidthServer::Phase::Start;
+    RateControl::Phase phase = RateControl::Phase::Start;
     int rate = 262144;
     QList<int> seen;
     for (qint32 received : reports) {
-        const UdpBandwidthServer::RateChange change = UdpBandwidthServer::rateChange(rate, received, phase);
+        const RateControl::RateChange change = RateControl::rateChange(rate, received, phase);
         rate = change.rate;
         phase = change.phase;
         seen << rate;

@@ -109,13 +109,20 @@ void TestUdpBandwidthServer::datagramsAreSequencedFromZero()
 
     const QList<QNetworkDatagram> datagrams = receiveFor(1500);
     QVERIFY2(datagrams.size() >= 30, qPrintable(QString::number(datagrams.size())));
-    const QByteArray filler(datagramSize - 5, 'a');
+    // Bytes 5 to 12 hold the send time: microseconds since the sender
+    // began, top byte 0, never going back; filler after it.
+    const QByteArray filler(datagramSize - 13, 'a');
+    qint64 previousSentUs = 0;
     for (int i = 0; i < datagrams.size(); ++i) {
         const QByteArray data = datagrams.at(i).data();
         QCOMPARE(data.size(), datagramSize);
         QCOMPARE(data.at(0), '\0');
         QCOMPARE(qFromBigEndian<qint32>(data.constData() + 1), i);
-        QVERIFY(data.mid(5) == filler);
+        QCOMPARE(data.at(5), '\0');
+        const qint64 sentUs = qFromBigEndian<qint64>(data.constData() + 5);
+        QVERIFY(sentUs >= previousSentUs && sentUs < 10000000);
+        previousSentUs = sentUs;
+        QVERIFY(data.mid(13) == filler);
         QCOMPARE(datagrams.at(i).senderAddress(), QHostAddress(QHostAddress::LocalHost));
     }
     QVERIFY(capture->lines(logModule, QStringLiteral("writeDatagram failed!")).isEmpty());
