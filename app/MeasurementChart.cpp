@@ -127,7 +127,9 @@ bool MeasurementChart::showReport(const CheckReport &report)
     time->setTickInterval(seconds > 4 * timeStep ? 2 * timeStep : timeStep);
     time->setLabelFormat(QStringLiteral("%d"));
     QValueAxis *rate = axis(tr("Mbit/s"), topRate, QStringLiteral("%.3g"));
-    QValueAxis *roundTrip = axis(tr("round trip, ms"), topRoundTrip, QStringLiteral("%.0f"));
+    // The legend names the round trips; a longer title does not fit beside a
+    // short plot.
+    QValueAxis *roundTrip = axis(tr("ms"), topRoundTrip, QStringLiteral("%.0f"));
     c->addAxis(time, Qt::AlignBottom);
     c->addAxis(rate, Qt::AlignLeft);
     c->addAxis(roundTrip, Qt::AlignRight);

@@ -470,15 +470,19 @@ void TestHeadless::windowReportOnShapedLink()
     QVERIFY(!file.isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(readFile(file)));
 
-    // The chart under the results: a point for each second measured and
-    // each round trip answered while the data flowed, a few a second.
+    // The chart under the results: for each direction a point for each
+    // second measured and each round trip answered while the data flowed,
+    // a few a second.
     QVERIFY(window.measurementChart().isVisible());
     QList<int> points;
     for (QAbstractSeries *series : window.measurementChart().chart()->series())
         points << int(static_cast<QXYSeries *>(series)->count());
-    QCOMPARE(points, (QList<int>{int(figures.samples.size()), int(report.roundTripsDownload.size())}));
-    QVERIFY2(figures.samples.size() >= 35, qPrintable(QString::number(figures.samples.size())));
-    QVERIFY2(report.roundTripsDownload.size() >= 60, qPrintable(QString::number(report.roundTripsDownload.size())));
+    QCOMPARE(points, (QList<int>{int(figures.samples.size()), int(report.roundTripsDownload.size()),
+                                 int(report.upload.figures.samples.size()), int(report.roundTripsUpload.size())}));
+    for (const qsizetype seconds : {figures.samples.size(), report.upload.figures.samples.size()})
+        QVERIFY2(seconds >= 35, qPrintable(QString::number(seconds)));
+    for (const qsizetype roundTrips : {report.roundTripsDownload.size(), report.roundTripsUpload.size()})
+        QVERIFY2(roundTrips >= 60, qPrintable(QString::number(roundTrips)));
     // The same chart beside the report, which names it.
     const QString png = report.savedAs + QStringLiteral(".png");
     QCOMPARE(QImage(png).size(), QSize(900, 420));
