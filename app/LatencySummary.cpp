@@ -15,7 +15,7 @@ QString phaseLine(const QString &name, const LatencyFigures &f)
         return QString();
     if (!f.measured())
         return QStringLiteral("  %1: none of %2 probes answered").arg(name).arg(f.sent);
-    return QStringLiteral("  %1: median %2 ms (min %3, 90 %% %4, max %5, jitter %6 ms; %7 of %8 answered)")
+    return QStringLiteral("  %1: median %2 ms (min %3, 90 % %4, max %5, jitter %6 ms; %7 of %8 answered)")
         .arg(name, ms(f.medianMs), ms(f.minMs), ms(f.p90Ms), ms(f.maxMs), ms(f.jitterMs))
         .arg(f.received)
         .arg(f.sent);
