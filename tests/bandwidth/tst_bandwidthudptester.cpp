@@ -29,7 +29,7 @@ QStringList textsOf(const QList<LogCapture::Line> &lines)
     return texts;
 }
 
-// An IP counter of a host's network namespace.
+// An IP or UDP counter of a host's network namespace.
 qint64 ipCounter(NetLab &lab, int host, const char *name)
 {
     QByteArray output;
@@ -341,13 +341,19 @@ void TestBandwidthUdpTester::serviceEndingMidTest()
     QCOMPARE(client.result.first().first().toDouble(), figures.settled.median);
     QVERIFY(figures.means.result > 0);
     QVERIFY(figures.totalBytes >= BandwidthUdpTester::minimumBytes);
-    // A few megabits a second on a clean link: every datagram arrives, in order.
+    // A few megabits a second on a clean link: every datagram arrives, in
+    // order, but those the client's receive buffer had no room for while a
+    // busy machine kept its receive thread waiting.
     QVERIFY(figures.datagramsReceived > 0);
-    QCOMPARE(figures.datagramsLost, 0);
+    const qint64 overflowed = ipCounter(link.lab, TesterUnderTest::clientHost, "UdpRcvbufErrors");
+    QVERIFY2(figures.datagramsLost <= overflowed,
+             qPrintable(QStringLiteral("%1 lost, %2 overflowed").arg(figures.datagramsLost).arg(overflowed)));
     QCOMPARE(figures.outOfOrder, 0);
     QCOMPARE(figures.ticks.size(), figures.samples.size());
-    QCOMPARE(figures.settled.linkLossPercent, 0.0);
-    QCOMPARE(figures.settled.probingLossPercent, 0.0);
+    if (overflowed == 0) {
+        QCOMPARE(figures.settled.linkLossPercent, 0.0);
+        QCOMPARE(figures.settled.probingLossPercent, 0.0);
+    }
     QCOMPARE(ipCounter(link.lab, TesterUnderTest::peerHost, "IpFragCreates"), 0);
     QCOMPARE(ipCounter(link.lab, TesterUnderTest::clientHost, "IpReasmReqds"), 0);
     QCOMPARE(figures.totalBytes, figures.datagramsReceived * datagramSize);
