@@ -5,6 +5,8 @@
 
 #include <QUdpSocket>
 
+#include <algorithm>
+
 namespace {
 const QByteArray lineEnd = QByteArrayLiteral("\r\n");
 
@@ -98,8 +100,14 @@ QByteArray SsdpProtocol::headerValue(const QByteArray &text, const QByteArray &n
     for (int i = 1; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
         const int colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(colon + 1).trimmed();
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            // A control byte inside (a lone CR among them) makes no value
+            // anyone sent in earnest, and none to pass on.
+            const bool controls = std::any_of(value.begin(), value.end(),
+                                              [](char c) { return uchar(c) < 0x20 && c != '\t'; });
+            return controls ? QByteArray() : value;
+        }
     }
     return QByteArray();
 }

@@ -167,6 +167,8 @@ void TestSsdpDevice::headerValue_data()
     QTest::newRow("no space after the colon") << QByteArray("ST") << QByteArray("upnp:rootdevice");
     QTest::newRow("missing") << QByteArray("USN") << QByteArray();
     QTest::newRow("the first line is none") << QByteArray("HTTP/1.1 200 OK") << QByteArray();
+    QTest::newRow("a lone CR inside") << QByteArray("USN") << QByteArray();
+    QTest::newRow("a tab inside") << QByteArray("EXT") << QByteArray("a\tb");
 }
 
 void TestSsdpDevice::headerValue()
@@ -174,7 +176,8 @@ void TestSsdpDevice::headerValue()
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, value);
     const QByteArray text = "HTTP/1.1 200 OK\r\nLOCATION: http://192.0.2.2:8559/description.xml\r\n"
-                            "Server:  Linux/6.1 UPnP/1.1 X/1 \r\nST:upnp:rootdevice\r\n\r\n";
+                            "Server:  Linux/6.1 UPnP/1.1 X/1 \r\nST:upnp:rootdevice\r\n"
+                            "USN: uuid:1\rX-Forged: 1\r\nEXT: a\tb\r\n\r\n";
     QCOMPARE(SsdpProtocol::headerValue(text, name), value);
 }
 
