@@ -11,7 +11,6 @@
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 // Mean of samples[from, to), times bitsPerKiB; 0 for an empty range.
@@ -197,7 +196,7 @@ void BandwidthUdpTester::sendRateReport(qint64 delta)
         return;
     // The report's field is 32 bits wide; a larger interval reports its
     // largest value, which still reads as "more than was sent".
-    const qint32 field = qint32(qBound(qint64(0), delta, qint64(std::numeric_limits<qint32>::max())));
+    const qint32 field = ServiceProtocol::clampedArgument(qMax(delta, qint64(0)));
     if (commandConnection->write(ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth, field)) < 0)
         ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Send UDP bandwidth failed!, e:") + commandConnection->errorString());
 }

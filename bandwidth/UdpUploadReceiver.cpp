@@ -9,8 +9,6 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-#include <limits>
-
 using Ending = UdpBandwidthServer::Ending;
 
 UdpUploadReceiver::UdpUploadReceiver()
@@ -103,12 +101,11 @@ void UdpUploadReceiver::tick()
     }
     const qint64 delta = total - reported;
     reported = total;
-    // The report's field is 32 bits wide; more reads as "more than was sent".
-    const qint32 field = qint32(qMin(delta, qint64(std::numeric_limits<qint32>::max())));
-    const qint64 jitterUs = receiveThread->jitterSoFarUs();
+    // More than the field holds reads as "more than was sent".
     commandConnection->write(ServiceProtocol::encode(ServiceProtocol::udpUploadJitter,
-                                                     qint32(qMin(jitterUs, qint64(std::numeric_limits<qint32>::max())))));
-    commandConnection->write(ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth, field));
+                                                     ServiceProtocol::clampedArgument(receiveThread->jitterSoFarUs())));
+    commandConnection->write(ServiceProtocol::encode(ServiceProtocol::currentUdpBandwidth,
+                                                     ServiceProtocol::clampedArgument(delta)));
 }
 
 void UdpUploadReceiver::timeLimit()

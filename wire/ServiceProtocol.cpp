@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <limits>
+
 const QByteArray ServiceProtocol::greeting = QByteArrayLiteral("Tesk reply");
 const QList<int> ServiceProtocol::ports = {8557, 8558, 9527, 9528};
 const QByteArray ServiceProtocol::requestBandwidthTest = QByteArrayLiteral("Request Bandwidth Test");
@@ -97,6 +99,11 @@ ServiceProtocol::GreetingRead ServiceProtocol::readGreeting(const QByteArray &so
             return GreetingRead::Incomplete;
     }
     return soFar.isEmpty() ? GreetingRead::Incomplete : GreetingRead::NotGreeted;
+}
+
+qint32 ServiceProtocol::clampedArgument(qint64 value)
+{
+    return qint32(qBound(qint64(std::numeric_limits<qint32>::min()), value, qint64(std::numeric_limits<qint32>::max())));
 }
 
 QByteArray ServiceProtocol::bigEndian(qint32 value)

@@ -77,6 +77,10 @@ public:
     static GreetingRead readGreeting(const QByteArray &soFar);
     static constexpr int maxGreetingRead = 1024;
 
+    // A count or a time as the argument field can hold it: beyond its 32
+    // bits, the nearest value it has.
+    static qint32 clampedArgument(qint64 value);
+
     // The four bytes of a signed 32-bit big-endian integer.
     static QByteArray bigEndian(qint32 value);
 
