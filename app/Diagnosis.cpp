@@ -51,6 +51,30 @@ bool peerStopped(const CheckReport &r)
         && r.bandwidth.figures.earlyEnd == BandwidthFigures::EarlyEnd::PeerStopped;
 }
 
+bool queueGrewDownloading(const CheckReport &r)
+{
+    return LatencySummary::queueGrows(r.latencyIdle, r.latencyDownload);
+}
+
+bool queueGrewUploading(const CheckReport &r)
+{
+    return LatencySummary::queueGrows(r.latencyIdle, r.latencyUpload);
+}
+
+// The loaded phase a queue finding speaks of: the download's unless only
+// the upload's queue grew.
+const LatencyFigures &queueLoad(const CheckReport &r)
+{
+    return queueGrewDownloading(r) || !queueGrewUploading(r) ? r.latencyDownload : r.latencyUpload;
+}
+
+QString loadedWay(const CheckReport &r)
+{
+    if (queueGrewDownloading(r) && queueGrewUploading(r))
+        return QStringLiteral("downloads or uploads");
+    return queueGrewUploading(r) ? QStringLiteral("uploads") : QStringLiteral("downloads");
+}
+
 bool measured(const CheckReport &r)
 {
     return r.bandwidth.measured();
@@ -238,10 +262,10 @@ const Diagnosis::Rule rules[] = {
     {"lossy-link", [](const CheckReport &r) { return measured(r) && !weak(r) && lossy(r); },
      "The rate is good, but {loss} % of the datagrams were lost: the radio link is disturbed now and then. "
      "If applications stall, look for interference or a crowded channel."},
-    {"queue-grows", [](const CheckReport &r) { return LatencySummary::queueGrows(r.latencyIdle, r.latencyDownload); },
+    {"queue-grows", [](const CheckReport &r) { return queueGrewDownloading(r) || queueGrewUploading(r); },
      "While data flows, round trips through the peer grow from {idleMs} ms to {loadedMs} ms: a router or access "
      "point on the way keeps too much data in its queue, so calls and games stutter whenever something "
-     "downloads. Queue management on the router (often called SQM, smart queue or QoS; fq_codel or CAKE) "
+     "{loadedWay}. Queue management on the router (often called SQM, smart queue or QoS; fq_codel or CAKE) "
      "helps."},
     {"roamed", [](const CheckReport &r) { return WifiSummary::roamed(r.wifiAtStart, r.wifiAtEnd); },
      "This machine moved to another access point during the check, so its figures mix two links. Test again "
@@ -303,8 +327,11 @@ QString Diagnosis::fill(const char *text, const CheckReport &report)
     filled.replace(QStringLiteral("{downloadMbit}"), CheckReport::megabits(report.bandwidth.bitsPerSec));
     filled.replace(QStringLiteral("{tcpFailed}"), ports.join(QStringLiteral(", ")));
     filled.replace(QStringLiteral("{alsoAnswered}"), report.alsoAnswered.join(QStringLiteral(", ")));
-    filled.replace(QStringLiteral("{idleMs}"), QString::number(report.latencyIdle.medianMs, 'f', 1));
-    filled.replace(QStringLiteral("{loadedMs}"), QString::number(report.latencyDownload.medianMs, 'f', 0));
+    const LatencyFigures &load = queueLoad(report);
+    filled.replace(QStringLiteral("{idleMs}"),
+                   QString::number(LatencySummary::baselineMs(report.latencyIdle, load), 'f', 1));
+    filled.replace(QStringLiteral("{loadedMs}"), QString::number(load.medianMs, 'f', 0));
+    filled.replace(QStringLiteral("{loadedWay}"), loadedWay(report));
     filled.replace(QStringLiteral("{signal}"), QString::number(report.wifiAtStart.signalDbm.value_or(0)));
     filled.replace(QStringLiteral("{peerSignal}"), QString::number(report.peerFacts.wifi.signalDbm.value_or(0)));
     filled.replace(QStringLiteral("{rate}"), CheckReport::megabits(report.bandwidth.bitsPerSec));

@@ -60,9 +60,16 @@ QJsonObject LatencySummary::json(const LatencyFigures &idle, const LatencyFigure
     };
 }
 
-bool LatencySummary::queueGrows(const LatencyFigures &idle, const LatencyFigures &download)
+double LatencySummary::baselineMs(const LatencyFigures &idle, const LatencyFigures &loaded)
 {
-    return idle.received >= enoughAnswers && download.received >= enoughAnswers
-           && download.medianMs >= idle.medianMs + queueGrowthMs
-           && download.medianMs >= idle.medianMs * queueGrowthFactor;
+    if (idle.received >= enoughAnswers)
+        return idle.medianMs;
+    return loaded.received >= enoughAnswers ? loaded.minMs : -1;
+}
+
+bool LatencySummary::queueGrows(const LatencyFigures &idle, const LatencyFigures &loaded)
+{
+    const double baseline = baselineMs(idle, loaded);
+    return baseline >= 0 && loaded.received >= enoughAnswers && loaded.medianMs >= baseline + queueGrowthMs
+           && loaded.medianMs >= baseline * queueGrowthFactor;
 }

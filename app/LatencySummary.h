@@ -16,9 +16,14 @@ public:
     // probes is null.
     static QJsonObject json(const LatencyFigures &idle, const LatencyFigures &download, const LatencyFigures &upload);
 
-    // True when the round trips under load grew far beyond the idle ones:
+    // The round trip of an empty path: the idle median, or, when the idle
+    // phase was too short to tell it, the shortest round trip under load
+    // (the measurement starts slowly, so its first probes meet no queue);
+    // -1 when neither phase had enough answers.
+    static double baselineMs(const LatencyFigures &idle, const LatencyFigures &loaded);
+    // True when the round trips under load grew far beyond the baseline:
     // a queue on the way holds the data back.
-    static bool queueGrows(const LatencyFigures &idle, const LatencyFigures &download);
+    static bool queueGrows(const LatencyFigures &idle, const LatencyFigures &loaded);
     // Enough answers in a phase to speak of it (the idle phase may last
     // only as long as a quick UPnP stage).
     static constexpr int enoughAnswers = 3;

@@ -22,8 +22,10 @@ ProgramServices::ProgramServices()
     startDescriptionServer();
     startListener();
     tcpServers = std::make_unique<TcpServers>();
-    // Tests make an instance stand in for an older peer with this.
-    if (qEnvironmentVariableIsSet("DORSEL_TEST_WITHOUT_UPLOAD"))
+    // Tests make an instance stand in for an older peer with this: one that
+    // knows neither the upload test nor the question for its facts.
+    const bool actsOlder = qEnvironmentVariableIsSet("DORSEL_TEST_AS_OLDER_PEER");
+    if (actsOlder)
         tcpServers->setUploadOffered(false);
     udpServers = std::make_unique<UdpServers>();
     tcpClients = std::make_unique<TcpClients>();
@@ -46,7 +48,8 @@ ProgramServices::ProgramServices()
             });
     connect(tcpServers.get(), &TcpServers::factsTold, this,
             [this](const QString &peer) { emit testServed(ServedTest::factsTold(peer)); });
-    tcpServers->setFactsSource([this](const QHostAddress &asker) { return factsFor(asker); });
+    if (!actsOlder)
+        tcpServers->setFactsSource([this](const QHostAddress &asker) { return factsFor(asker); });
     connect(tcpServers.get(), &TcpServers::udpUploadTestEnded, this,
             [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms) {
                 emit testServed(ServedTest::udpUpload(peer, ending, ms));

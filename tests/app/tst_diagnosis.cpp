@@ -83,11 +83,22 @@ LatencyFigures latency(double medianMs, int received = 20)
     return f;
 }
 
-CheckReport withLatency(const LatencyFigures &idle, const LatencyFigures &loaded, CheckReport r = healthy())
+CheckReport withLatency(const LatencyFigures &idle, const LatencyFigures &loaded,
+                        const LatencyFigures &uploading = LatencyFigures(), CheckReport r = healthy())
 {
     r.latencyIdle = idle;
     r.latencyDownload = loaded;
+    r.latencyUpload = uploading;
     return r;
+}
+
+// Round trips under load whose shortest, from before the queue filled, is
+// `minMs`.
+LatencyFigures filling(double minMs, double medianMs)
+{
+    LatencyFigures f = latency(medianMs);
+    f.minMs = minMs;
+    return f;
 }
 
 // This machine on a Wi-Fi link of `signalDbm`, on `frequencyMHz` with a
@@ -256,7 +267,15 @@ void TestDiagnosis::findings_data()
     QTest::newRow("100 ms above but under four times") << withLatency(latency(40), latency(150)) << L{};
     QTest::newRow("three answers under load are enough") << withLatency(latency(1), latency(380, 3)) << L{"queue-grows"};
     QTest::newRow("two are too few") << withLatency(latency(1), latency(380, 2)) << L{};
-    QTest::newRow("no idle figure") << withLatency(LatencyFigures(), latency(380)) << L{};
+    QTest::newRow("no idle figure, nor a short round trip under load")
+        << withLatency(LatencyFigures(), latency(380)) << L{};
+    QTest::newRow("no idle figure, the first probes under load met no queue")
+        << withLatency(latency(1, 2), filling(1, 380)) << L{"queue-grows"};
+    QTest::newRow("idle figure before the shortest under load")
+        << withLatency(latency(50), filling(1, 149)) << L{};
+    QTest::newRow("the upload's queue") << withLatency(latency(1), latency(5), latency(380)) << L{"queue-grows"};
+    QTest::newRow("the upload's queue, too few answers")
+        << withLatency(latency(1), latency(5), latency(380, 2)) << L{};
     // The radio of this machine.
     QTest::newRow("signal -69 dBm is fine") << onWifi(-69) << L{};
     QTest::newRow("signal -70 dBm is fair") << onWifi(-70) << L{"fair-signal"};
@@ -330,6 +349,13 @@ void TestDiagnosis::textsNameTheDetails()
 
     const QStringList queue = Diagnosis::explain(withLatency(latency(1.2), latency(380)));
     QVERIFY2(queue.first().contains(QStringLiteral("grow from 1.2 ms to 380 ms")), qPrintable(queue.first()));
+    QVERIFY2(queue.first().contains(QStringLiteral("whenever something downloads.")), qPrintable(queue.first()));
+    const QStringList uploads = Diagnosis::explain(withLatency(LatencyFigures(), latency(5), filling(0.4, 410)));
+    QVERIFY2(uploads.first().contains(QStringLiteral("grow from 0.4 ms to 410 ms")), qPrintable(uploads.first()));
+    QVERIFY2(uploads.first().contains(QStringLiteral("whenever something uploads.")), qPrintable(uploads.first()));
+    const QStringList both = Diagnosis::explain(withLatency(latency(1), latency(300), latency(420)));
+    QVERIFY2(both.first().contains(QStringLiteral("to 300 ms")), qPrintable(both.first()));
+    QVERIFY2(both.first().contains(QStringLiteral("whenever something downloads or uploads.")), qPrintable(both.first()));
     const QStringList narrow = Diagnosis::explain(onWifi(-82, 2437, 20, rate(2 * mbit, 0.5)));
     QCOMPARE(narrow.size(), 3);
     QVERIFY2(narrow.at(1).contains(QStringLiteral("poor (-82 dBm)")), qPrintable(narrow.at(1)));

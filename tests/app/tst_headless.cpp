@@ -45,7 +45,7 @@ private slots:
     void cleanup();
 
     void serveAndCheck();
-    void uploadNotOffered();
+    void olderPeer();
     void multicastDroppedAtPeer();
     void multicastDroppedIntoChecker();
     void ssdpAnswersDroppedIntoChecker();
@@ -229,12 +229,15 @@ void TestHeadless::cleanup()
 // A peer without the upload test (as an older one) answers nothing to its
 // request: the check passes with the download alone, and the upload is
 // told as not offered within a couple of seconds.
-void TestHeadless::uploadNotOffered()
+// A peer of an older version knows neither the upload test nor the
+// question for its facts: both show as not offered, decided within seconds,
+// and the round trips through its echo are measured all the same.
+void TestHeadless::olderPeer()
 {
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
-    qputenv("DORSEL_TEST_WITHOUT_UPLOAD", "1");
+    qputenv("DORSEL_TEST_AS_OLDER_PEER", "1");
     const auto peer = servingPeer(*lab);
-    qunsetenv("DORSEL_TEST_WITHOUT_UPLOAD");
+    qunsetenv("DORSEL_TEST_AS_OLDER_PEER");
     QVERIFY(peer);
 
     const CheckRun run = checkFromHost(*lab, {QStringLiteral("--json")});
@@ -242,13 +245,21 @@ void TestHeadless::uploadNotOffered()
     const QJsonObject report = QJsonDocument::fromJson(run.output).object();
     QCOMPARE(report.value("passed").toBool(), true);
     QCOMPARE(report.value("upload").toObject(), (QJsonObject{{"result", "not offered"}}));
+    QCOMPARE(report.value("peerWifi").toObject(), (QJsonObject{{"result", "not offered"}}));
     QCOMPARE(report.value("bandwidth").toObject().value("figures").toObject().value("measurement").toString(),
              QStringLiteral("measured"));
     const qint64 stageMs = report.value("bandwidth").toObject().value("durationMs").toInteger();
     QVERIFY2(stageMs < 40000 + 4000, qPrintable(QString::number(stageMs)));
-    QVERIFY(report.value("latency").toObject().value("upload").isNull());
+    const QJsonObject latency = report.value("latency").toObject();
+    for (const char *phase : {"idle", "download"}) {
+        const QJsonObject figures = latency.value(QLatin1String(phase)).toObject();
+        QVERIFY2(figures.value("received").toInt() >= 3, phase);
+        QVERIFY2(figures.value("medianMs").isDouble(), phase);
+    }
+    QVERIFY(latency.value("upload").isNull());
     QVERIFY(peer->stop());
     QVERIFY(peer->log().contains("TcpServers : Receive un-handle command:Start UDP upload test"));
+    QVERIFY(peer->log().contains("TcpServers : Receive un-handle command:Request Peer Facts"));
 }
 
 void TestHeadless::serveAndCheck()
