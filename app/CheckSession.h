@@ -38,6 +38,7 @@ public:
     QStringList listeningFailures() const;
     // The service ports that could not be listened on, TCP and UDP.
     QList<int> unlistenedTcpPorts() const { return services.unlistenedTcpPorts(); }
+    int measurementSeconds() const { return services.measurementSeconds(); }
     QList<int> unlistenedUdpPorts() const { return services.unlistenedUdpPorts(); }
     quint16 descriptionPort() const { return services.descriptionPort(); }
 

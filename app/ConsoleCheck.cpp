@@ -29,7 +29,7 @@ ConsoleCheck::ConsoleCheck(CheckSession &session, bool json)
     connect(&sequence, &CheckSequence::bandwidthTestFailed, this,
             [this] { say(CheckReport::downloadLabel() + QStringLiteral(": failed")); });
     connect(&sequence, &CheckSequence::uploadStarted, this, [this] {
-        say(QStringLiteral("Bandwidth: measuring the upload for 40 s..."));
+        say(QStringLiteral("Bandwidth: measuring the upload for %1 s...").arg(this->session.measurementSeconds()));
         measurementClock.start();
         progressTimer.start();
     });
@@ -85,7 +85,7 @@ void ConsoleCheck::showStage(CheckSequence::Stage stage)
         say(QStringLiteral("Ports: the probes of the peer's TCP test ports and UDP echo port..."));
         break;
     case CheckSequence::Stage::Bandwidth:
-        say(QStringLiteral("Bandwidth: measuring the download for 40 s..."));
+        say(QStringLiteral("Bandwidth: measuring the download for %1 s...").arg(session.measurementSeconds()));
         measurementClock.start();
         progressTimer.start();
         break;
@@ -131,7 +131,7 @@ void ConsoleCheck::showMeasured(double bitsPerSec)
 
 void ConsoleCheck::showProgress()
 {
-    say(QStringLiteral("Bandwidth: %1 s of 40 s").arg(measurementClock.elapsed() / 1000));
+    say(QStringLiteral("Bandwidth: %1 s of %2 s").arg(measurementClock.elapsed() / 1000).arg(session.measurementSeconds()));
 }
 
 void ConsoleCheck::conclude(const CheckReport &report, bool written, const QString &writeError)

@@ -33,6 +33,14 @@ ProgramServices::ProgramServices()
     startDiscovery();
     bandwidthUdpTester = std::make_unique<BandwidthUdpTester>();
     udpUploadTester = std::make_unique<UdpUploadTester>();
+    lengthSeconds = (BandwidthUdpTester::testMs + 1) / 1000;
+    // Tests whose point is not the figure measure for a few seconds only.
+    const int testSeconds = qEnvironmentVariableIntValue("DORSEL_TEST_MEASUREMENT_SECONDS");
+    if (testSeconds > 0) {
+        lengthSeconds = testSeconds;
+        bandwidthUdpTester->setLengthMs(testSeconds * 1000 - 1);
+        udpUploadTester->setLengthMs(testSeconds * 1000 - 1);
+    }
 
     connect(tcpServers.get(), &TcpServers::startSendingData, this, &ProgramServices::peerMeasurementStarted);
     connect(tcpServers.get(), &TcpServers::stopSendingData, this, &ProgramServices::peerMeasurementEnded);

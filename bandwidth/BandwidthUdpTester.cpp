@@ -146,7 +146,7 @@ void BandwidthUdpTester::timeOut()
     const qint64 elapsed = startTime.elapsed();
     const qint64 interval = qMax<qint64>(1, tickTime.restart());
 
-    if (elapsed > testMs) {
+    if (elapsed > lengthMs) {
         stopPeer();
         ModuleLogs::bandwidthUdpTester.major(QStringLiteral("Stop UDP bandwidth test"));
         stopTest();

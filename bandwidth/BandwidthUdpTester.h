@@ -32,6 +32,8 @@ public:
     static constexpr int tickMs = 1000;
     // The test ends at the first tick after this.
     static constexpr int testMs = 39999;
+    // A shorter test, for tests of the program whose point is not the figure.
+    void setLengthMs(int ms) { lengthMs = ms; }
     // Less than this received in a whole test is a failed test.
     static constexpr qint64 minimumBytes = 131072;
     // No data datagram this long after the start ends the test, failed:
@@ -83,6 +85,7 @@ private:
     bool requested;
     qint64 lastDataMs;  // since the start; -1 before the first data
     BandwidthFigures::EarlyEnd earlyEnd;
+    int lengthMs = testMs;
     QElapsedTimer startTime;
     QElapsedTimer tickTime;
     QList<double> samples;

@@ -14,6 +14,7 @@ const int progressCheckMs = 250;
 }
 
 UdpUploadTester::UdpUploadTester()
+    : lengthMs(BandwidthUdpTester::testMs)
 {
     answerTimer.setSingleShot(true);
     connect(&answerTimer, &QTimer::timeout, this, &UdpUploadTester::answerTimeout);
@@ -138,7 +139,7 @@ void UdpUploadTester::takeReport(qint32 bytes)
 
 void UdpUploadTester::checkProgress()
 {
-    if (testClock.elapsed() > BandwidthUdpTester::testMs) {
+    if (testClock.elapsed() > lengthMs) {
         finish();
         return;
     }

@@ -41,6 +41,9 @@ public:
     static constexpr int reportStallMs = 5000;
     // Most the command connection holds unread.
     static constexpr int maxReadBytes = 4096;
+    // A shorter test than a download's, for tests of the program whose
+    // point is not the figure.
+    void setLengthMs(int ms) { lengthMs = ms; }
 
     // What the last test measured, kept until the next test starts. The
     // datagram counts come from the peer's reported bytes.
@@ -67,6 +70,7 @@ private:
     void tearDown();
 
     State state = State::Idle;
+    int lengthMs;
     QHostAddress peer;
     QTcpSocket *commandConnection = nullptr;
     SendUdpThread *sendThread = nullptr;
