@@ -36,6 +36,33 @@ QValueAxis *axis(const QString &title, double top, const QString &format)
     a->applyNiceNumbers();
     return a;
 }
+
+// The smallest round step, a power of ten times one of a few round
+// numbers, that is at least `least`.
+double niceStep(double least)
+{
+    const double magnitude = std::pow(10.0, std::floor(std::log10(least)));
+    for (const double m : {1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 7.5}) {
+        if (m * magnitude >= least)
+            return m * magnitude;
+    }
+    return 10 * magnitude;
+}
+
+// A second axis with the ticks of `beside`, so that their grid lines meet
+// and a short plot has no more labels on one side than on the other (Qt
+// elides labels that do not fit).
+QValueAxis *alignedAxis(const QString &title, double top, const QValueAxis &beside)
+{
+    auto *a = new QValueAxis;
+    a->setTitleText(title);
+    const int intervals = std::max(beside.tickCount() - 1, 1);
+    const double step = top > 0 ? niceStep(top * axisHeadroom / intervals) : 1;
+    a->setTickCount(intervals + 1);
+    a->setRange(0, step * intervals);
+    a->setLabelFormat(QStringLiteral("%g"));
+    return a;
+}
 } // namespace
 
 MeasurementChart::MeasurementChart(QWidget *parent)
@@ -129,7 +156,7 @@ bool MeasurementChart::showReport(const CheckReport &report)
     QValueAxis *rate = axis(tr("Mbit/s"), topRate, QStringLiteral("%.3g"));
     // The legend names the round trips; a longer title does not fit beside a
     // short plot.
-    QValueAxis *roundTrip = axis(tr("ms"), topRoundTrip, QStringLiteral("%.0f"));
+    QValueAxis *roundTrip = alignedAxis(tr("ms"), topRoundTrip, *rate);
     c->addAxis(time, Qt::AlignBottom);
     c->addAxis(rate, Qt::AlignLeft);
     c->addAxis(roundTrip, Qt::AlignRight);

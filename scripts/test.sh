@@ -10,4 +10,4 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/
 cmake --build build-test -j"$(nproc)"
 echo "test: running the suite"
 # Most tests wait on real timers, so more run side by side than there are cores.
-ctest --test-dir build-test --output-on-failure -j8 "$@"
+ctest --test-dir build-test --output-on-failure -j12 "$@"

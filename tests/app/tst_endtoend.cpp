@@ -80,6 +80,24 @@ std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab)
     return peer;
 }
 
+// Both legs of the link shaped to `rate` with a queue of `queue`.
+bool shapeBothWays(NetLab &lab, const QString &rate, const QString &queue)
+{
+    for (const int host : {checkingHost, peerHost}) {
+        if (lab.runOutside(QStringLiteral("tc qdisc add dev %1 root tbf rate %2 burst 32kbit latency %3")
+                               .arg(lab.legName(host), rate, queue)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// A healthy link, held to a modest rate with a shallow queue: unshaped, a
+// measurement would take a core of a busy test machine.
+bool healthyLinkShaped(NetLab &lab)
+{
+    return shapeBothWays(lab, QStringLiteral("20mbit"), QStringLiteral("10ms"));
+}
+
 // The checking window in host 0, read and driven through its widgets.
 class CheckingSide
 {
@@ -193,6 +211,7 @@ void TestEndToEnd::cleanup()
 
 void TestEndToEnd::healthyLink()
 {
+    QVERIFY(healthyLinkShaped(*lab));
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
@@ -233,10 +252,7 @@ namespace {
 // earns.
 void checkShaped(NetLab &lab, const QString &rate, const QString &icon)
 {
-    for (const int host : {checkingHost, peerHost}) {
-        QCOMPARE(lab.runOutside(QStringLiteral("tc qdisc add dev %1 root tbf rate %2 burst 32kbit latency 400ms")
-                                    .arg(lab.legName(host), rate)), 0);
-    }
+    QVERIFY(shapeBothWays(lab, rate, QStringLiteral("400ms")));
     const auto peer = servingPeer(lab);
     QVERIFY(peer);
 
@@ -280,6 +296,7 @@ void TestEndToEnd::peerAbsent()
 // peer's host, unicast passes.
 void TestEndToEnd::multicastDropped()
 {
+    QVERIFY(healthyLinkShaped(*lab));
     QCOMPARE(lab->firewall(peerHost, {QStringLiteral("in ip daddr 224.0.0.0/4 drop"),
                                       QStringLiteral("out ip daddr 224.0.0.0/4 drop")}), 0);
     const auto peer = servingPeer(*lab);
@@ -298,6 +315,7 @@ void TestEndToEnd::multicastDropped()
 
 void TestEndToEnd::udpEchoDropped()
 {
+    QVERIFY(healthyLinkShaped(*lab));
     QCOMPARE(lab->firewall(peerHost, {QStringLiteral("in udp dport 6970 drop")}), 0);
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QSet>
 #include <QTest>
+#include <QValueAxis>
 
 Q_DECLARE_METATYPE(CheckReport)
 
@@ -30,6 +31,8 @@ private slots:
     void showsEachSeries();
     void pngBesideTheReport_data();
     void pngBesideTheReport();
+    void roundTripAxis_data();
+    void roundTripAxis();
 };
 
 namespace {
@@ -194,3 +197,40 @@ void TestMeasurementChart::pngBesideTheReport()
 
 QTEST_MAIN(TestMeasurementChart)
 #include "tst_measurementchart.moc"
+
+void TestMeasurementChart::roundTripAxis_data()
+{
+    QTest::addColumn<double>("highest");
+    QTest::addColumn<double>("top");
+
+    QTest::newRow("a LAN's fraction of a millisecond") << 0.3 << 0.4;
+    QTest::newRow("a few milliseconds") << 7.0 << 8.0;
+    QTest::newRow("a deep queue") << 390.0 << 500.0;
+    QTest::newRow("a deep queue, just over a step") << 460.0 << 600.0;
+    QTest::newRow("the longest wait for an answer") << 2000.0 << 2400.0;
+    QTest::newRow("no round trip answered") << 0.0 << 4.0;
+}
+
+// The round trips' axis takes the rate axis's ticks, so that a short plot
+// in the window has room for its labels, and ends on a round step above the
+// highest round trip.
+void TestMeasurementChart::roundTripAxis()
+{
+    QFETCH(double, highest);
+    QFETCH(double, top);
+
+    CheckReport report = measuredReport(40, 0);
+    report.roundTripsDownload = {{1000, highest / 2}, {2000, highest}};
+    MeasurementChart chart;
+    QVERIFY(chart.showReport(report));
+    const QList<QAbstractAxis *> vertical = chart.chart()->axes(Qt::Vertical);
+    QCOMPARE(vertical.size(), 2);
+    const auto *rate = qobject_cast<QValueAxis *>(vertical.first());
+    const auto *roundTrip = qobject_cast<QValueAxis *>(vertical.last());
+    QCOMPARE(rate->titleText(), QStringLiteral("Mbit/s"));
+    QCOMPARE(roundTrip->titleText(), QStringLiteral("ms"));
+    QCOMPARE(rate->tickCount(), 5);
+    QCOMPARE(roundTrip->tickCount(), 5);
+    QCOMPARE(roundTrip->min(), 0.0);
+    QCOMPARE(roundTrip->max(), top);
+}
