@@ -88,33 +88,54 @@ void UdpBandwidthServer::receiveCmd()
     if (!connection)
         return;
 
-    // One command per read; anything after it in the same read is dropped.
-    ServiceProtocol::Request command;
-    switch (commandKind(connection->readAll(), &command)) {
-    case CommandKind::Unparsable:
-        parseErrorLines.major(parseErrorText);
-        break;
-    case CommandKind::Report:
-        commandTimer.start();
-        applyReport(command.argument);
-        break;
-    case CommandKind::Stop:
-        ModuleLogs::udpBandwidthServer.major(QStringLiteral("Receive stop sending bandwidth data"));
-        stopTest(Ending::StoppedByPeer);
-        break;
-    case CommandKind::Unknown:
-        unknownCommandLines.major(unknownCommandText + ServiceProtocol::printable(command.word));
-        break;
+    for (const Command &command : commandsIn(connection->readAll())) {
+        switch (command.kind) {
+        case CommandKind::Unparsable:
+            parseErrorLines.major(parseErrorText);
+            break;
+        case CommandKind::Report:
+            commandTimer.start();
+            applyReport(command.request.argument);
+            break;
+        case CommandKind::Stop:
+            ModuleLogs::udpBandwidthServer.major(QStringLiteral("Receive stop sending bandwidth data"));
+            stopTest(Ending::StoppedByPeer);
+            return;
+        case CommandKind::Unknown:
+            unknownCommandLines.major(unknownCommandText + ServiceProtocol::printable(command.request.word));
+            break;
+        }
     }
+}
+
+QList<UdpBandwidthServer::Command> UdpBandwidthServer::commandsIn(QByteArray read)
+{
+    QList<Command> commands;
+    Command whole{CommandKind::Unknown, {}};
+    while (ServiceProtocol::takeMessage(&read, &whole.request)) {
+        whole.kind = kindOf(whole.request.word);
+        commands.append(whole);
+    }
+    if (!read.isEmpty() || commands.isEmpty()) {
+        Command rest{CommandKind::Unparsable, {}};
+        rest.kind = commandKind(read, &rest.request);
+        commands.append(rest);
+    }
+    return commands;
 }
 
 UdpBandwidthServer::CommandKind UdpBandwidthServer::commandKind(const QByteArray &read, ServiceProtocol::Request *command)
 {
     if (!ServiceProtocol::decode(read, command))
         return CommandKind::Unparsable;
-    if (command->word == ServiceProtocol::currentUdpBandwidth)
+    return kindOf(command->word);
+}
+
+UdpBandwidthServer::CommandKind UdpBandwidthServer::kindOf(const QByteArray &word)
+{
+    if (word == ServiceProtocol::currentUdpBandwidth)
         return CommandKind::Report;
-    if (command->word == ServiceProtocol::stopUdpBandwidthTest)
+    if (word == ServiceProtocol::stopUdpBandwidthTest)
         return CommandKind::Stop;
     return CommandKind::Unknown;
 }

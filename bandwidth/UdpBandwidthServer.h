@@ -7,6 +7,7 @@
 
 #include <QAbstractSocket>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -37,10 +38,19 @@ public:
     // sends: the client's own test takes 40 s.
     static constexpr int testLimitMs = 60000;
 
-    // What one read on the command connection says; `command` holds its
+    // What one command on the command connection says; `command` holds its
     // word and argument as sent.
     enum class CommandKind { Unparsable, Report, Stop, Unknown };
     static CommandKind commandKind(const QByteArray &read, ServiceProtocol::Request *command);
+    struct Command {
+        CommandKind kind;
+        ServiceProtocol::Request request;
+    };
+    // Every command in one read, in order: whole messages (word, 0x00, four
+    // argument bytes), then what is left as one command (a stop as clients
+    // send it, without argument bytes). A client sends a report a second,
+    // but a busy machine can read two seconds' commands at once.
+    static QList<Command> commandsIn(QByteArray read);
 
     // How a test ended: the client said stop, sent no report for
     // commandTimeoutMs, lost its connection or kept the test going until
@@ -61,6 +71,7 @@ private slots:
     void cmdSocketError(QAbstractSocket::SocketError error);
 
 private:
+    static CommandKind kindOf(const QByteArray &word);
     void applyReport(qint32 received);
     void stopTest(Ending ending);
 

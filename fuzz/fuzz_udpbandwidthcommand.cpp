@@ -1,5 +1,6 @@
 // The UDP bandwidth server's command connection: a run of reads, each one
-// parsed as the server parses it, the reports steering the sending rate.
+// split into commands as the server splits it, the reports steering the
+// sending rate.
 #include "bandwidth/UdpBandwidthServer.h"
 #include "wire/ServiceProtocol.h"
 
@@ -14,20 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (input.remaining_bytes() > 0) {
         const std::string chunk = input.ConsumeRandomLengthString(4096);
         const QByteArray read(chunk.data(), int(chunk.size()));
-        ServiceProtocol::Request command;
-        switch (UdpBandwidthServer::commandKind(read, &command)) {
-        case UdpBandwidthServer::CommandKind::Report:
-            rate = RateControl::rateChange(rate, command.argument).rate;
-            if (rate < RateControl::minimumRate)
-                std::abort();
-            break;
-        case UdpBandwidthServer::CommandKind::Stop:
-            return 0;
-        case UdpBandwidthServer::CommandKind::Unknown:
-            (void)ServiceProtocol::printable(command.word);
-            break;
-        case UdpBandwidthServer::CommandKind::Unparsable:
-            break;
+        for (const UdpBandwidthServer::Command &command : UdpBandwidthServer::commandsIn(read)) {
+            switch (command.kind) {
+            case UdpBandwidthServer::CommandKind::Report:
+                rate = RateControl::rateChange(rate, command.request.argument).rate;
+                if (rate < RateControl::minimumRate)
+                    std::abort();
+                break;
+            case UdpBandwidthServer::CommandKind::Stop:
+                return 0;
+            case UdpBandwidthServer::CommandKind::Unknown:
+                (void)ServiceProtocol::printable(command.request.word);
+                break;
+            case UdpBandwidthServer::CommandKind::Unparsable:
+                break;
+            }
         }
     }
     return 0;

@@ -145,8 +145,11 @@ void TestUdpBandwidthServer::commands_data()
     const QStringList raised{QStringLiteral("speed *2"), QStringLiteral("current mill:28.0762"),
                              QStringLiteral("Receive client bandwidth:1872K bits/s\ncurrent send bandwidth:4096K bits/s")};
     QTest::newRow("report above 90 %") << ServiceProtocol::encode(report, 240000) << raised;
+    // A busy machine can read two seconds' reports at once: each counts.
     QTest::newRow("two reports in one read")
-        << ServiceProtocol::encode(report, 240000) + ServiceProtocol::encode(report, 100000) << raised;
+        << ServiceProtocol::encode(report, 240000) + ServiceProtocol::encode(report, 100000)
+        << raised + QStringList{QStringLiteral("speed *0.5"), QStringLiteral("current mill:56.1523"),
+                                QStringLiteral("Receive client bandwidth:776K bits/s\ncurrent send bandwidth:2048K bits/s")};
     QTest::newRow("short report counts as 0")
         << report + QByteArray("\0\x01\x02", 3)
         << QStringList{QStringLiteral("speed *0.5"), QStringLiteral("current mill:112.305"),
