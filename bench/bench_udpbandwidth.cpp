@@ -261,6 +261,7 @@ struct Case {
     {
         return std::tie(uploading, mbit) < std::tie(other.uploading, other.mbit);
     }
+    bool operator==(const Case &other) const { return uploading == other.uploading && mbit == other.mbit; }
 };
 
 QString rateName(double mbit)
