@@ -7,7 +7,7 @@
 //
 //   bench_udpbandwidth [--runs N] [--rates 2,5,20,80,300]
 //                      [--server <binary serving our side>] [--upload 1]
-//                      [--upload-rate M]
+//                      [--upload-rate M] [--iperf-offered 600,900,1200]
 //   bench_udpbandwidth serve            (one side; started by the table)
 //   bench_udpbandwidth measure <peer>   (the other side)
 //   bench_udpbandwidth upload <peer>    (the other side, sending)
@@ -15,7 +15,8 @@
 // direction) and the bucket sits on the leg toward the serving host. With
 // --upload-rate M both legs are shaped, the serving host's at M, and each
 // run measures both directions. A rate of 0 leaves the link unshaped;
-// iperf3 then sends as fast as it can (its best UDP rate).
+// there iperf3 offers each rate of --iperf-offered (Mbit/s, 0 for as fast
+// as it can; default 0) and its best received rate counts.
 
 #include "bandwidth/BandwidthUdpTester.h"
 #include "bandwidth/UdpUploadTester.h"
@@ -200,17 +201,17 @@ Run runOurs(NetLab &lab, const QString &serverBinary, const QString &clientBinar
     return run;
 }
 
-Run runIperf(NetLab &lab, double mbit, bool uploading)
+// iperf3 offering `offeredMbit` (0: as fast as it can).
+Run runIperf(NetLab &lab, double offeredMbit, bool uploading)
 {
     Run run;
     const int receiving = uploading ? servingHost : measuringHost;
     const int sending = uploading ? measuringHost : servingHost;
     Side receiver(lab, receiving, QStringLiteral("iperf3 -s -1 -J"));
     QThread::msleep(1000);
-    // Unshaped, iperf3 sends as fast as it can (-b 0).
     Side sender(lab, sending,
                 QStringLiteral("iperf3 -c %1 -u -b %2M -l %3 -t %4 -J")
-                    .arg(lab.address(receiving)).arg(mbit * iperfOffered).arg(iperfDatagram).arg(iperfSeconds));
+                    .arg(lab.address(receiving)).arg(offeredMbit).arg(iperfDatagram).arg(iperfSeconds));
     sender.finish();
     receiver.finish();
     const QByteArray output = sender.output();
@@ -279,6 +280,14 @@ double spreadPercent(const QList<double> &values)
     return middle > 0 ? 100 * largest / middle : 0;
 }
 
+QList<double> rateList(const QString &commaSeparated)
+{
+    QList<double> rates;
+    for (const QString &rate : commaSeparated.split(QLatin1Char(',')))
+        rates.append(rate.toDouble());
+    return rates;
+}
+
 int table(const QStringList &args, const QString &ownBinary)
 {
     int runs = 3;
@@ -286,6 +295,7 @@ int table(const QStringList &args, const QString &ownBinary)
     QString serverBinary = ownBinary;
     bool uploading = false;
     double uploadRate = -1;
+    QList<double> unshapedOffers = {0};
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--runs"))
             runs = args.at(i + 1).toInt();
@@ -293,13 +303,12 @@ int table(const QStringList &args, const QString &ownBinary)
             uploading = args.at(i + 1) == QLatin1String("1");
         else if (args.at(i) == QLatin1String("--upload-rate"))
             uploadRate = args.at(i + 1).toDouble();
+        else if (args.at(i) == QLatin1String("--iperf-offered"))
+            unshapedOffers = rateList(args.at(i + 1));
         else if (args.at(i) == QLatin1String("--server"))
             serverBinary = args.at(i + 1);
-        else if (args.at(i) == QLatin1String("--rates")) {
-            rates.clear();
-            for (const QString &rate : args.at(i + 1).split(QLatin1Char(',')))
-                rates.append(rate.toDouble());
-        }
+        else if (args.at(i) == QLatin1String("--rates"))
+            rates = rateList(args.at(i + 1));
     }
     const bool bothWays = uploadRate >= 0;
 
@@ -333,7 +342,13 @@ int table(const QStringList &args, const QString &ownBinary)
                 if (!cases.contains(leg))
                     cases.append(leg);
                 ours[leg].append(runOurs(lab, serverBinary, ownBinary, leg.uploading));
-                iperf[leg].append(runIperf(lab, leg.mbit, leg.uploading));
+                Run best;
+                for (double offered : leg.mbit > 0 ? QList<double>{leg.mbit * iperfOffered} : unshapedOffers) {
+                    const Run tried = runIperf(lab, offered, leg.uploading);
+                    if (tried.bitsPerSec >= best.bitsPerSec)
+                        best = tried;
+                }
+                iperf[leg].append(best);
                 const Run &our = ours[leg].last();
                 const Run &their = iperf[leg].last();
                 std::printf("run %d, %s %s Mbit/s: ours %.2f Mbit/s (lost %.1f %%, CPU s/Gbit receiver %.2f sender %.2f), "
