@@ -51,12 +51,15 @@ public:
     };
     Progress progress() const { return Progress{receivedSoFar.load(), highestSoFar.load()}; }
 
-    static constexpr int bufferSize = 262144;
+    // Room for one datagram as the senders size them (at most an Ethernet
+    // frame's payload); the bytes of a longer one still count in full.
+    static constexpr int slotSize = 2048;
+    // The receive buffer asked of the kernel (which may grant less): a few
+    // milliseconds of a gigabit link, for the moments the thread waits for
+    // a core.
+    static constexpr int socketBufferBytes = 2 << 20;
     // Longest wait for datagrams before the running flag is checked again.
     static constexpr int waitMs = 20;
-    // Datagrams read before the loop looks at the clock and the running
-    // flag again, so that a socket that never runs dry still reports.
-    static constexpr int maxBatch = 256;
     static constexpr int reportIntervalMs = waitMs;
 
 signals:
@@ -67,9 +70,10 @@ protected:
     void run() override;
 
 private:
-    bool counts(const char *datagram, qint64 size, const QHostAddress &from);
+    bool counts(const char *datagram, qint64 size, quint32 from);
 
-    const QHostAddress peer;
+    // The peer's IPv4 address; 0 (no sender has it) when it has none.
+    const quint32 peer;
     QUdpSocket *socket;
     std::atomic<bool> running;
     quint16 port;

@@ -4,11 +4,14 @@
 #include "wire/DataDatagram.h"
 
 #include <PathMtu.h>
+#include <UdpBatch.h>
 
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace {
 qint64 microsecondsSince(std::chrono::steady_clock::time_point start)
@@ -19,6 +22,8 @@ qint64 microsecondsSince(std::chrono::steady_clock::time_point start)
 
 SendUdpThread::SendUdpThread()
     : running(true),
+      targetIpv4(0),
+      targetIsIpv4(false),
       payload(DataDatagram::make(maxDatagramSize)),
       targetPort(0),
       rate(0)
@@ -56,11 +61,11 @@ void SendUdpThread::setSpeed(int bytesPerSecond)
 
 void SendUdpThread::setTarget(const QHostAddress &address, quint16 port)
 {
-    targetAddress = address;
     targetPort = port;
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    payload = DataDatagram::make(datagramSizeFor(isIpv4 ? pathMtuToIpv4(ipv4) : 0));
+    targetIpv4 = address.toIPv4Address(&targetIsIpv4);
+    if (!targetIsIpv4)
+        ModuleLogs::udpBandwidthServer.major(QStringLiteral("UDP target is no IPv4 address:") + address.toString());
+    payload = DataDatagram::make(datagramSizeFor(targetIsIpv4 ? pathMtuToIpv4(targetIpv4) : 0));
 }
 
 void SendUdpThread::stop()
@@ -73,24 +78,46 @@ void SendUdpThread::run()
 {
     using Clock = std::chrono::steady_clock;
     QUdpSocket socket;
-    if (!sourceAddress.isNull() && !socket.bind(sourceAddress, 0))
+    // IPv4 throughout: a source given as an IPv4-mapped IPv6 address (a
+    // dual-stack listener's) is bound as the IPv4 address it maps.
+    bool sourceIsIpv4 = false;
+    const quint32 sourceIpv4 = sourceAddress.toIPv4Address(&sourceIsIpv4);
+    if (!sourceAddress.isNull() && !socket.bind(QHostAddress(sourceIpv4), 0))
         ModuleLogs::udpBandwidthServer.major(QStringLiteral("bind UDP source address failed, e:") + socket.errorString());
+    if (socket.state() != QAbstractSocket::BoundState)
+        socket.bind(QHostAddress::AnyIPv4, 0);
+    // No datagram leaves toward a target that is no IPv4 address.
+    const int descriptor = targetIsIpv4 ? int(socket.socketDescriptor()) : -1;
+    if (descriptor >= 0)
+        setUdpBufferSize(descriptor, UdpBuffer::Send, socketBufferBytes);
+    // A burst goes out a batch at a time, each datagram of a batch a copy
+    // of the payload numbered and stamped in its own slot.
+    const int size = payload.size();
+    std::vector<char> buffer;
+    for (int i = 0; i < udpBatchCapacity; ++i)
+        buffer.insert(buffer.end(), payload.cbegin(), payload.cend());
     quint32 sequence = 0;
-    char *datagram = payload.data();
     // Each burst is due one interval after the previous one was due, so
     // neither the time a burst takes nor a late wake-up slows the rate.
     Clock::time_point due = Clock::now();
     const Clock::time_point started = due;
     while (running) {
-        const Pacing pacing = pacingFor(rate, payload.size());
+        const Pacing pacing = pacingFor(rate, size);
         int failures = 0;
-        for (int i = 0; i < pacing.datagrams; ++i) {
-            DataDatagram::setSequence(datagram, sequence);
-            DataDatagram::setSendTime(datagram, payload.size(), microsecondsSince(started));
-            if (socket.writeDatagram(payload, targetAddress, targetPort) < 0)
-                ++failures;
-            else
-                ++sequence;
+        for (int left = pacing.datagrams; left > 0;) {
+            const int count = std::min(left, udpBatchCapacity);
+            const qint64 sendTime = microsecondsSince(started);
+            for (int i = 0; i < count; ++i) {
+                char *datagram = buffer.data() + std::size_t(i) * size;
+                DataDatagram::setSequence(datagram, sequence + quint32(i));
+                DataDatagram::setSendTime(datagram, size, sendTime);
+            }
+            // A datagram the kernel refused keeps no number; those after it
+            // in the batch are not sent either and count as failed too.
+            const int sent = sendUdpBatch(descriptor, buffer.data(), size, size, count, targetIpv4, targetPort);
+            sequence += quint32(sent);
+            failures += count - sent;
+            left -= count;
         }
         sentSoFar.store(sequence, std::memory_order_relaxed);
         if (failures > 0)

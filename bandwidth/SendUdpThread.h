@@ -39,6 +39,9 @@ public:
     // How far behind its schedule a late sender may fall; that much it
     // makes up for, anything beyond is dropped.
     static constexpr int maxLagMs = 100;
+    // The send buffer asked of the kernel (which may grant less): room for
+    // the longest bursts of a gigabit link while they wait for the device.
+    static constexpr int socketBufferBytes = 1 << 20;
 
     // The datagram size for a route MTU; the largest size when it is not
     // known (0).
@@ -59,7 +62,8 @@ protected:
 
 private:
     std::atomic<bool> running;
-    QHostAddress targetAddress;
+    quint32 targetIpv4;
+    bool targetIsIpv4;
     QHostAddress sourceAddress;
     QByteArray payload;
     quint16 targetPort;

@@ -7,11 +7,16 @@
 //
 //   bench_udpbandwidth [--runs N] [--rates 2,5,20,80,300]
 //                      [--server <binary serving our side>] [--upload 1]
+//                      [--upload-rate M] [--iperf-offered 600,900,1200]
 //   bench_udpbandwidth serve            (one side; started by the table)
 //   bench_udpbandwidth measure <peer>   (the other side)
 //   bench_udpbandwidth upload <peer>    (the other side, sending)
 // With --upload 1 the measuring host sends (our upload test, iperf3 -R's
-// direction) and the bucket sits on the leg toward the serving host.
+// direction) and the bucket sits on the leg toward the serving host. With
+// --upload-rate M both legs are shaped, the serving host's at M, and each
+// run measures both directions. A rate of 0 leaves the link unshaped;
+// there iperf3 offers each rate of --iperf-offered (Mbit/s, 0 for as fast
+// as it can; default 0) and its best received rate counts.
 
 #include "bandwidth/BandwidthUdpTester.h"
 #include "bandwidth/UdpUploadTester.h"
@@ -30,7 +35,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <tuple>
 #include <type_traits>
 
 #include <sys/stat.h>
@@ -137,6 +144,7 @@ public:
     }
 
     double cpuPerSecond() const { return seconds > 0 ? cpuSeconds / seconds : 0; }
+    double cpuTotal() const { return cpuSeconds; }
     QByteArray output() const { return buffered; }
 
 private:
@@ -151,7 +159,17 @@ struct Run {
     double bitsPerSec = 0;
     double receiverCpu = 0;
     double senderCpu = 0;
+    // CPU seconds per gigabit that reached the receiver.
+    double receiverCpuPerGbit = 0;
+    double senderCpuPerGbit = 0;
     double lostPercent = 0;
+
+    void setCpuPerGbit(double receiverSeconds, double senderSeconds, double bytes)
+    {
+        const double gigabits = bytes * 8 / 1e9;
+        receiverCpuPerGbit = gigabits > 0 ? receiverSeconds / gigabits : 0;
+        senderCpuPerGbit = gigabits > 0 ? senderSeconds / gigabits : 0;
+    }
 };
 
 Run runOurs(NetLab &lab, const QString &serverBinary, const QString &clientBinary, bool uploading)
@@ -166,21 +184,25 @@ Run runOurs(NetLab &lab, const QString &serverBinary, const QString &clientBinar
                 clientBinary + (uploading ? QStringLiteral(" upload ") : QStringLiteral(" measure ")) + lab.address(servingHost));
     client.finish();
     server.finish();
-    static const QRegularExpression figures(QStringLiteral("result (\\d+) .* expected (\\d+) lost (\\d+)"));
+    static const QRegularExpression figures(QStringLiteral("result (\\d+) .* bytes (\\d+) .* expected (\\d+) lost (\\d+)"));
     const QRegularExpressionMatch m = figures.match(QString::fromLatin1(client.output()));
     if (!m.hasMatch()) {
         std::fprintf(stderr, "our client gave no result: %s\n", client.output().constData());
         return run;
     }
     run.bitsPerSec = m.captured(1).toDouble();
-    const double expected = m.captured(2).toDouble();
-    run.lostPercent = expected > 0 ? 100.0 * m.captured(3).toDouble() / expected : 0;
-    run.receiverCpu = uploading ? server.cpuPerSecond() : client.cpuPerSecond();
-    run.senderCpu = uploading ? client.cpuPerSecond() : server.cpuPerSecond();
+    const double expected = m.captured(3).toDouble();
+    run.lostPercent = expected > 0 ? 100.0 * m.captured(4).toDouble() / expected : 0;
+    const Side &receiver = uploading ? server : client;
+    const Side &sender = uploading ? client : server;
+    run.receiverCpu = receiver.cpuPerSecond();
+    run.senderCpu = sender.cpuPerSecond();
+    run.setCpuPerGbit(receiver.cpuTotal(), sender.cpuTotal(), m.captured(2).toDouble());
     return run;
 }
 
-Run runIperf(NetLab &lab, double mbit, bool uploading)
+// iperf3 offering `offeredMbit` (0: as fast as it can).
+Run runIperf(NetLab &lab, double offeredMbit, bool uploading)
 {
     Run run;
     const int receiving = uploading ? servingHost : measuringHost;
@@ -189,7 +211,7 @@ Run runIperf(NetLab &lab, double mbit, bool uploading)
     QThread::msleep(1000);
     Side sender(lab, sending,
                 QStringLiteral("iperf3 -c %1 -u -b %2M -l %3 -t %4 -J")
-                    .arg(lab.address(receiving)).arg(mbit * iperfOffered).arg(iperfDatagram).arg(iperfSeconds));
+                    .arg(lab.address(receiving)).arg(offeredMbit).arg(iperfDatagram).arg(iperfSeconds));
     sender.finish();
     receiver.finish();
     const QByteArray output = sender.output();
@@ -199,6 +221,7 @@ Run runIperf(NetLab &lab, double mbit, bool uploading)
     run.lostPercent = received[QStringLiteral("lost_percent")].toDouble();
     run.receiverCpu = receiver.cpuPerSecond();
     run.senderCpu = sender.cpuPerSecond();
+    run.setCpuPerGbit(receiver.cpuTotal(), sender.cpuTotal(), received[QStringLiteral("bytes")].toDouble());
     if (run.bitsPerSec <= 0)
         std::fprintf(stderr, "iperf3 gave no result: %s\n", output.constData());
     return run;
@@ -206,6 +229,8 @@ Run runIperf(NetLab &lab, double mbit, bool uploading)
 
 bool shape(NetLab &lab, double mbit, int receivingHost)
 {
+    if (mbit <= 0)
+        return lab.runOutside(QStringLiteral("tc qdisc del dev %1 root 2>/dev/null; true").arg(lab.legName(receivingHost))) == 0;
     // A bucket of 10 ms at the rate (at least ten full frames) and a queue
     // of 50 ms before it drops.
     const qint64 burst = std::max<qint64>(15140, qint64(mbit * 1e6 / 8 / 100));
@@ -230,25 +255,62 @@ QString loadAverage()
     return QString::fromLocal8Bit(uptime.readAll()).trimmed();
 }
 
+struct Case {
+    bool uploading;
+    double mbit;
+    bool operator<(const Case &other) const
+    {
+        return std::tie(uploading, mbit) < std::tie(other.uploading, other.mbit);
+    }
+    bool operator==(const Case &other) const { return uploading == other.uploading && mbit == other.mbit; }
+};
+
+QString rateName(double mbit)
+{
+    return mbit > 0 ? QString::number(mbit) : QStringLiteral("unshaped");
+}
+
+// The largest distance of a value from their median, in per cent of it.
+double spreadPercent(const QList<double> &values)
+{
+    const double middle = median(values);
+    double largest = 0;
+    for (double value : values)
+        largest = std::max(largest, std::abs(value - middle));
+    return middle > 0 ? 100 * largest / middle : 0;
+}
+
+QList<double> rateList(const QString &commaSeparated)
+{
+    QList<double> rates;
+    for (const QString &rate : commaSeparated.split(QLatin1Char(',')))
+        rates.append(rate.toDouble());
+    return rates;
+}
+
 int table(const QStringList &args, const QString &ownBinary)
 {
     int runs = 3;
     QList<double> rates = {2, 5, 20, 80, 300};
     QString serverBinary = ownBinary;
     bool uploading = false;
+    double uploadRate = -1;
+    QList<double> unshapedOffers = {0};
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--runs"))
             runs = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--upload"))
             uploading = args.at(i + 1) == QLatin1String("1");
+        else if (args.at(i) == QLatin1String("--upload-rate"))
+            uploadRate = args.at(i + 1).toDouble();
+        else if (args.at(i) == QLatin1String("--iperf-offered"))
+            unshapedOffers = rateList(args.at(i + 1));
         else if (args.at(i) == QLatin1String("--server"))
             serverBinary = args.at(i + 1);
-        else if (args.at(i) == QLatin1String("--rates")) {
-            rates.clear();
-            for (const QString &rate : args.at(i + 1).split(QLatin1Char(',')))
-                rates.append(rate.toDouble());
-        }
+        else if (args.at(i) == QLatin1String("--rates"))
+            rates = rateList(args.at(i + 1));
     }
+    const bool bothWays = uploadRate >= 0;
 
     NetLab lab(2);
     if (!lab.isReady()) {
@@ -256,42 +318,75 @@ int table(const QStringList &args, const QString &ownBinary)
         return 1;
     }
     std::printf("server side: %s\ndirection: %s\nload before: %s\n", qPrintable(serverBinary),
-                uploading ? "upload (measuring host sends)" : "download (serving host sends)", qPrintable(loadAverage()));
+                bothWays ? qPrintable(QStringLiteral("both (upload shaped to %1)").arg(rateName(uploadRate)))
+                : uploading ? "upload (measuring host sends)"
+                            : "download (serving host sends)",
+                qPrintable(loadAverage()));
     std::fflush(stdout);
 
-    QMap<double, QList<Run>> ours;
-    QMap<double, QList<Run>> iperf;
+    QList<Case> cases;
+    QMap<Case, QList<Run>> ours;
+    QMap<Case, QList<Run>> iperf;
     for (int run = 0; run < runs; ++run) {
         for (double mbit : std::as_const(rates)) {
-            if (!shape(lab, mbit, uploading ? servingHost : measuringHost)) {
+            QList<Case> legs = {{uploading, mbit}};
+            if (bothWays)
+                legs = {{false, mbit}, {true, uploadRate}};
+            const bool shaped = bothWays ? shape(lab, mbit, measuringHost) && shape(lab, uploadRate, servingHost)
+                                         : shape(lab, mbit, uploading ? servingHost : measuringHost);
+            if (!shaped) {
                 std::fprintf(stderr, "tc failed\n");
                 return 1;
             }
-            ours[mbit].append(runOurs(lab, serverBinary, ownBinary, uploading));
-            iperf[mbit].append(runIperf(lab, mbit, uploading));
-            std::printf("run %d, %g Mbit/s: ours %.2f Mbit/s (lost %.1f %%), iperf3 %.2f Mbit/s (lost %.1f %%)\n", run + 1, mbit,
-                        ours[mbit].last().bitsPerSec / 1e6, ours[mbit].last().lostPercent,
-                        iperf[mbit].last().bitsPerSec / 1e6, iperf[mbit].last().lostPercent);
-            std::fflush(stdout);
+            for (const Case &leg : std::as_const(legs)) {
+                if (!cases.contains(leg))
+                    cases.append(leg);
+                ours[leg].append(runOurs(lab, serverBinary, ownBinary, leg.uploading));
+                Run best;
+                for (double offered : leg.mbit > 0 ? QList<double>{leg.mbit * iperfOffered} : unshapedOffers) {
+                    const Run tried = runIperf(lab, offered, leg.uploading);
+                    if (tried.bitsPerSec >= best.bitsPerSec)
+                        best = tried;
+                }
+                iperf[leg].append(best);
+                const Run &our = ours[leg].last();
+                const Run &their = iperf[leg].last();
+                std::printf("run %d, %s %s Mbit/s: ours %.2f Mbit/s (lost %.1f %%, CPU s/Gbit receiver %.2f sender %.2f), "
+                            "iperf3 %.2f Mbit/s (lost %.1f %%, CPU s/Gbit receiver %.2f sender %.2f)\n",
+                            run + 1, leg.uploading ? "upload" : "download", qPrintable(rateName(leg.mbit)),
+                            our.bitsPerSec / 1e6, our.lostPercent, our.receiverCpuPerGbit, our.senderCpuPerGbit,
+                            their.bitsPerSec / 1e6, their.lostPercent, their.receiverCpuPerGbit, their.senderCpuPerGbit);
+                std::fflush(stdout);
+            }
         }
     }
 
-    std::printf("\nmedian of %d runs; CPU in seconds per second of test\n", runs);
-    std::printf("| shaped Mbit/s | ours Mbit/s | iperf3 Mbit/s | our error %% | our receiver CPU | our sender CPU "
-                "| iperf3 receiver CPU | iperf3 sender CPU | our loss %% |\n|---|---|---|---|---|---|---|---|---|\n");
-    for (double mbit : std::as_const(rates)) {
-        auto pick = [](const QList<Run> &list, double Run::*field) {
-            QList<double> values;
+    std::printf("\nmedian of %d runs; CPU in seconds per second of test and in seconds per transferred Gbit; "
+                "spread: the largest distance of a run from the median\n", runs);
+    std::printf("| direction | shaped Mbit/s | ours Mbit/s | our spread %% | iperf3 Mbit/s | ours / iperf3 %% "
+                "| our error %% | our receiver CPU | our sender CPU | iperf3 receiver CPU | iperf3 sender CPU "
+                "| our receiver CPU s per Gbit | our sender CPU s per Gbit | iperf3 receiver CPU s per Gbit "
+                "| iperf3 sender CPU s per Gbit | our loss %% |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const Case &leg : std::as_const(cases)) {
+        auto values = [](const QList<Run> &list, double Run::*field) {
+            QList<double> picked;
             for (const Run &r : list)
-                values.append(r.*field);
-            return median(values);
+                picked.append(r.*field);
+            return picked;
         };
-        const double our = pick(ours[mbit], &Run::bitsPerSec) / 1e6;
-        std::printf("| %g | %.2f | %.2f | %+.1f | %.3f | %.3f | %.3f | %.3f | %.1f |\n", mbit, our,
-                    pick(iperf[mbit], &Run::bitsPerSec) / 1e6, (our - mbit) / mbit * 100,
-                    pick(ours[mbit], &Run::receiverCpu), pick(ours[mbit], &Run::senderCpu),
-                    pick(iperf[mbit], &Run::receiverCpu), pick(iperf[mbit], &Run::senderCpu),
-                    pick(ours[mbit], &Run::lostPercent));
+        auto pick = [&](const QList<Run> &list, double Run::*field) { return median(values(list, field)); };
+        const double our = pick(ours[leg], &Run::bitsPerSec) / 1e6;
+        const double their = pick(iperf[leg], &Run::bitsPerSec) / 1e6;
+        const QString error = leg.mbit > 0 ? QString::asprintf("%+.1f", (our - leg.mbit) / leg.mbit * 100) : QStringLiteral("-");
+        std::printf("| %s | %s | %.2f | %.1f | %.2f | %.1f | %s | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.2f | %.1f |\n",
+                    leg.uploading ? "upload" : "download", qPrintable(rateName(leg.mbit)), our,
+                    spreadPercent(values(ours[leg], &Run::bitsPerSec)), their, their > 0 ? 100 * our / their : 0,
+                    qPrintable(error), pick(ours[leg], &Run::receiverCpu), pick(ours[leg], &Run::senderCpu),
+                    pick(iperf[leg], &Run::receiverCpu), pick(iperf[leg], &Run::senderCpu),
+                    pick(ours[leg], &Run::receiverCpuPerGbit), pick(ours[leg], &Run::senderCpuPerGbit),
+                    pick(iperf[leg], &Run::receiverCpuPerGbit), pick(iperf[leg], &Run::senderCpuPerGbit),
+                    pick(ours[leg], &Run::lostPercent));
     }
     std::printf("load after: %s\n", qPrintable(loadAverage()));
     return 0;

@@ -1,11 +1,14 @@
 #!/bin/sh
 # Builds and runs the UDP bandwidth benchmark (our client and server beside
 # iperf3's UDP mode on a link shaped at 2 to 300 Mbit/s) inside a private
-# network namespace (needs root). With --before REV it first measures the
-# server side as it was at git revision REV (same client, same driver).
+# network namespace (needs root). With --before REV it first measures both
+# sides as they were at git revision REV (today's driver built on that tree),
+# then today's.
 #
 # Usage: scripts/bench-udp.sh [--before REV] [build dir] [driver options]
-#   driver options: --runs N (3), --rates 2,5,20,80,300, --upload 1 (the other direction)
+#   driver options: --runs N (3), --rates 2,5,20,80,300 (0: unshaped),
+#   --upload 1 (the other direction), --upload-rate M (both directions,
+#   the upload shaped to M)
 # Each run takes about 90 s per rate; the default takes about 25 minutes,
 # twice that with --before.
 set -e
@@ -25,7 +28,7 @@ configure . "$build"
 
 if [ -n "$before" ]; then
     # The old tree with today's driver and harness, so that only the
-    # service differs.
+    # measured code differs.
     old=$build-before
     rev=$(git rev-parse "$before")
     if [ "$(cat "$old/src/.rev" 2>/dev/null)" != "$rev" ]; then
@@ -37,8 +40,8 @@ if [ -n "$before" ]; then
     cp -r bench "$old/src/"
     cp -r tests/harness "$old/src/tests/"
     configure "$old/src" "$old/build"
-    echo "== before: service at $before"
-    tests/harness/netns-run "$build/bench/bench_udpbandwidth" --server "$PWD/$old/build/bench/bench_udpbandwidth" "$@"
+    echo "== before: both sides at $before"
+    tests/harness/netns-run "$old/build/bench/bench_udpbandwidth" "$@"
     echo "== after: service at $(git rev-parse --short HEAD)"
 fi
 exec tests/harness/netns-run "$build/bench/bench_udpbandwidth" "$@"

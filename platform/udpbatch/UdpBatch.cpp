@@ -1,0 +1,108 @@
+#include "UdpBatch.h"
+
+#if !defined(__linux__)
+#error "UdpBatch needs Linux's sendmmsg and recvmmsg"
+#endif
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+sockaddr_in ipv4Address(std::uint32_t address, std::uint16_t port)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(address);
+    return to;
+}
+
+bool waitReadable(int descriptor, int waitMs)
+{
+    pollfd readable{descriptor, POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&readable, 1, waitMs);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+}
+
+int sendUdpBatch(int descriptor, const char *data, int slotSize, int size, int count, std::uint32_t address,
+                 std::uint16_t port)
+{
+    count = std::clamp(count, 0, udpBatchCapacity);
+    sockaddr_in to = ipv4Address(address, port);
+    iovec parts[udpBatchCapacity];
+    mmsghdr messages[udpBatchCapacity];
+    for (int i = 0; i < count; ++i) {
+        parts[i] = {const_cast<char *>(data) + std::size_t(i) * slotSize, std::size_t(size)};
+        messages[i] = {};
+        messages[i].msg_hdr.msg_name = &to;
+        messages[i].msg_hdr.msg_namelen = sizeof to;
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    // A call that sends part of the batch reports no error; the next call,
+    // starting at the first one not sent, either sends on or tells why not.
+    int sent = 0;
+    while (sent < count) {
+        const int taken = ::sendmmsg(descriptor, messages + sent, unsigned(count - sent), 0);
+        if (taken < 0 && errno == EINTR)
+            continue;
+        if (taken <= 0)
+            break;
+        sent += taken;
+    }
+    return sent;
+}
+
+int receiveUdpBatch(int descriptor, char *data, int slotSize, int count, UdpBatchDatagram *datagrams, int waitMs)
+{
+    count = std::clamp(count, 0, udpBatchCapacity);
+    sockaddr_in from[udpBatchCapacity];
+    iovec parts[udpBatchCapacity];
+    mmsghdr messages[udpBatchCapacity];
+    for (int i = 0; i < count; ++i) {
+        parts[i] = {data + std::size_t(i) * slotSize, std::size_t(slotSize)};
+        messages[i] = {};
+        messages[i].msg_hdr.msg_name = &from[i];
+        messages[i].msg_hdr.msg_namelen = sizeof from[i];
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    // Never blocking in the call itself: its own time-out is looked at only
+    // after a datagram arrives, so the wait is poll's.
+    int taken = ::recvmmsg(descriptor, messages, unsigned(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+    if (taken < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        if (!waitReadable(descriptor, waitMs))
+            return 0;
+        taken = ::recvmmsg(descriptor, messages, unsigned(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+        if (taken < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return 0;
+    }
+    for (int i = 0; i < taken; ++i) {
+        // With MSG_TRUNC the length is the datagram's own, not what the slot held.
+        datagrams[i].size = int(messages[i].msg_len);
+        const bool ipv4 = messages[i].msg_hdr.msg_namelen >= sizeof(sockaddr_in) && from[i].sin_family == AF_INET;
+        datagrams[i].address = ipv4 ? ntohl(from[i].sin_addr.s_addr) : 0;
+        datagrams[i].port = ipv4 ? ntohs(from[i].sin_port) : 0;
+    }
+    return taken;
+}
+
+int setUdpBufferSize(int descriptor, UdpBuffer buffer, int bytes)
+{
+    const int option = buffer == UdpBuffer::Send ? SO_SNDBUF : SO_RCVBUF;
+    int granted = 0;
+    socklen_t size = sizeof granted;
+    if (::setsockopt(descriptor, SOL_SOCKET, option, &bytes, sizeof bytes) != 0
+        || ::getsockopt(descriptor, SOL_SOCKET, option, &granted, &size) != 0)
+        return -1;
+    return granted;
+}
