@@ -33,13 +33,12 @@ ProgramServices::ProgramServices()
     startDiscovery();
     bandwidthUdpTester = std::make_unique<BandwidthUdpTester>();
     udpUploadTester = std::make_unique<UdpUploadTester>();
-    lengthSeconds = (BandwidthUdpTester::testMs + 1) / 1000;
     // Tests whose point is not the figure measure for a few seconds only.
     const int testSeconds = qEnvironmentVariableIntValue("DORSEL_TEST_MEASUREMENT_SECONDS");
     if (testSeconds > 0) {
-        lengthSeconds = testSeconds;
-        bandwidthUdpTester->setLengthMs(testSeconds * 1000 - 1);
-        udpUploadTester->setLengthMs(testSeconds * 1000 - 1);
+        const int lengthMs = testSeconds * 1000 - 1;
+        bandwidthUdpTester->setLengthMs(lengthMs);
+        udpUploadTester->setLengthMs(lengthMs);
     }
 
     connect(tcpServers.get(), &TcpServers::startSendingData, this, &ProgramServices::peerMeasurementStarted);
@@ -207,4 +206,10 @@ void ProgramServices::startBandwidthTest(const QHostAddress &peer, quint16 port)
 void ProgramServices::startUploadTest(const QHostAddress &peer, quint16 port)
 {
     udpUploadTester->startTest(peer, port);
+}
+
+int ProgramServices::measurementSeconds() const
+{
+    // A test ends at the first tick after its length.
+    return (bandwidthUdpTester->length() + 1) / 1000;
 }

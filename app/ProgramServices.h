@@ -41,7 +41,7 @@ public:
     // listened on at construction.
     QList<int> unlistenedTcpPorts() const { return tcpPortsNotListening; }
     // How long each direction's measurement lasts.
-    int measurementSeconds() const { return lengthSeconds; }
+    int measurementSeconds() const;
     QList<int> unlistenedUdpPorts() const { return udpPortsNotListening; }
     // The device description's TCP port; 0 when it could not be listened on.
     quint16 descriptionPort() const { return device.descriptionPort; }
@@ -92,7 +92,6 @@ private:
     std::unique_ptr<MSearchSender> mSearchSender;
     std::unique_ptr<BandwidthUdpTester> bandwidthUdpTester;
     std::unique_ptr<UdpUploadTester> udpUploadTester;
-    int lengthSeconds = 0;
     QList<int> tcpPortsNotListening;
     QList<int> udpPortsNotListening;
     // The sources whose M-SEARCH the listener answered.

@@ -34,6 +34,7 @@ public:
     static constexpr int testMs = 39999;
     // A shorter test, for tests of the program whose point is not the figure.
     void setLengthMs(int ms) { lengthMs = ms; }
+    int length() const { return lengthMs; }
     // Less than this received in a whole test is a failed test.
     static constexpr qint64 minimumBytes = 131072;
     // No data datagram this long after the start ends the test, failed:
