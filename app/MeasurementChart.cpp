@@ -186,16 +186,13 @@ bool MeasurementChart::showReport(const CheckReport &report)
 bool MeasurementChart::writePng(const CheckReport &report, const QString &path)
 {
     MeasurementChart chart;
-    // Laid out and painted like a shown widget, without a window on the
-    // screen.
-    chart.setAttribute(Qt::WA_DontShowOnScreen);
     chart.resize(pngWidth, pngHeight);
     if (!chart.showReport(report))
         return false;
     chart.chart()->setTitle(
         tr("Measurement with %1, %2").arg(report.peer, report.time.toString(QStringLiteral("yyyy-MM-dd hh:mm"))));
-    chart.show();
+    // A hidden widget is laid out for its size and painted as it would be
+    // shown; no window is made, which Qt's offscreen platform would warn about.
     const QImage image = chart.grab().toImage();
-    chart.hide();
     return image.save(path, "PNG");
 }

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineSeries>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QTemporaryDir>
 #include <QSet>
@@ -158,6 +159,8 @@ void TestMeasurementChart::pngBesideTheReport()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.path() + QLatin1Char('/');
+    // Drawn off the screen without a word on the terminal.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 
     QVERIFY(report.writeTo(folder, nullptr, &MeasurementChart::writePng));
     const QString png = report.savedAs + QStringLiteral(".png");
