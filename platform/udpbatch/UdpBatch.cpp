@@ -76,16 +76,15 @@ int receiveUdpBatch(int descriptor, char *data, int slotSize, int count, UdpBatc
         messages[i].msg_hdr.msg_iov = &parts[i];
         messages[i].msg_hdr.msg_iovlen = 1;
     }
-    // Never blocking in the call itself: its own time-out is looked at only
-    // after a datagram arrives, so the wait is poll's.
-    int taken = ::recvmmsg(descriptor, messages, unsigned(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
-    if (taken < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        if (!waitReadable(descriptor, waitMs))
-            return 0;
-        taken = ::recvmmsg(descriptor, messages, unsigned(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
-        if (taken < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            return 0;
-    }
+    // The wait is poll's, never the call's own: its time-out is looked at
+    // only after a datagram arrives. Waiting first costs one call a batch
+    // on a busy socket and saves one a datagram on a slow one, where each
+    // datagram finds the socket drained.
+    if (!waitReadable(descriptor, waitMs))
+        return 0;
+    const int taken = ::recvmmsg(descriptor, messages, unsigned(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+    if (taken < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return 0;
     for (int i = 0; i < taken; ++i) {
         // With MSG_TRUNC the length is the datagram's own, not what the slot held.
         datagrams[i].size = int(messages[i].msg_len);
