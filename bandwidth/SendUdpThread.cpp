@@ -80,9 +80,7 @@ void SendUdpThread::run()
     QUdpSocket socket;
     // IPv4 throughout: a source given as an IPv4-mapped IPv6 address (a
     // dual-stack listener's) is bound as the IPv4 address it maps.
-    bool sourceIsIpv4 = false;
-    const quint32 sourceIpv4 = sourceAddress.toIPv4Address(&sourceIsIpv4);
-    if (!sourceAddress.isNull() && !socket.bind(QHostAddress(sourceIpv4), 0))
+    if (!sourceAddress.isNull() && !socket.bind(QHostAddress(sourceAddress.toIPv4Address()), 0))
         ModuleLogs::udpBandwidthServer.major(QStringLiteral("bind UDP source address failed, e:") + socket.errorString());
     if (socket.state() != QAbstractSocket::BoundState)
         socket.bind(QHostAddress::AnyIPv4, 0);

@@ -118,17 +118,11 @@ QList<UdpBandwidthServer::Command> UdpBandwidthServer::commandsIn(QByteArray rea
     }
     if (!read.isEmpty() || commands.isEmpty()) {
         Command rest{CommandKind::Unparsable, {}};
-        rest.kind = commandKind(read, &rest.request);
+        if (ServiceProtocol::decode(read, &rest.request))
+            rest.kind = kindOf(rest.request.word);
         commands.append(rest);
     }
     return commands;
-}
-
-UdpBandwidthServer::CommandKind UdpBandwidthServer::commandKind(const QByteArray &read, ServiceProtocol::Request *command)
-{
-    if (!ServiceProtocol::decode(read, command))
-        return CommandKind::Unparsable;
-    return kindOf(command->word);
 }
 
 UdpBandwidthServer::CommandKind UdpBandwidthServer::kindOf(const QByteArray &word)

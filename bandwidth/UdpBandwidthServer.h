@@ -38,10 +38,9 @@ public:
     // sends: the client's own test takes 40 s.
     static constexpr int testLimitMs = 60000;
 
-    // What one command on the command connection says; `command` holds its
+    // What one command on the command connection says; `request` holds its
     // word and argument as sent.
     enum class CommandKind { Unparsable, Report, Stop, Unknown };
-    static CommandKind commandKind(const QByteArray &read, ServiceProtocol::Request *command);
     struct Command {
         CommandKind kind;
         ServiceProtocol::Request request;

@@ -42,6 +42,6 @@ if [ -n "$before" ]; then
     configure "$old/src" "$old/build"
     echo "== before: both sides at $before"
     tests/harness/netns-run "$old/build/bench/bench_udpbandwidth" "$@"
-    echo "== after: service at $(git rev-parse --short HEAD)"
+    echo "== after: both sides at $(git rev-parse --short HEAD)"
 fi
 exec tests/harness/netns-run "$build/bench/bench_udpbandwidth" "$@"

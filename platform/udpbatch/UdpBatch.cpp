@@ -22,6 +22,17 @@ sockaddr_in ipv4Address(std::uint32_t address, std::uint16_t port)
     return to;
 }
 
+// One datagram's header: its bytes and the address it goes to or came from.
+mmsghdr message(iovec *part, sockaddr_in *address)
+{
+    mmsghdr m{};
+    m.msg_hdr.msg_name = address;
+    m.msg_hdr.msg_namelen = sizeof *address;
+    m.msg_hdr.msg_iov = part;
+    m.msg_hdr.msg_iovlen = 1;
+    return m;
+}
+
 bool waitReadable(int descriptor, int waitMs)
 {
     pollfd readable{descriptor, POLLIN, 0};
@@ -42,11 +53,7 @@ int sendUdpBatch(int descriptor, const char *data, int slotSize, int size, int c
     mmsghdr messages[udpBatchCapacity];
     for (int i = 0; i < count; ++i) {
         parts[i] = {const_cast<char *>(data) + std::size_t(i) * slotSize, std::size_t(size)};
-        messages[i] = {};
-        messages[i].msg_hdr.msg_name = &to;
-        messages[i].msg_hdr.msg_namelen = sizeof to;
-        messages[i].msg_hdr.msg_iov = &parts[i];
-        messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i] = message(&parts[i], &to);
     }
     // A call that sends part of the batch reports no error; the next call,
     // starting at the first one not sent, either sends on or tells why not.
@@ -70,11 +77,7 @@ int receiveUdpBatch(int descriptor, char *data, int slotSize, int count, UdpBatc
     mmsghdr messages[udpBatchCapacity];
     for (int i = 0; i < count; ++i) {
         parts[i] = {data + std::size_t(i) * slotSize, std::size_t(slotSize)};
-        messages[i] = {};
-        messages[i].msg_hdr.msg_name = &from[i];
-        messages[i].msg_hdr.msg_namelen = sizeof from[i];
-        messages[i].msg_hdr.msg_iov = &parts[i];
-        messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i] = message(&parts[i], &from[i]);
     }
     // The wait is poll's, never the call's own: its time-out is looked at
     // only after a datagram arrives. Waiting first costs one call a batch

@@ -226,9 +226,6 @@ void TestHeadless::cleanup()
     lab.reset();
 }
 
-// A peer without the upload test (as an older one) answers nothing to its
-// request: the check passes with the download alone, and the upload is
-// told as not offered within a couple of seconds.
 // A peer of an older version knows neither the upload test nor the
 // question for its facts: both show as not offered, decided within seconds,
 // and the round trips through its echo are measured all the same.
