@@ -68,7 +68,13 @@ CheckReport::Stage stageOf(const CheckSequence::StageTime &time, bool passed)
 
 CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const HostFacts &host)
 {
-    CheckReport r;
+    return compose(result, host, CheckReport());
+}
+
+CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const HostFacts &host,
+                                 const CheckReport &gathered)
+{
+    CheckReport r = gathered;
     r.time = result.upnp.startedAt.isValid() ? result.upnp.startedAt : QDateTime::currentDateTime();
     r.localAddresses = host.localAddresses;
     r.ssid = host.ssid;
@@ -97,6 +103,10 @@ CheckReport CheckReport::compose(const CheckSequence::CheckResult &result, const
     const bool passed = r.bandwidth.measured() && r.upload.outcome != BandwidthResult::Outcome::Failed;
     const Outcome outcome = !ran ? Outcome::NotRun : passed ? Outcome::Passed : Outcome::Failed;
     r.bandwidthStage = Stage{outcome, result.bandwidthStage.durationMs};
+    if (!r.upload.measured() && r.upload.outcome != BandwidthResult::Outcome::Failed) {
+        r.latencyUpload = LatencyFigures();
+        r.roundTripsUpload.clear();
+    }
 
     r.interrupted = result.interrupted();
     if (r.interrupted) {

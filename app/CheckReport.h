@@ -37,7 +37,8 @@ public:
     WifiFacts wifiAtStart;
     WifiFacts wifiAtEnd;
     // Round trips through the peer's echo before the measurement and while
-    // its data flowed; filled in beside the report, like the diagnosis.
+    // its data flowed, gathered beside the sequence; not measured (empty)
+    // for a phase the check never reached.
     LatencyFigures latencyIdle;
     LatencyFigures latencyDownload;
     // What the peer told of itself, asked for beside the check.
@@ -79,7 +80,12 @@ public:
     // written.
     QString chartFile;
 
-    // The report of a check's result on the machine `host` describes.
+    // The report of a check's result on the machine `host` describes, on
+    // top of what was `gathered` beside the sequence for the same check
+    // (round trips, the peer's facts). Round trips while nothing was
+    // uploaded (the peer offers no upload) are left out: they tell nothing.
+    static CheckReport compose(const CheckSequence::CheckResult &result, const HostFacts &host,
+                               const CheckReport &gathered);
     static CheckReport compose(const CheckSequence::CheckResult &result, const HostFacts &host);
 
     // True when every stage ran and passed (never for an interrupted check).

@@ -30,7 +30,7 @@ CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
 {
     connect(&factsQuery, &ServiceQuery::finished, this,
             [this](ServiceQuery::Outcome outcome, const QByteArray &payload) {
-                peerFacts = PeerFacts::fromQuery(outcome, payload);
+                running.peerFacts = PeerFacts::fromQuery(outcome, payload);
             });
     connect(&watch, &NetworkWatch::changed, this, &CheckSession::renewForNetwork);
     connect(&services, &ProgramServices::peerMeasurementStarted, this, &CheckSession::peerMeasurementStarted);
@@ -41,11 +41,8 @@ CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
     connect(&checks, &CheckSequence::stageStarted, this, &CheckSession::noteStage);
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         chartWriter = &MeasurementChart::writePng;
-    connect(&checks, &CheckSequence::uploadStarted, this, [this] {
-        latencyDownload = latency.figures();
-        roundTripsDownload = latency.roundTrips();
-        latency.start(checks.result().peer, loadedProbesPerSecond);
-    });
+    connect(&checks, &CheckSequence::uploadStarted, this,
+            [this] { startLatencyPhase(LatencyPhase::Upload, loadedProbesPerSecond); });
 }
 
 QStringList CheckSession::listeningFailures() const
@@ -80,39 +77,53 @@ void CheckSession::renewForNetwork(const QStringList &addresses)
 void CheckSession::noteStage(CheckSequence::Stage stage)
 {
     if (stage == CheckSequence::Stage::Upnp) {
-        wifiAtStart = WifiFacts::read();
-        latencyIdle = LatencyFigures();
-        latency.start(checks.result().peer, idleProbesPerSecond, idleProbes);
-        peerFacts = PeerFacts();
+        factsQuery.stop();
+        running = CheckReport();
+        running.wifiAtStart = WifiFacts::read();
+        startLatencyPhase(LatencyPhase::Idle, idleProbesPerSecond, idleProbes);
     } else if (stage == CheckSequence::Stage::Port) {
-        peerFacts.answer = PeerFacts::Answer::NoAnswer;
+        running.peerFacts.answer = PeerFacts::Answer::NoAnswer;
         factsQuery.start(checks.result().peer, quint16(ServiceProtocol::ports.first()));
     } else if (stage == CheckSequence::Stage::Bandwidth) {
-        latencyIdle = latency.figures();
-        latencyDownload = LatencyFigures();
-        roundTripsDownload.clear();
-        latency.start(checks.result().peer, loadedProbesPerSecond);
+        startLatencyPhase(LatencyPhase::Download, loadedProbesPerSecond);
     }
+}
+
+void CheckSession::startLatencyPhase(LatencyPhase next, int perSecond, int probes)
+{
+    endLatencyPhase();
+    latencyPhase = next;
+    latency.start(checks.result().peer, perSecond, probes);
+}
+
+void CheckSession::endLatencyPhase()
+{
+    switch (latencyPhase) {
+    case LatencyPhase::Idle:
+        running.latencyIdle = latency.figures();
+        break;
+    case LatencyPhase::Download:
+        running.latencyDownload = latency.figures();
+        running.roundTripsDownload = latency.roundTrips();
+        break;
+    case LatencyPhase::Upload:
+        running.latencyUpload = latency.figures();
+        running.roundTripsUpload = latency.roundTrips();
+        break;
+    case LatencyPhase::None:
+        break;
+    }
+    latency.stop();
+    latencyPhase = LatencyPhase::None;
 }
 
 void CheckSession::reportCheck()
 {
-    HostFacts host = HostFacts::ofThisMachine();
-    host.wifiAtStart = wifiAtStart;
-    CheckReport report = CheckReport::compose(checks.result(), host);
-    const bool loaded = report.bandwidthStage.outcome != CheckReport::Outcome::NotRun;
-    report.latencyIdle = loaded ? latencyIdle : latency.figures();
-    // The probe's current phase is the download's until the upload began.
-    const bool uploaded = loaded && latencyDownload.sent > 0;
-    report.latencyDownload = !loaded ? LatencyFigures() : uploaded ? latencyDownload : latency.figures();
-    report.roundTripsDownload = !loaded ? QList<RoundTrip>() : uploaded ? roundTripsDownload : latency.roundTrips();
-    // Round trips while nothing was uploaded (not offered) tell nothing.
-    const bool uploadRan = report.upload.measured() || report.upload.outcome == BandwidthResult::Outcome::Failed;
-    report.latencyUpload = uploaded && uploadRan ? latency.figures() : LatencyFigures();
-    report.roundTripsUpload = uploaded && uploadRan ? latency.roundTrips() : QList<RoundTrip>();
-    latency.stop();
+    endLatencyPhase();
     factsQuery.stop();
-    report.peerFacts = peerFacts;
+    HostFacts host = HostFacts::ofThisMachine();
+    host.wifiAtStart = running.wifiAtStart;
+    CheckReport report = CheckReport::compose(checks.result(), host, running);
     report.diagnosis = Diagnosis::explain(report);
     report.findingIds = Diagnosis::findings(report);
     LogFolder(folder).make();

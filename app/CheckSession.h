@@ -4,7 +4,6 @@
 #include "CheckReport.h"
 #include "CheckSequence.h"
 #include "NetworkWatch.h"
-#include "PeerFacts.h"
 #include "ProgramServices.h"
 #include "reach/LatencyProbe.h"
 #include "reach/ServiceQuery.h"
@@ -78,21 +77,26 @@ private:
     ProgramServices services;
     CheckSequence checks;
     NetworkWatch watch;
-    // The radio as the running check found it when it began.
-    WifiFacts wifiAtStart;
-    // Round trips through the peer's echo: idle until the measurement
-    // begins, then under the download's load, then under the upload's.
+    // Round trips through the peer's echo, one phase at a time: idle from
+    // the check's start, then under the download's load, then under the
+    // upload's; each phase's figures go into `running` when it ends.
+    enum class LatencyPhase { None, Idle, Download, Upload };
+    void startLatencyPhase(LatencyPhase next, int perSecond, int probes = 0);
+    void endLatencyPhase();
+
+    // What the session gathers for the running check beside its sequence
+    // (the radio at the start, the round trips, the peer's facts): made
+    // anew as a whole when a check starts, so that nothing of an earlier
+    // check can be reported as this one's.
+    CheckReport running;
     LatencyProbe latency;
-    LatencyFigures latencyIdle;
+    LatencyPhase latencyPhase = LatencyPhase::None;
     // The peer's own facts, asked for once the UPnP stage has ended, so
     // that the peer can tell whether this check's search reached it.
     ServiceQuery factsQuery;
-    PeerFacts peerFacts;
     // Draws each report's chart beside it, where the program can draw: in
     // the window, and in the terminal when it draws off the screen.
     CheckReport::ChartWriter chartWriter;
-    LatencyFigures latencyDownload;
-    QList<RoundTrip> roundTripsDownload;
 };
 
 #endif

@@ -323,8 +323,15 @@ void TestCheckReport::uploadBesideTheDownload()
     result.peer = QHostAddress(QStringLiteral("192.0.2.2"));
     result.bandwidth = BandwidthResult{BandwidthResult::Outcome::Measured, 60000000, {}};
     result.upload = BandwidthResult{BandwidthResult::Outcome::NotOffered, 0, {}};
-    CheckReport notOffered = CheckReport::compose(result, HostFacts());
+    // Round trips gathered while the peer said it offers no upload tell
+    // nothing of an upload's load.
+    CheckReport gathered;
+    gathered.latencyUpload.sent = 2;
+    gathered.roundTripsUpload.append(RoundTrip{});
+    CheckReport notOffered = CheckReport::compose(result, HostFacts(), gathered);
     QCOMPARE(notOffered.bandwidthStage.outcome, CheckReport::Outcome::Passed);
+    QCOMPARE(notOffered.latencyUpload.sent, 0);
+    QVERIFY(notOffered.roundTripsUpload.isEmpty());
     QCOMPARE(notOffered.toJson().value("upload").toObject(), QJsonObject({{"result", "not offered"}}));
 
     result.upload = BandwidthResult{BandwidthResult::Outcome::Measured, 20000000, {}};

@@ -62,6 +62,7 @@ private slots:
     void interruptedCheck_data();
     void interruptedCheck();
     void windowStartClearsResults();
+    void windowFiguresBelongToTheirCheck();
     void windowClosedMidCheck();
     void descriptorLimitRaised();
 
@@ -862,6 +863,63 @@ void TestHeadless::windowStartClearsResults()
     QCOMPARE(details->report().peer, QString());
     for (const char *cell : {"txUpnpResult", "txPortResult", "txBandwidthResult"})
         QCOMPARE(window.findChild<QLabel *>(QLatin1String(cell))->text(), QStringLiteral("Waiting..."));
+}
+
+// A check that ends early reports only what it measured itself: after a
+// check over a deep queue, a peer address where nobody is and a peer that
+// runs nothing show no round trips under load and no queue finding, in the
+// window and in the files they leave.
+void TestHeadless::windowFiguresBelongToTheirCheck()
+{
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("3mbit")));
+    auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    DorselDiagnosisTool window;
+    window.show();
+    auto *field = window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp"));
+    auto *roundTrips = window.findChild<QLabel *>(QStringLiteral("txLatency"));
+    // The report of a check from the window, or none when it did not end.
+    const auto check = [&](const QString &address) -> CheckReport {
+        const QString before = window.checkDetails().report().savedAs;
+        field->clear();
+        field->setCursorPosition(0);
+        QTest::keyClicks(field, address);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+        // Start puts the shown report away; the check's own comes at its end.
+        const auto reported = [&] {
+            const QString savedAs = window.checkDetails().report().savedAs;
+            return !savedAs.isEmpty() && savedAs != before;
+        };
+        if (!QTest::qWaitFor(reported, wholeCheckMs))
+            return CheckReport();
+        return window.checkDetails().report();
+    };
+
+    const CheckReport loaded = check(peerAddress);
+    QVERIFY2(loaded.passed(), qPrintable(loaded.toText()));
+    QVERIFY2(loaded.latencyDownload.measured() && loaded.latencyUpload.measured(), qPrintable(loaded.toText()));
+    QVERIFY(roundTrips->text().contains(QStringLiteral("while downloading")));
+
+    QVERIFY(peer->stop());
+    peer.reset();
+    for (const QString &address : {QStringLiteral("192.0.2.99"), peerAddress}) {
+        const CheckReport failed = check(address);
+        QCOMPARE(failed.peer, address);
+        QVERIFY2(!failed.passed(), qPrintable(failed.toText()));
+        QCOMPARE(failed.latencyDownload.sent, 0);
+        QCOMPARE(failed.latencyUpload.sent, 0);
+        QVERIFY(failed.roundTripsDownload.isEmpty() && failed.roundTripsUpload.isEmpty());
+        QVERIFY2(!failed.findingIds.contains(QStringLiteral("queue-grows")), qPrintable(failed.toText()));
+        QVERIFY2(!roundTrips->text().contains(QStringLiteral("while")), qPrintable(roundTrips->text()));
+        QVERIFY(!window.measurementChart().isVisible());
+        const QJsonObject json =
+            QJsonDocument::fromJson(readFile(failed.savedAs + QStringLiteral(".json"))).object();
+        const QJsonObject latency = json.value("latency").toObject();
+        QVERIFY(latency.value("download").isNull() && latency.value("upload").isNull());
+        const QString text = QString::fromUtf8(readFile(failed.savedAs + QStringLiteral(".txt")));
+        QVERIFY2(!text.contains(QStringLiteral("while downloading")) && !text.contains(QStringLiteral("stutter")),
+                 qPrintable(text));
+    }
 }
 
 // Closed mid-check, the window still leaves the check's report, marked
