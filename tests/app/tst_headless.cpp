@@ -1,8 +1,9 @@
-#include "CheckDetails.h"
-#include "DorselDiagnosisTool.h"
-#include "LogFolder.h"
+#include "gui/CheckDetails.h"
+#include "gui/DorselDiagnosisTool.h"
 #include "harness/NetLab.h"
 #include "harness/ProgramInHost.h"
+#include "report/LogFolder.h"
+#include "report/ReportText.h"
 
 #include <QChart>
 #include <QClipboard>
@@ -242,10 +243,10 @@ void TestHeadless::olderPeer()
     QCOMPARE(run.status, 0);
     const QJsonObject report = QJsonDocument::fromJson(run.output).object();
     QCOMPARE(report.value("passed").toBool(), true);
-    QCOMPARE(report.value("upload").toObject(), (QJsonObject{{"result", "not offered"}}));
+    const QJsonObject measured = report.value("bandwidth").toObject();
+    QCOMPARE(measured.value("upload").toObject().value("result").toString(), QStringLiteral("not offered"));
     QCOMPARE(report.value("peerWifi").toObject(), (QJsonObject{{"result", "not offered"}}));
-    QCOMPARE(report.value("bandwidth").toObject().value("figures").toObject().value("measurement").toString(),
-             QStringLiteral("measured"));
+    QCOMPARE(measured.value("download").toObject().value("result").toString(), QStringLiteral("measured"));
     const qint64 stageMs = report.value("bandwidth").toObject().value("durationMs").toInteger();
     QVERIFY2(stageMs < 40000 + 4000, qPrintable(QString::number(stageMs)));
     const QJsonObject latency = report.value("latency").toObject();
@@ -280,10 +281,10 @@ void TestHeadless::serveAndCheck()
     QVERIFY(report.value("upnp").toObject().value("durationMs").toInteger() > 0);
     const QJsonObject bandwidth = report.value("bandwidth").toObject();
     QVERIFY(bandwidth.value("durationMs").toInteger() >= 40000);
-    const QJsonObject figures = bandwidth.value("figures").toObject();
-    QCOMPARE(figures.value("measurement").toString(), QStringLiteral("measured"));
+    const QJsonObject figures = bandwidth.value("download").toObject();
+    QCOMPARE(figures.value("result").toString(), QStringLiteral("measured"));
     QVERIFY(figures.value("bitsPerSecond").toDouble() > 6 * 1048576.0);
-    const qsizetype samples = figures.value("samplesKiBPerSecond").toArray().size();
+    const qsizetype samples = figures.value("samplesBitsPerSecond").toArray().size();
     QVERIFY2(samples >= 38 && samples <= 40, qPrintable(QString::number(samples)));
     QVERIFY(figures.value("datagrams").toInteger() > 0);
     QVERIFY(figures.value("datagramsSent").toInteger() >= figures.value("datagrams").toInteger());
@@ -291,11 +292,11 @@ void TestHeadless::serveAndCheck()
     // bytes on the wire), one after the other.
     const double down = figures.value("bitsPerSecond").toDouble();
     QVERIFY2(down > 0.93 * 20e6 && down < 1.01 * 20e6, qPrintable(QString::number(down)));
-    const QJsonObject upload = report.value("upload").toObject();
+    const QJsonObject upload = bandwidth.value("upload").toObject();
     QCOMPARE(upload.value("result").toString(), QStringLiteral("measured"));
     const double up = upload.value("bitsPerSecond").toDouble();
     QVERIFY2(up > 0.93 * 8e6 && up < 1.01 * 8e6, qPrintable(QString::number(up)));
-    QCOMPARE(upload.value("samplesKiBPerSecond").toArray().size() >= 38, true);
+    QCOMPARE(upload.value("samplesBitsPerSecond").toArray().size() >= 38, true);
     for (const QJsonObject &direction : {figures, upload})
         QVERIFY(direction.value("jitterMs").isDouble() && direction.value("jitterMs").toDouble() >= 0);
     QVERIFY(bandwidth.value("durationMs").toInteger() >= 80000);
@@ -455,13 +456,13 @@ void TestHeadless::windowReportOnShapedLink()
     // the figure is what it carries: 3 Mbit/s of 1500-byte packets hold
     // 2.94 Mbit/s of datagrams of 1472 bytes.
     const BandwidthFigures &figures = report.bandwidth.figures;
-    QVERIFY2(figures.datagramsLost > 0, qPrintable(report.toText()));
-    QVERIFY2(figures.settled.linkLossPercent <= 1.0, qPrintable(report.toText()));
-    QVERIFY2(report.bandwidth.bitsPerSec > 2.6e6 && report.bandwidth.bitsPerSec < 3.0e6, qPrintable(report.toText()));
+    QVERIFY2(figures.datagramsLost > 0, qPrintable(ReportText::of(report)));
+    QVERIFY2(figures.settled.linkLossPercent <= 1.0, qPrintable(ReportText::of(report)));
+    QVERIFY2(report.bandwidth.bitsPerSec > 2.6e6 && report.bandwidth.bitsPerSec < 3.0e6, qPrintable(ReportText::of(report)));
     // The upload, over the same rate the other way, likewise.
     QCOMPARE(report.upload.outcome, BandwidthResult::Outcome::Measured);
-    QVERIFY2(report.upload.bitsPerSec > 2.6e6 && report.upload.bitsPerSec < 3.0e6, qPrintable(report.toText()));
-    QVERIFY2(report.upload.figures.settled.linkLossPercent <= 2.0, qPrintable(report.toText()));
+    QVERIFY2(report.upload.bitsPerSec > 2.6e6 && report.upload.bitsPerSec < 3.0e6, qPrintable(ReportText::of(report)));
+    QVERIFY2(report.upload.figures.settled.linkLossPercent <= 2.0, qPrintable(ReportText::of(report)));
     QVERIFY(!report.diagnosis.isEmpty());
     // The round trips under the deep queue's load, each way, show beside the
     // figures.
@@ -896,8 +897,8 @@ void TestHeadless::windowFiguresBelongToTheirCheck()
     };
 
     const CheckReport loaded = check(peerAddress);
-    QVERIFY2(loaded.passed(), qPrintable(loaded.toText()));
-    QVERIFY2(loaded.latencyDownload.measured() && loaded.latencyUpload.measured(), qPrintable(loaded.toText()));
+    QVERIFY2(loaded.passed(), qPrintable(ReportText::of(loaded)));
+    QVERIFY2(loaded.latencyDownload.measured() && loaded.latencyUpload.measured(), qPrintable(ReportText::of(loaded)));
     QVERIFY(roundTrips->text().contains(QStringLiteral("while downloading")));
 
     QVERIFY(peer->stop());
@@ -905,11 +906,11 @@ void TestHeadless::windowFiguresBelongToTheirCheck()
     for (const QString &address : {QStringLiteral("192.0.2.99"), peerAddress}) {
         const CheckReport failed = check(address);
         QCOMPARE(failed.peer, address);
-        QVERIFY2(!failed.passed(), qPrintable(failed.toText()));
+        QVERIFY2(!failed.passed(), qPrintable(ReportText::of(failed)));
         QCOMPARE(failed.latencyDownload.sent, 0);
         QCOMPARE(failed.latencyUpload.sent, 0);
         QVERIFY(failed.roundTripsDownload.isEmpty() && failed.roundTripsUpload.isEmpty());
-        QVERIFY2(!failed.findingIds.contains(QStringLiteral("queue-grows")), qPrintable(failed.toText()));
+        QVERIFY2(!failed.findingIds.contains(QStringLiteral("queue-grows")), qPrintable(ReportText::of(failed)));
         QVERIFY2(!roundTrips->text().contains(QStringLiteral("while")), qPrintable(roundTrips->text()));
         QVERIFY(!window.measurementChart().isVisible());
         const QJsonObject json =
