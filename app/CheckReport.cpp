@@ -247,8 +247,8 @@ QStringList figureLines(const QString &label, const BandwidthResult &bandwidth)
     lines << QStringLiteral("    means: last %1, middle %2, overall %3 Mbit/s")
                  .arg(CheckReport::megabits(f.means.last), CheckReport::megabits(f.means.middle), CheckReport::megabits(f.means.overall));
     QStringList perSecond;
-    for (double sample : f.samples)
-        perSecond << CheckReport::megabits(sample * bitsPerKiB);
+    for (double sample : f.samplesBitsPerSecond)
+        perSecond << CheckReport::megabits(sample);
     lines << QStringLiteral("    per second (Mbit/s): ") + perSecond.join(QLatin1Char(' '));
     return lines;
 }
@@ -261,8 +261,8 @@ QJsonObject figuresJson(const BandwidthResult &bandwidth)
     const bool ran = bandwidth.outcome == BandwidthResult::Outcome::Measured
                   || bandwidth.outcome == BandwidthResult::Outcome::Failed;
     QJsonArray samplesJson;
-    for (double sample : f.samples)
-        samplesJson.append(sample);
+    for (double sample : f.samplesBitsPerSecond)
+        samplesJson.append(sample / bitsPerKiB);
     return QJsonObject{
         {QStringLiteral("measurement"), CheckReport::measurementName(bandwidth.outcome)},
         {QStringLiteral("bitsPerSecond"), measuredOr(bandwidth.measured(), bandwidth.bitsPerSec)},
@@ -415,7 +415,7 @@ bool CheckReport::writeTo(const QString &folder, QString *error, const ChartWrit
         savedAs = base;
         const QString png = base + QStringLiteral(".png");
         chartFile.clear();
-        if (chart && !bandwidth.figures.samples.isEmpty() && claim(png)) {
+        if (chart && !bandwidth.figures.samplesBitsPerSecond.isEmpty() && claim(png)) {
             if (chart(*this, png))
                 chartFile = QFileInfo(png).fileName();
             else
