@@ -18,9 +18,9 @@ class QTcpSocket;
 // The checking end of a UDP bandwidth test, whichever way the data flows:
 // connects to the peer's test service, reads its greeting and leaves the
 // request to the direction; measures for the test's length, stops the
-// peer and gives the outcome from the figures of its side. A test cut
-// short for want of data, or by the connection's end, gives its outcome
-// from what was measured so far.
+// peer and gives the outcome from the figures of its side. A test the
+// connection's end cuts short gives its outcome from what was measured so
+// far; one whose data or reports stopped coming fails.
 class UdpCheckingEnd : public QObject
 {
     Q_OBJECT
