@@ -68,6 +68,8 @@ struct BandwidthFigures
     // Interarrival jitter (RFC 3550) of the data, in milliseconds; -1 when
     // the sender stamped no send times (an older peer).
     double jitterMs = -1;
+    // Sets the jitter from microseconds, negative when not measured.
+    void setJitterUs(double us) { jitterMs = us >= 0 ? us / 1000 : -1; }
 
     // The figures of a measurement that received `totalBytes` in
     // `durationMs`, from its ticks; the datagram counts are the ticks' sums.

@@ -32,7 +32,7 @@ bool UdpReceivingSide::start(const QHostAddress &peer)
     datagramsReceived = 0;
     datagramsExpected = 0;
     outOfOrder = 0;
-    jitterMs = -1;
+    jitterUs = -1;
     clock.start();
     sinceTick.start();
 
@@ -92,7 +92,7 @@ void UdpReceivingSide::stop()
     datagramsExpected = tally.expected();
     outOfOrder = tally.outOfOrder();
     const InterarrivalJitter &jitter = thread->jitter();
-    jitterMs = jitter.measured() ? jitter.microseconds() / 1000 : -1;
+    jitterUs = jitter.measured() ? jitter.microseconds() : -1;
     // The loop has ended: what it still had queued belongs to this test,
     // and nothing of it may reach the next one.
     QCoreApplication::sendPostedEvents(thread, QEvent::MetaCall);
@@ -108,6 +108,6 @@ BandwidthFigures UdpReceivingSide::figures(qint64 durationMs) const
     f.datagramsExpected = datagramsExpected;
     f.datagramsLost = datagramsExpected - datagramsReceived;
     f.outOfOrder = outOfOrder;
-    f.jitterMs = jitterMs;
+    f.setJitterUs(jitterUs);
     return f;
 }

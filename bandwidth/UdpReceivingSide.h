@@ -73,7 +73,7 @@ private:
     qint64 datagramsReceived = 0;
     qint64 datagramsExpected = 0;
     qint64 outOfOrder = 0;
-    double jitterMs = -1;
+    double jitterUs = -1;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "bandwidth/SendUdpThread.h"
 #include "common/ModuleLog.h"
+#include "common/Units.h"
 
 #include <QHostAddress>
 
@@ -45,9 +46,12 @@ void UdpSendingSide::steer(qint32 received)
     log.minor(QString::fromLatin1(change.note));
     if (thread)
         thread->setSpeed(change.rate);
-    log.minor(QStringLiteral("Receive client bandwidth:") + QString::number((received / 1024) * 8)
-              + QStringLiteral("K bits/s\ncurrent send bandwidth:") + QString::number((change.rate / 1024) * 8)
-              + QStringLiteral("K bits/s"));
+    // Whole KiB, as K bits.
+    const auto kbits = [](qint64 bytes) {
+        return QString::number(bytes / qint64(Units::bytesPerKiB) * qint64(Units::bitsPerByte));
+    };
+    log.minor(QStringLiteral("Receive client bandwidth:") + kbits(received)
+              + QStringLiteral("K bits/s\ncurrent send bandwidth:") + kbits(change.rate) + QStringLiteral("K bits/s"));
 }
 
 void UdpSendingSide::takeReport(qint32 received)
@@ -78,6 +82,6 @@ void UdpSendingSide::stop()
 BandwidthFigures UdpSendingSide::figures(qint64 durationMs) const
 {
     BandwidthFigures f = BandwidthFigures::of(ticks, total, durationMs);
-    f.jitterMs = peerJitterUs >= 0 ? double(peerJitterUs) / 1000 : -1;
+    f.setJitterUs(double(peerJitterUs));
     return f;
 }
