@@ -2,14 +2,19 @@
 #define BANDWIDTHFIGURES_H
 
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
-// What one UDP bandwidth measurement saw: the per-second samples, the
-// three means the result is chosen from, and what the data datagrams'
-// sequence numbers showed.
+// What one UDP bandwidth measurement saw, in either direction: the
+// per-second ticks and their samples, the three means the result is
+// chosen from, the settled rate and what the data datagrams' sequence
+// numbers showed. Assembled from the ticks in one place, of().
 struct BandwidthFigures
 {
-    static constexpr double bitsPerKiB = 1024 * 8;
+    // Less than this received in a whole measurement gives no rate.
+    static constexpr qint64 minimumBytes = 131072;
+    // The receiving side counts and reports its data once a tick.
+    static constexpr int tickMs = 1000;
 
     // In bits per second.
     struct Means {
@@ -19,12 +24,18 @@ struct BandwidthFigures
         double result = 0;   // the largest of the three
     };
 
-    // The data datagrams of one tick: how many the peer sent (by how far
-    // the sequence numbers went on) and how many arrived, and its length.
+    // One tick, about a second, of the data datagrams: how many the sender
+    // sent (by how far the sequence numbers went on, or by its own count)
+    // and how many arrived, its length, and the bytes that arrived.
     struct Tick {
         qint64 sent = 0;
         qint64 received = 0;
         qint64 ms = 0;
+        qint64 bytes = 0;
+
+        // The tick's sample: the bytes per second in whole KiB, as bits per
+        // second.
+        double bitsPerSecond() const;
     };
 
     // The rate once the peer's rate control has found the link, and the
@@ -43,8 +54,8 @@ struct BandwidthFigures
     // data told: none came at its start, or it stopped coming.
     enum class EarlyEnd { None, NoData, PeerStopped };
 
-    QList<double> samples;  // KiB per second, one per tick
-    QList<Tick> ticks;      // one per sample
+    QList<double> samplesBitsPerSecond;  // one per tick
+    QList<Tick> ticks;
     Means means;
     Settled settled;
     qint64 totalBytes = 0;
@@ -57,12 +68,30 @@ struct BandwidthFigures
     // Interarrival jitter (RFC 3550) of the data, in milliseconds; -1 when
     // the sender stamped no send times (an older peer).
     double jitterMs = -1;
+    // Sets the jitter from microseconds, negative when not measured.
+    void setJitterUs(double us) { jitterMs = us >= 0 ? us / 1000 : -1; }
+
+    // The figures of a measurement that received `totalBytes` in
+    // `durationMs`, from its ticks; the datagram counts are the ticks' sums.
+    static BandwidthFigures of(const QList<Tick> &ticks, qint64 totalBytes, qint64 durationMs);
+
+    // The three means of a measurement and the one given as its result;
+    // samples in bits per second, in tick order.
+    static Means meansOf(const QList<double> &samples, qint64 totalBytes, qint64 elapsedMs);
+
+    // A measurement gives a rate when enough arrived and it was not cut
+    // short for want of data.
+    bool givesRate() const { return totalBytes >= minimumBytes && earlyEnd == EarlyEnd::None; }
 
     // Lost datagrams in percent of those sent; 0 when nothing was sent.
     double lossPercent() const
     {
         return datagramsExpected > 0 ? 100.0 * double(datagramsLost) / double(datagramsExpected) : 0;
     }
+
+    // A rate as the log lines give it: KBit (1024 bits) per second, six
+    // significant digits.
+    static QString kbits(double bitsPerSecond);
 };
 
 #endif

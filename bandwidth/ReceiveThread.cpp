@@ -20,8 +20,9 @@ quint32 ipv4Of(const QHostAddress &address)
 }
 }
 
-ReceiveThread::ReceiveThread(const QHostAddress &peer)
+ReceiveThread::ReceiveThread(const QHostAddress &peer, const ModuleLog &log)
     : peer(ipv4Of(peer)),
+      log(log),
       socket(new QUdpSocket),
       running(true),
       port(0)
@@ -32,7 +33,7 @@ ReceiveThread::ReceiveThread(const QHostAddress &peer)
         port = socket->localPort();
         setUdpBufferSize(int(socket->socketDescriptor()), UdpBuffer::Receive, socketBufferBytes);
     } else
-        ModuleLogs::bandwidthUdpTester.major(QStringLiteral("bind udp socket failed, e:") + socket->errorString());
+        log.major(QStringLiteral("bind udp socket failed, e:") + socket->errorString());
     socket->moveToThread(this);
 }
 

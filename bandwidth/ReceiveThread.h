@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+class ModuleLog;
 class QUdpSocket;
 
 // Receives the UDP bandwidth test's datagrams on a port of its own and
@@ -23,8 +24,8 @@ class ReceiveThread : public QThread
     Q_OBJECT
 
 public:
-    // Counts only datagrams from `peer`.
-    explicit ReceiveThread(const QHostAddress &peer);
+    // Counts only datagrams from `peer`; logs under `log`.
+    ReceiveThread(const QHostAddress &peer, const ModuleLog &log);
     // Stops the loop first.
     ~ReceiveThread() override;
 
@@ -74,6 +75,7 @@ private:
 
     // The peer's IPv4 address; 0 (no sender has it) when it has none.
     const quint32 peer;
+    const ModuleLog &log;
     QUdpSocket *socket;
     std::atomic<bool> running;
     quint16 port;

@@ -20,8 +20,9 @@ qint64 microsecondsSince(std::chrono::steady_clock::time_point start)
 }
 }
 
-SendUdpThread::SendUdpThread()
-    : running(true),
+SendUdpThread::SendUdpThread(const ModuleLog &log)
+    : log(log),
+      running(true),
       targetIpv4(0),
       targetIsIpv4(false),
       payload(DataDatagram::make(maxDatagramSize)),
@@ -56,7 +57,7 @@ void SendUdpThread::setSpeed(int bytesPerSecond)
 {
     rate = bytesPerSecond;
     const Pacing pacing = pacingFor(bytesPerSecond, datagramSize());
-    ModuleLogs::udpBandwidthServer.minor(QStringLiteral("current mill:") + QString::number(pacing.intervalMs, 'g', 6));
+    log.minor(QStringLiteral("current mill:") + QString::number(pacing.intervalMs, 'g', 6));
 }
 
 void SendUdpThread::setTarget(const QHostAddress &address, quint16 port)
@@ -64,7 +65,7 @@ void SendUdpThread::setTarget(const QHostAddress &address, quint16 port)
     targetPort = port;
     targetIpv4 = address.toIPv4Address(&targetIsIpv4);
     if (!targetIsIpv4)
-        ModuleLogs::udpBandwidthServer.major(QStringLiteral("UDP target is no IPv4 address:") + address.toString());
+        log.major(QStringLiteral("UDP target is no IPv4 address:") + address.toString());
     payload = DataDatagram::make(datagramSizeFor(targetIsIpv4 ? pathMtuToIpv4(targetIpv4) : 0));
 }
 
@@ -81,7 +82,7 @@ void SendUdpThread::run()
     // IPv4 throughout: a source given as an IPv4-mapped IPv6 address (a
     // dual-stack listener's) is bound as the IPv4 address it maps.
     if (!sourceAddress.isNull() && !socket.bind(QHostAddress(sourceAddress.toIPv4Address()), 0))
-        ModuleLogs::udpBandwidthServer.major(QStringLiteral("bind UDP source address failed, e:") + socket.errorString());
+        log.major(QStringLiteral("bind UDP source address failed, e:") + socket.errorString());
     if (socket.state() != QAbstractSocket::BoundState)
         socket.bind(QHostAddress::AnyIPv4, 0);
     // No datagram leaves toward a target that is no IPv4 address.
@@ -119,7 +120,7 @@ void SendUdpThread::run()
         }
         sentSoFar.store(sequence, std::memory_order_relaxed);
         if (failures > 0)
-            ModuleLogs::udpBandwidthServer.major(QStringLiteral("writeDatagram failed! count:") + QString::number(failures));
+            log.major(QStringLiteral("writeDatagram failed! count:") + QString::number(failures));
 
         const auto interval = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double, std::milli>(pacing.intervalMs));

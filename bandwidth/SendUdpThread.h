@@ -1,6 +1,8 @@
 #ifndef SENDUDPTHREAD_H
 #define SENDUDPTHREAD_H
 
+#include "common/ModuleLog.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QThread>
@@ -15,7 +17,8 @@ class SendUdpThread : public QThread
     Q_OBJECT
 
 public:
-    SendUdpThread();
+    // Logs under `log`, the serving end's module unless told.
+    explicit SendUdpThread(const ModuleLog &log = ModuleLogs::udpBandwidthServer);
 
     // GUI thread: the target rate in bytes per second.
     void setSpeed(int bytesPerSecond);
@@ -61,6 +64,7 @@ protected:
     void run() override;
 
 private:
+    const ModuleLog &log;
     std::atomic<bool> running;
     quint32 targetIpv4;
     bool targetIsIpv4;

@@ -57,9 +57,9 @@ BandwidthFigures::Settled SettledRate::of(const QList<double> &samples, const QL
     settled.fromTick = shortfall >= 0 && shortfall < n ? shortfall : int(2 * n / 3);
 
     const QList<double> sorted = sortedFrom(samples.mid(settled.fromTick));
-    settled.median = quantile(sorted, 0.5) * BandwidthFigures::bitsPerKiB;
-    settled.lowQuartile = quantile(sorted, 0.25) * BandwidthFigures::bitsPerKiB;
-    settled.highQuartile = quantile(sorted, 0.75) * BandwidthFigures::bitsPerKiB;
+    settled.median = quantile(sorted, 0.5);
+    settled.lowQuartile = quantile(sorted, 0.25);
+    settled.highQuartile = quantile(sorted, 0.75);
 
     // A sender that never went past the link's rate did not probe: all
     // its loss is the link's.

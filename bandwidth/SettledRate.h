@@ -26,6 +26,7 @@
 class SettledRate
 {
 public:
+    // Samples in bits per second, one per tick.
     static BandwidthFigures::Settled of(const QList<double> &samples, const QList<BandwidthFigures::Tick> &ticks);
 
     // The first tick that fell short; -1 when none did.

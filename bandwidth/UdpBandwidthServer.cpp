@@ -1,9 +1,6 @@
 #include "UdpBandwidthServer.h"
 
-#include "common/DescriptorHeadroom.h"
 #include "common/ModuleLog.h"
-#include "bandwidth/SendUdpThread.h"
-#include "wire/ServiceProtocol.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -14,92 +11,50 @@ const QString parseErrorText = QStringLiteral("Parse command error!");
 }
 
 UdpBandwidthServer::UdpBandwidthServer()
-    : commandConnection(nullptr),
-      sendThread(nullptr),
+    : UdpServingEnd(ModuleLogs::udpBandwidthServer, QStringLiteral("bandwidth"),
+                    QStringLiteral("UDP bandwidth test time limit reached, stop send UDP data!")),
+      sending(ModuleLogs::udpBandwidthServer, commandTimeoutMs),
       unknownCommandLines(ModuleLogs::udpBandwidthServer, unknownCommandText),
       parseErrorLines(ModuleLogs::udpBandwidthServer, parseErrorText)
 {
-    commandTimer.setInterval(commandTimeoutMs);
-    connect(&commandTimer, &QTimer::timeout, this, &UdpBandwidthServer::receiveCmdTimeout);
-    limitTimer.setSingleShot(true);
-    limitTimer.setInterval(testLimitMs);
-    connect(&limitTimer, &QTimer::timeout, this, &UdpBandwidthServer::testTimeLimit);
-}
-
-UdpBandwidthServer::~UdpBandwidthServer()
-{
-    // A send thread must not outlive the object that can stop it.
-    if (sendThread) {
-        sendThread->stop();
-        delete sendThread;
-    }
+    connect(&sending, &UdpSendingSide::reportsMissing, this, &UdpBandwidthServer::receiveCmdTimeout);
 }
 
 bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
 {
+    if (!admits(connection))
+        return false;
     const QHostAddress peer = connection->peerAddress();
-    if (peer.isNull()) {
-        ModuleLogs::udpBandwidthServer.major(QStringLiteral("bandwidth request failed, can not detect address!"));
-        return false;
-    }
-    if (commandConnection) {
-        ModuleLogs::udpBandwidthServer.major(QStringLiteral("bandwidth request failed, last request not finished!"));
-        emit testEnded(peer.toString(), Ending::Busy, 0);
-        return false;
-    }
     // The port travels as 32 bits but is used as 16; one that comes to 0
     // (0, 65536, a short request) has nowhere to send to.
     if (quint16(udpPort) == 0) {
-        ModuleLogs::udpBandwidthServer.major(QStringLiteral("bandwidth request failed, invalid UDP port:") + QString::number(udpPort));
+        log.major(QStringLiteral("bandwidth request failed, invalid UDP port:") + QString::number(udpPort));
         emit testEnded(peer.toString(), Ending::InvalidPort, 0);
         return false;
     }
-
-    if (!DescriptorHeadroom::available()) {
-        ModuleLogs::udpBandwidthServer.major(QStringLiteral("bandwidth request failed, no descriptor to spare!"));
+    if (!hasDescriptor())
         return false;
-    }
 
-    commandConnection = connection;
-    testedPeer = peer.toString();
-    testClock.start();
-    connection->setParent(this);
-    commandTimer.start();
-    limitTimer.start();
-    ModuleLogs::udpBandwidthServer.major(QStringLiteral("Start udp bandwidth test with ") + peer.toString()
-                                             + QStringLiteral(" UDP port:") + QString::number(udpPort));
-
-    connect(connection, &QTcpSocket::readyRead, this, &UdpBandwidthServer::receiveCmd);
-    connect(connection, &QAbstractSocket::errorOccurred, this, &UdpBandwidthServer::cmdSocketError);
-
-    sendThread = new SendUdpThread;
-    rateControl = RateControl();
-    // The target first: it sets the datagram size that the pacing uses.
-    sendThread->setTarget(peer, quint16(udpPort));
-    sendThread->setSource(connection->localAddress());
-    sendThread->setSpeed(rateControl.rate());
-    sendThread->start(QThread::InheritPriority);
+    takeOver(connection);
+    log.major(QStringLiteral("Start udp bandwidth test with ") + peer.toString() + QStringLiteral(" UDP port:")
+              + QString::number(udpPort));
+    sending.start(peer, quint16(udpPort), connection->localAddress());
     return true;
 }
 
-void UdpBandwidthServer::receiveCmd()
+void UdpBandwidthServer::readCommands(QTcpSocket *connection)
 {
-    auto *connection = qobject_cast<QTcpSocket *>(QObject::sender());
-    if (!connection)
-        return;
-
     for (const Command &command : commandsIn(connection->readAll())) {
         switch (command.kind) {
         case CommandKind::Unparsable:
             parseErrorLines.major(parseErrorText);
             break;
         case CommandKind::Report:
-            commandTimer.start();
-            applyReport(command.request.argument);
+            sending.steer(command.request.argument);
             break;
         case CommandKind::Stop:
-            ModuleLogs::udpBandwidthServer.major(QStringLiteral("Receive stop sending bandwidth data"));
-            stopTest(Ending::StoppedByPeer);
+            log.major(QStringLiteral("Receive stop sending bandwidth data"));
+            endTest(Ending::StoppedByPeer);
             return;
         case CommandKind::Unknown:
             unknownCommandLines.major(unknownCommandText + ServiceProtocol::printable(command.request.word));
@@ -134,54 +89,14 @@ UdpBandwidthServer::CommandKind UdpBandwidthServer::kindOf(const QByteArray &wor
     return CommandKind::Unknown;
 }
 
-void UdpBandwidthServer::applyReport(qint32 received)
-{
-    const RateControl::RateChange change = rateControl.apply(received);
-    ModuleLogs::udpBandwidthServer.minor(QString::fromLatin1(change.note));
-    const int rate = change.rate;
-    if (sendThread)
-        sendThread->setSpeed(rate);
-    ModuleLogs::udpBandwidthServer.minor(QStringLiteral("Receive client bandwidth:") + QString::number((received / 1024) * 8)
-                                             + QStringLiteral("K bits/s\ncurrent send bandwidth:") + QString::number((rate / 1024) * 8)
-                                             + QStringLiteral("K bits/s"));
-}
-
 void UdpBandwidthServer::receiveCmdTimeout()
 {
-    ModuleLogs::udpBandwidthServer.major(QStringLiteral("receive TCP command timeout, stop send UDP data!"));
-    stopTest(Ending::PeerSilent);
+    log.major(QStringLiteral("receive TCP command timeout, stop send UDP data!"));
+    endTest(Ending::PeerSilent);
 }
 
-void UdpBandwidthServer::testTimeLimit()
+void UdpBandwidthServer::stopSide()
 {
-    ModuleLogs::udpBandwidthServer.major(QStringLiteral("UDP bandwidth test time limit reached, stop send UDP data!"));
-    stopTest(Ending::TimeLimit);
-}
-
-void UdpBandwidthServer::cmdSocketError(QAbstractSocket::SocketError error)
-{
-    ModuleLogs::udpBandwidthServer.major(QStringLiteral("receive error from command socket:") + QString::number(int(error)));
-    stopTest(Ending::ConnectionLost);
-}
-
-void UdpBandwidthServer::stopTest(Ending ending)
-{
-    commandTimer.stop();
-    limitTimer.stop();
-    const bool testing = commandConnection != nullptr;
-    if (commandConnection) {
-        disconnect(commandConnection, &QTcpSocket::readyRead, this, &UdpBandwidthServer::receiveCmd);
-        disconnect(commandConnection, &QAbstractSocket::errorOccurred, this, &UdpBandwidthServer::cmdSocketError);
-        commandConnection->close();
-        commandConnection->deleteLater();
-        commandConnection = nullptr;
-    }
-    if (sendThread) {
-        sendThread->stop();
-        sendThread->deleteLater();
-        sendThread = nullptr;
-    }
+    sending.stop();
     emit eStopTest();
-    if (testing)
-        emit testEnded(testedPeer, ending, testClock.elapsed());
 }

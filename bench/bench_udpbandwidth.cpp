@@ -19,7 +19,7 @@
 // as it can; default 0) and its best received rate counts.
 
 #include "bandwidth/BandwidthUdpTester.h"
-#include "bandwidth/UdpUploadTester.h"
+#include "bandwidth/UdpUploadClient.h"
 #include "harness/NetLab.h"
 #include "wire/ServiceProtocol.h"
 #include "service/TcpServers.h"
@@ -72,7 +72,7 @@ int measureWith(const QString &peer)
     QObject::connect(&tester, &Tester::testResult, qApp, [&](double bitsPerSec) {
         const BandwidthFigures &f = tester.figures();
         std::printf("result %.0f samples %lld bytes %lld received %lld expected %lld lost %lld\n", bitsPerSec,
-                    qlonglong(f.samples.size()), qlonglong(f.totalBytes), qlonglong(f.datagramsReceived),
+                    qlonglong(f.samplesBitsPerSecond.size()), qlonglong(f.totalBytes), qlonglong(f.datagramsReceived),
                     qlonglong(f.datagramsExpected), qlonglong(f.datagramsLost));
         exitCode = 0;
         qApp->quit();
@@ -81,8 +81,8 @@ int measureWith(const QString &peer)
         std::printf("failed\n");
         qApp->quit();
     });
-    if constexpr (std::is_same_v<Tester, UdpUploadTester>) {
-        QObject::connect(&tester, &UdpUploadTester::notOffered, qApp, [] {
+    if constexpr (std::is_same_v<Tester, UdpUploadClient>) {
+        QObject::connect(&tester, &UdpUploadClient::notOffered, qApp, [] {
             std::printf("not offered\n");
             qApp->quit();
         });
@@ -402,6 +402,6 @@ int main(int argc, char **argv)
     if (args.value(0) == QLatin1String("measure") && args.size() == 2)
         return measureWith<BandwidthUdpTester>(args.at(1));
     if (args.value(0) == QLatin1String("upload") && args.size() == 2)
-        return measureWith<UdpUploadTester>(args.at(1));
+        return measureWith<UdpUploadClient>(args.at(1));
     return table(args, app.applicationFilePath());
 }

@@ -3,7 +3,7 @@
 #include "wire/PeerFacts.h"
 
 #include "bandwidth/BandwidthUdpTester.h"
-#include "bandwidth/UdpUploadTester.h"
+#include "bandwidth/UdpUploadClient.h"
 #include "common/DescriptorHeadroom.h"
 #include "common/LocalNetwork.h"
 #include "common/ModuleLog.h"
@@ -32,13 +32,12 @@ ProgramServices::ProgramServices()
     udpClients = std::make_unique<UdpClients>();
     startDiscovery();
     bandwidthUdpTester = std::make_unique<BandwidthUdpTester>();
-    udpUploadTester = std::make_unique<UdpUploadTester>();
+    udpUploadTester = std::make_unique<UdpUploadClient>();
     // Tests whose point is not the figure measure for a few seconds only.
     const int testSeconds = qEnvironmentVariableIntValue("DORSEL_TEST_MEASUREMENT_SECONDS");
     if (testSeconds > 0) {
-        const int lengthMs = testSeconds * 1000 - 1;
-        bandwidthUdpTester->setLengthMs(lengthMs);
-        udpUploadTester->setLengthMs(lengthMs);
+        bandwidthUdpTester->setLengthSeconds(testSeconds);
+        udpUploadTester->setLengthSeconds(testSeconds);
     }
 
     connect(tcpServers.get(), &TcpServers::startSendingData, this, &ProgramServices::peerMeasurementStarted);
@@ -65,13 +64,13 @@ ProgramServices::ProgramServices()
             [this](const QString &peer) { emit testServed(ServedTest::echo(peer, UdpServers::echoPort)); });
     connect(tcpClients.get(), &TcpClients::connectFinished, this, &CheckComponents::tcpProbeFinished);
     connect(udpClients.get(), &UdpClients::connectFinished, this, &CheckComponents::udpProbeFinished);
-    connect(udpUploadTester.get(), &UdpUploadTester::testResult, this, [this](double bitsPerSec) {
+    connect(udpUploadTester.get(), &UdpUploadClient::testResult, this, [this](double bitsPerSec) {
         emit uploadFinished(BandwidthResult{BandwidthResult::Outcome::Measured, bitsPerSec, udpUploadTester->figures()});
     });
-    connect(udpUploadTester.get(), &UdpUploadTester::testFailed, this, [this] {
+    connect(udpUploadTester.get(), &UdpUploadClient::testFailed, this, [this] {
         emit uploadFinished(BandwidthResult{BandwidthResult::Outcome::Failed, 0, udpUploadTester->figures()});
     });
-    connect(udpUploadTester.get(), &UdpUploadTester::notOffered, this,
+    connect(udpUploadTester.get(), &UdpUploadClient::notOffered, this,
             [this] { emit uploadFinished(BandwidthResult{BandwidthResult::Outcome::NotOffered, 0, {}}); });
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testResult, this,
             [this](double bitsPerSec) { passOnMeasurement(BandwidthResult::Outcome::Measured, bitsPerSec); });
@@ -210,6 +209,5 @@ void ProgramServices::startUploadTest(const QHostAddress &peer, quint16 port)
 
 int ProgramServices::measurementSeconds() const
 {
-    // A test ends at the first tick after its length.
-    return (bandwidthUdpTester->length() + 1) / 1000;
+    return bandwidthUdpTester->lengthSeconds();
 }

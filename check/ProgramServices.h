@@ -14,7 +14,7 @@
 
 class BandwidthUdpTester;
 class DescriptionServer;
-class UdpUploadTester;
+class UdpUploadClient;
 class MSearchSender;
 class SsdpListenerThread;
 class TcpClients;
@@ -91,7 +91,7 @@ private:
     std::unique_ptr<UdpClients> udpClients;
     std::unique_ptr<MSearchSender> mSearchSender;
     std::unique_ptr<BandwidthUdpTester> bandwidthUdpTester;
-    std::unique_ptr<UdpUploadTester> udpUploadTester;
+    std::unique_ptr<UdpUploadClient> udpUploadTester;
     QList<int> tcpPortsNotListening;
     QList<int> udpPortsNotListening;
     // The sources whose M-SEARCH the listener answered.

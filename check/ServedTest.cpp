@@ -110,7 +110,7 @@ QString ServedTest::outcomeText() const
         if (kind == Kind::UdpUpload)
             return QStringLiteral("ended after %1 s: no data from the peer for %2 s")
                 .arg(seconds(durationMs))
-                .arg(UdpUploadReceiver::silenceMs / 1000);
+                .arg(UdpUploadServer::silenceMs / 1000);
         return QStringLiteral("ended after %1 s: no report from the peer for %2 s")
             .arg(seconds(durationMs))
             .arg(UdpBandwidthServer::commandTimeoutMs / 1000);

@@ -3,7 +3,7 @@
 
 #include "bandwidth/BandwidthSender.h"
 #include "bandwidth/UdpBandwidthServer.h"
-#include "bandwidth/UdpUploadReceiver.h"
+#include "bandwidth/UdpUploadServer.h"
 
 #include <QMetaType>
 #include <QString>

@@ -43,8 +43,8 @@ inline ModuleLog ssdpListenerThread{"SsdpListenerThread"};
 inline ModuleLog mSearchSender{"MSearchSender"};
 inline ModuleLog bandwidthUdpTester{"BandwidthUdpTester"};
 inline ModuleLog udpBandwidthServer{"UdpBandwidthServer"};
-inline ModuleLog udpUploadTester{"UdpUploadTester"};
-inline ModuleLog udpUploadReceiver{"UdpUploadReceiver"};
+inline ModuleLog udpUploadClient{"UdpUploadClient"};
+inline ModuleLog udpUploadServer{"UdpUploadServer"};
 }
 
 #endif

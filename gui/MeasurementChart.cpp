@@ -86,11 +86,11 @@ QChart *MeasurementChart::chart() const
     return view->chart();
 }
 
-QList<QPointF> MeasurementChart::ratePoints(const QList<double> &samplesKiBPerSecond)
+QList<QPointF> MeasurementChart::ratePoints(const QList<double> &samplesBitsPerSecond)
 {
     QList<QPointF> points;
-    for (qsizetype i = 0; i < samplesKiBPerSecond.size(); ++i)
-        points.append(QPointF(double(i + 1), Units::megabitsFromBits(Units::bitsFromKiB(samplesKiBPerSecond.at(i)))));
+    for (qsizetype i = 0; i < samplesBitsPerSecond.size(); ++i)
+        points.append(QPointF(double(i + 1), Units::megabitsFromBits(samplesBitsPerSecond.at(i))));
     return points;
 }
 
@@ -106,9 +106,9 @@ QList<QPointF> MeasurementChart::roundTripPoints(const QList<RoundTrip> &roundTr
 QList<MeasurementChart::Direction> MeasurementChart::directions(const CheckReport &report)
 {
     const QList<Direction> measured{
-        {tr("download rate"), tr("round trips while downloading"), ratePoints(report.bandwidth.figures.samples),
+        {tr("download rate"), tr("round trips while downloading"), ratePoints(report.bandwidth.figures.samplesBitsPerSecond),
          roundTripPoints(report.roundTripsDownload)},
-        {tr("upload rate"), tr("round trips while uploading"), ratePoints(report.upload.figures.samples),
+        {tr("upload rate"), tr("round trips while uploading"), ratePoints(report.upload.figures.samplesBitsPerSecond),
          roundTripPoints(report.roundTripsUpload)},
     };
     QList<Direction> drawn;

@@ -35,9 +35,9 @@ public:
     // Every direction the report measured, with data; none without a
     // measurement.
     static QList<Direction> directions(const CheckReport &report);
-    // Per-second samples in KiB per second as (second, Mbit/s), the first
+    // Per-second samples in bits per second as (second, Mbit/s), the first
     // ending at second 1.
-    static QList<QPointF> ratePoints(const QList<double> &samplesKiBPerSecond);
+    static QList<QPointF> ratePoints(const QList<double> &samplesBitsPerSecond);
     // Answered probes as (second it was sent, round trip in ms).
     static QList<QPointF> roundTripPoints(const QList<RoundTrip> &roundTrips);
 

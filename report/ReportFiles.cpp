@@ -55,7 +55,7 @@ bool ReportFiles::write(CheckReport &report, const QString &folder, QString *err
         report.savedAs = base;
         const QString png = base + QStringLiteral(".png");
         report.chartFile.clear();
-        if (chart && !report.bandwidth.figures.samples.isEmpty() && claim(png)) {
+        if (chart && !report.bandwidth.figures.samplesBitsPerSecond.isEmpty() && claim(png)) {
             if (chart(report, png))
                 report.chartFile = QFileInfo(png).fileName();
             else

@@ -66,8 +66,8 @@ QJsonObject ReportJson::direction(const BandwidthResult &result)
     const bool measured = result.measured();
     const bool ran = measured || result.outcome == BandwidthResult::Outcome::Failed;
     QJsonArray samples;
-    for (double sample : f.samples)
-        samples.append(Units::bitsFromKiB(sample));
+    for (double sample : f.samplesBitsPerSecond)
+        samples.append(sample);
     return QJsonObject{
         {QStringLiteral("result"), ReportTerms::measurementName(result.outcome)},
         // The settled median: what the link carries once the rate control

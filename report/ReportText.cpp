@@ -38,8 +38,8 @@ QStringList figureLines(const QString &label, const BandwidthResult &bandwidth)
     lines << QStringLiteral("    means: last %1, middle %2, overall %3 Mbit/s")
                  .arg(ReportTerms::megabits(f.means.last), ReportTerms::megabits(f.means.middle), ReportTerms::megabits(f.means.overall));
     QStringList perSecond;
-    for (double sample : f.samples)
-        perSecond << ReportTerms::megabits(Units::bitsFromKiB(sample));
+    for (double sample : f.samplesBitsPerSecond)
+        perSecond << ReportTerms::megabits(sample);
     lines << QStringLiteral("    per second (Mbit/s): ") + perSecond.join(QLatin1Char(' '));
     return lines;
 }

@@ -33,8 +33,8 @@ TcpServers::TcpServers()
     connect(&udpBandwidthServer, &UdpBandwidthServer::eStopTest, this, &TcpServers::stopSendingData);
     connect(&bandwidthSender, &BandwidthSender::testEnded, this, &TcpServers::tcpBandwidthTestEnded);
     connect(&udpBandwidthServer, &UdpBandwidthServer::testEnded, this, &TcpServers::udpBandwidthTestEnded);
-    connect(&udpUploadReceiver, &UdpUploadReceiver::testEnded, this, &TcpServers::udpUploadTestEnded);
-    connect(&udpUploadReceiver, &UdpUploadReceiver::testEnded, this, [this](const QString &, UdpBandwidthServer::Ending ending) {
+    connect(&udpUploadServer, &UdpUploadServer::testEnded, this, &TcpServers::udpUploadTestEnded);
+    connect(&udpUploadServer, &UdpUploadServer::testEnded, this, [this](const QString &, UdpBandwidthServer::Ending ending) {
         if (ending != UdpBandwidthServer::Ending::Busy)
             emit stopSendingData();
     });
@@ -127,7 +127,7 @@ void TcpServers::receiveClientReqst()
         break;
     case RequestKind::UdpUploadTest:
         stopIdleClose(connection);
-        handOverToUdpUploadReceiver(connection);
+        handOverToUdpUploadServer(connection);
         break;
     case RequestKind::PeerFacts:
         armIdleClose(connection);
@@ -204,11 +204,11 @@ void TcpServers::handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPor
     emit startSendingData(ip);
 }
 
-void TcpServers::handOverToUdpUploadReceiver(QTcpSocket *connection)
+void TcpServers::handOverToUdpUploadServer(QTcpSocket *connection)
 {
     disconnect(connection, &QTcpSocket::readyRead, this, &TcpServers::receiveClientReqst);
     const QString ip = connection->peerAddress().toString();
-    if (!udpUploadReceiver.startTest(connection)) {
+    if (!udpUploadServer.startTest(connection)) {
         handOverRefusedLines.major(QStringLiteral("Start UDP upload test with ") + ip + QStringLiteral(" failed"));
         drainRefused(connection);
         return;

@@ -4,7 +4,7 @@
 #include "bandwidth/BandwidthSender.h"
 #include "bandwidth/UdpBandwidthServer.h"
 #include "common/ConnectionLimits.h"
-#include "bandwidth/UdpUploadReceiver.h"
+#include "bandwidth/UdpUploadServer.h"
 #include "common/LogThrottle.h"
 #include "wire/ServiceProtocol.h"
 
@@ -83,7 +83,7 @@ private slots:
 private:
     void handOverToUdpBandwidthServer(QTcpSocket *connection, int udpPort);
     void tellFacts(QTcpSocket *connection);
-    void handOverToUdpUploadReceiver(QTcpSocket *connection);
+    void handOverToUdpUploadServer(QTcpSocket *connection);
     // A connection whose hand-over was refused: drained until it idles out.
     void drainRefused(QTcpSocket *connection);
     void armIdleClose(QTcpSocket *connection);
@@ -98,7 +98,7 @@ private:
     QList<QTcpServer *> servers;
     BandwidthSender bandwidthSender;
     UdpBandwidthServer udpBandwidthServer;
-    UdpUploadReceiver udpUploadReceiver;
+    UdpUploadServer udpUploadServer;
     FactsSource factsSource;
 
     // Lines a peer triggers at will.

@@ -487,9 +487,9 @@ void TestHeadless::windowReportOnShapedLink()
     QList<int> points;
     for (QAbstractSeries *series : window.measurementChart().chart()->series())
         points << int(static_cast<QXYSeries *>(series)->count());
-    QCOMPARE(points, (QList<int>{int(figures.samples.size()), int(report.roundTripsDownload.size()),
-                                 int(report.upload.figures.samples.size()), int(report.roundTripsUpload.size())}));
-    for (const qsizetype seconds : {figures.samples.size(), report.upload.figures.samples.size()})
+    QCOMPARE(points, (QList<int>{int(figures.samplesBitsPerSecond.size()), int(report.roundTripsDownload.size()),
+                                 int(report.upload.figures.samplesBitsPerSecond.size()), int(report.roundTripsUpload.size())}));
+    for (const qsizetype seconds : {figures.samplesBitsPerSecond.size(), report.upload.figures.samplesBitsPerSecond.size()})
         QVERIFY2(seconds >= 35, qPrintable(QString::number(seconds)));
     for (const qsizetype roundTrips : {report.roundTripsDownload.size(), report.roundTripsUpload.size()})
         QVERIFY2(roundTrips >= 60, qPrintable(QString::number(roundTrips)));

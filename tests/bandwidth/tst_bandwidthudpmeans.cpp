@@ -1,4 +1,5 @@
-#include "bandwidth/BandwidthUdpTester.h"
+#include "bandwidth/BandwidthFigures.h"
+#include "common/Units.h"
 
 #include <QTest>
 
@@ -14,9 +15,19 @@ private slots:
 
 using Samples = QList<double>;
 
+namespace {
+Samples inBits(const Samples &kib)
+{
+    Samples bits;
+    for (double sample : kib)
+        bits.append(Units::bitsFromKiB(sample));
+    return bits;
+}
+}
+
 void TestBandwidthUdpMeans::means_data()
 {
-    QTest::addColumn<Samples>("samples");
+    QTest::addColumn<Samples>("samples");  // KiB per second
     QTest::addColumn<qint64>("totalBytes");
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<double>("last");
@@ -55,7 +66,7 @@ void TestBandwidthUdpMeans::means()
     QFETCH(double, middle);
     QFETCH(double, overall);
     QFETCH(double, result);
-    const BandwidthFigures::Means means = BandwidthUdpTester::means(samples, totalBytes, elapsedMs);
+    const BandwidthFigures::Means means = BandwidthFigures::meansOf(inBits(samples), totalBytes, elapsedMs);
     QCOMPARE(means.last, last);
     QCOMPARE(means.middle, middle);
     QCOMPARE(means.overall, overall);

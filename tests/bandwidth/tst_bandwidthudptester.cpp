@@ -209,11 +209,11 @@ void TestBandwidthUdpTester::scriptedPeer()
     } else {
         // The honest stream, more than enough for a rate had it gone on.
         QVERIFY(figures.totalBytes <= peer.sent);
-        QVERIFY(figures.totalBytes >= BandwidthUdpTester::minimumBytes);
+        QVERIFY(figures.totalBytes >= BandwidthFigures::minimumBytes);
     }
     QVERIFY(figures.lossPercent() >= 0 && figures.lossPercent() <= 100);
     QCOMPARE(figures.outOfOrder, outOfOrder);
-    QCOMPARE(figures.samples.size(), peer.reports.size());
+    QCOMPARE(figures.samplesBitsPerSecond.size(), peer.reports.size());
 }
 
 // A third host that learned the receive port sends data datagrams of its
@@ -337,10 +337,10 @@ void TestBandwidthUdpTester::serviceEndingMidTest()
     QCOMPARE(link.capture.lines(clientModule, QStringLiteral("Receive error:")).size(), 1);
 
     const BandwidthFigures &figures = client.tester.figures();
-    QVERIFY2(figures.samples.size() >= 3 && figures.samples.size() <= 5, qPrintable(QString::number(figures.samples.size())));
+    QVERIFY2(figures.samplesBitsPerSecond.size() >= 3 && figures.samplesBitsPerSecond.size() <= 5, qPrintable(QString::number(figures.samplesBitsPerSecond.size())));
     QCOMPARE(client.result.first().first().toDouble(), figures.settled.median);
     QVERIFY(figures.means.result > 0);
-    QVERIFY(figures.totalBytes >= BandwidthUdpTester::minimumBytes);
+    QVERIFY(figures.totalBytes >= BandwidthFigures::minimumBytes);
     // A few megabits a second on a clean link: every datagram arrives, in
     // order, but those the client's receive buffer had no room for while a
     // busy machine kept its receive thread waiting.
@@ -349,7 +349,7 @@ void TestBandwidthUdpTester::serviceEndingMidTest()
     QVERIFY2(figures.datagramsLost <= overflowed,
              qPrintable(QStringLiteral("%1 lost, %2 overflowed").arg(figures.datagramsLost).arg(overflowed)));
     QCOMPARE(figures.outOfOrder, 0);
-    QCOMPARE(figures.ticks.size(), figures.samples.size());
+    QCOMPARE(figures.ticks.size(), figures.samplesBitsPerSecond.size());
     if (overflowed == 0) {
         QCOMPARE(figures.settled.linkLossPercent, 0.0);
         QCOMPARE(figures.settled.probingLossPercent, 0.0);

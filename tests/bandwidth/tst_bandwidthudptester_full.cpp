@@ -24,15 +24,15 @@ void TestBandwidthUdpTesterFull::wholeTest()
     QCOMPARE(client.failed.size(), 0);
 
     const BandwidthFigures &figures = client.tester.figures();
-    QVERIFY2(figures.samples.size() >= 38 && figures.samples.size() <= 40, qPrintable(QString::number(figures.samples.size())));
+    QVERIFY2(figures.samplesBitsPerSecond.size() >= 38 && figures.samplesBitsPerSecond.size() <= 40, qPrintable(QString::number(figures.samplesBitsPerSecond.size())));
     QVERIFY(figures.durationMs >= 40000);
     QCOMPARE(client.result.first().first().toDouble(), figures.settled.median);
     // The rate starts at 2 Mbit/s and doubles while the link keeps up.
     QVERIFY2(figures.settled.median > 2e6, qPrintable(QString::number(figures.settled.median)));
-    QCOMPARE(figures.ticks.size(), figures.samples.size());
+    QCOMPARE(figures.ticks.size(), figures.samplesBitsPerSecond.size());
     QVERIFY(figures.datagramsReceived > 0);
     QVERIFY(figures.datagramsReceived + figures.datagramsLost >= figures.datagramsExpected);
-    QCOMPARE(capture.lines(clientModule, QStringLiteral("Current speed:")).size(), figures.samples.size());
+    QCOMPARE(capture.lines(clientModule, QStringLiteral("Current speed:")).size(), figures.samplesBitsPerSecond.size());
     QCOMPARE(capture.lines(clientModule, QStringLiteral("Receive error:")).size(), 0);
     for (const char *line : {"Stop UDP bandwidth test", "Receive reply, port:8557", "Start UDP bandwidth test!"})
         QVERIFY2(capture.contains(clientModule, 4, QString::fromLatin1(line)), line);
@@ -45,7 +45,7 @@ void TestBandwidthUdpTesterFull::wholeTest()
     QTRY_VERIFY(capture.contains(serverModule, 4, QStringLiteral("Receive stop sending bandwidth data")));
     QCOMPARE(capture.lines(serverModule, QStringLiteral("receive error from command socket:")).size(), 0);
     QCOMPARE(capture.lines(serverModule, QStringLiteral("receive TCP command timeout")).size(), 0);
-    QCOMPARE(capture.lines(serverModule, QStringLiteral("speed ")).size(), figures.samples.size());
+    QCOMPARE(capture.lines(serverModule, QStringLiteral("speed ")).size(), figures.samplesBitsPerSecond.size());
 }
 
 QTEST_GUILESS_MAIN(TestBandwidthUdpTesterFull)

@@ -1,4 +1,5 @@
 #include "bandwidth/SettledRate.h"
+#include "common/Units.h"
 
 #include <QTest>
 
@@ -75,7 +76,10 @@ void TestSettledRate::settled()
     QFETCH(double, highQuartile);
     QFETCH(double, linkLoss);
     QFETCH(double, probingLoss);
-    const BandwidthFigures::Settled s = SettledRate::of(samples, ticks);
+    QList<double> samplesBits;
+    for (double sample : std::as_const(samples))
+        samplesBits.append(Units::bitsFromKiB(sample));
+    const BandwidthFigures::Settled s = SettledRate::of(samplesBits, ticks);
     QCOMPARE(s.fromTick, fromTick);
     QCOMPARE(s.median, median);
     QCOMPARE(s.lowQuartile, lowQuartile);

@@ -1,5 +1,5 @@
 #include "ServiceHost.h"
-#include "bandwidth/UdpUploadTester.h"
+#include "bandwidth/UdpUploadClient.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -52,10 +52,10 @@ void TestUdpUpload::olderPeerDoesNotOffer()
     });
 
     NetLab::Scope in(lab, clientHost);
-    UdpUploadTester tester;
-    QSignalSpy notOffered(&tester, &UdpUploadTester::notOffered);
-    QSignalSpy result(&tester, &UdpUploadTester::testResult);
-    QSignalSpy failed(&tester, &UdpUploadTester::testFailed);
+    UdpUploadClient tester;
+    QSignalSpy notOffered(&tester, &UdpUploadClient::notOffered);
+    QSignalSpy result(&tester, &UdpUploadClient::testResult);
+    QSignalSpy failed(&tester, &UdpUploadClient::testFailed);
     QElapsedTimer clock;
     clock.start();
     tester.startTest(QHostAddress(lab.address(peerHost)), servicePort);
@@ -87,9 +87,9 @@ void TestUdpUpload::eachDirectionItsOwnRate()
     download.startTest(peer, servicePort);
     QTRY_COMPARE_WITH_TIMEOUT(downloaded.size(), 1, 50000);
 
-    UdpUploadTester upload;
-    QSignalSpy uploaded(&upload, &UdpUploadTester::testResult);
-    QSignalSpy failed(&upload, &UdpUploadTester::testFailed);
+    UdpUploadClient upload;
+    QSignalSpy uploaded(&upload, &UdpUploadClient::testResult);
+    QSignalSpy failed(&upload, &UdpUploadClient::testFailed);
     upload.startTest(peer, servicePort);
     QTRY_COMPARE_WITH_TIMEOUT(uploaded.size() + failed.size(), 1, 50000);
     QCOMPARE(uploaded.size(), 1);
@@ -100,7 +100,7 @@ void TestUdpUpload::eachDirectionItsOwnRate()
     QVERIFY2(down > 0.93 * 60e6 && down < 1.01 * 60e6, qPrintable(QString::number(down)));
     QVERIFY2(up > 0.93 * 20e6 && up < 1.01 * 20e6, qPrintable(QString::number(up)));
     const BandwidthFigures &f = upload.figures();
-    QVERIFY2(f.samples.size() >= 38 && f.samples.size() <= 41, qPrintable(QString::number(f.samples.size())));
+    QVERIFY2(f.samplesBitsPerSecond.size() >= 38 && f.samplesBitsPerSecond.size() <= 41, qPrintable(QString::number(f.samplesBitsPerSecond.size())));
     QVERIFY2(f.settled.linkLossPercent < 2, qPrintable(QString::number(f.settled.linkLossPercent)));
     // Both receivers read the send times: the peer's reported for the
     // upload, this side's own for the download; a shaped link spaces the
@@ -111,7 +111,7 @@ void TestUdpUpload::eachDirectionItsOwnRate()
              qPrintable(QString::number(download.figures().jitterMs)));
 
     // The peer ended its side on the stop request, with a served-test line.
-    QTRY_VERIFY(capture.contains(QStringLiteral("UdpUploadReceiver"), 4, QStringLiteral("Receive stop UDP upload test")));
+    QTRY_VERIFY(capture.contains(QStringLiteral("UdpUploadServer"), 4, QStringLiteral("Receive stop UDP upload test")));
 }
 
 QTEST_GUILESS_MAIN(TestUdpUpload)

@@ -49,7 +49,7 @@ CheckReport measuredReport(int seconds = 40, int roundTrips = 120)
     r.bandwidth.outcome = BandwidthResult::Outcome::Measured;
     r.bandwidth.bitsPerSec = 2.94e6;
     for (int i = 0; i < seconds; ++i)
-        r.bandwidth.figures.samples.append(i < 5 ? 100.0 * i : 359.0);
+        r.bandwidth.figures.samplesBitsPerSecond.append(i < 5 ? 819200.0 * i : 2940928.0);
     for (int i = 0; i < roundTrips; ++i)
         r.roundTripsDownload.append({i * 333.0, i < 15 ? 1.0 : 390.0});
     return r;
@@ -69,20 +69,19 @@ QList<Series *> seriesOf(QChart *chart)
 
 void TestMeasurementChart::ratePoints_data()
 {
-    QTest::addColumn<QList<double>>("samplesKiB");
+    QTest::addColumn<QList<double>>("samples");
     QTest::addColumn<QList<QPointF>>("points");
     QTest::newRow("none") << QList<double>{} << QList<QPointF>{};
-    // 366.2109375 KiB/s is 3,000,000 bits a second; the first sample ends
-    // the first second.
-    QTest::newRow("three seconds") << QList<double>{0, 366.2109375, 1000}
+    // The first sample ends the first second.
+    QTest::newRow("three seconds") << QList<double>{0, 3e6, 8192000}
                                    << QList<QPointF>{{1, 0}, {2, 3.0}, {3, 8.192}};
 }
 
 void TestMeasurementChart::ratePoints()
 {
-    QFETCH(QList<double>, samplesKiB);
+    QFETCH(QList<double>, samples);
     QFETCH(QList<QPointF>, points);
-    QCOMPARE(MeasurementChart::ratePoints(samplesKiB), points);
+    QCOMPARE(MeasurementChart::ratePoints(samples), points);
 }
 
 void TestMeasurementChart::roundTripPoints()

@@ -52,7 +52,7 @@ CheckReport sample()
     f.means.last = 17345678;
     f.means.middle = 16000000;
     f.means.overall = 15000000;
-    f.samples = QList<double>{1000, 2117.5};
+    f.samplesBitsPerSecond = QList<double>{1000 * 8192.0, 2117.5 * 8192.0};
     f.settled.fromTick = 1;
     f.settled.median = 17345678;
     f.settled.lowQuartile = 16900000;

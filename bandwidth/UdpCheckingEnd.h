@@ -1,0 +1,105 @@
+#ifndef UDPCHECKINGEND_H
+#define UDPCHECKINGEND_H
+
+#include "bandwidth/BandwidthFigures.h"
+#include "bandwidth/CommandChannel.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class ModuleLog;
+class QTcpSocket;
+
+// The checking end of a UDP bandwidth test, whichever way the data flows:
+// connects to the peer's test service, reads its greeting and leaves the
+// request to the direction; measures for the test's length, stops the
+// peer and gives the outcome from the figures of its side. A test the
+// connection's end cuts short gives its outcome from what was measured so
+// far; one whose data or reports stopped coming fails.
+class UdpCheckingEnd : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Ends a running test without an outcome.
+    ~UdpCheckingEnd() override;
+
+    // One test at a time: the next one only after its outcome; a test
+    // still running ends without one.
+    void startTest(const QHostAddress &peer, quint16 port);
+
+    // The length of a full measurement.
+    static constexpr int fullSeconds = 40;
+    // A shorter one, for tests of the program whose point is not the
+    // figure.
+    void setLengthSeconds(int seconds) { length = seconds; }
+    int lengthSeconds() const { return length; }
+    // Most the command connection holds unread.
+    static constexpr int readBlock = 65536;
+
+    // What the last test measured, kept until the next test starts.
+    const BandwidthFigures &figures() const { return lastFigures; }
+
+signals:
+    void testResult(double bitsPerSec);
+    void testFailed();
+
+protected:
+    // `testName` names the test in log lines; `stopCommand` stops the peer.
+    UdpCheckingEnd(const ModuleLog &log, const QString &testName, const QByteArray &stopCommand);
+
+    // Before the connection is opened: what must be ready when the peer is
+    // asked.
+    virtual void prepare() = 0;
+    // The greeting came whole (`greeted`), or can no longer come.
+    virtual void greetingRead(QTcpSocket *connection, bool greeted) = 0;
+    // What the peer sends after its greeting; dropped unless the
+    // direction reads it.
+    virtual void readAnswers(QTcpSocket *connection);
+    // Once a tick of the measurement, before its length is reached.
+    virtual void measuringTick() {}
+    // Stops the direction's side, keeping its counts for sideFigures().
+    virtual void stopSide() = 0;
+    virtual BandwidthFigures sideFigures(qint64 durationMs) const = 0;
+
+    // The measurement's length counts from here; ticks start.
+    void beginMeasuring();
+    // Stops the peer for `why` and ends the test failed.
+    void endEarly(BandwidthFigures::EarlyEnd why, const QString &text);
+    // Ends the test with the outcome its figures give.
+    void conclude();
+    // Ends a running test without an outcome.
+    void tearDown();
+
+    const ModuleLog &log;
+    const QString testName;
+    QHostAddress peer;
+    CommandChannel channel;
+
+private slots:
+    void readConnection();
+    void connectionError(QAbstractSocket::SocketError error);
+    void tick();
+
+private:
+    // Stops the peer and ends the test at its length.
+    void finish();
+
+    const QByteArray stopCommand;
+    int length = fullSeconds;
+    // What the peer sent before its greeting was decided.
+    QByteArray greetingSoFar;
+    bool greetingDecided = false;
+    bool measuring = false;
+    BandwidthFigures::EarlyEnd earlyEnd = BandwidthFigures::EarlyEnd::None;
+    QElapsedTimer clock;
+    QTimer tickTimer;
+    BandwidthFigures lastFigures;
+};
+
+#endif

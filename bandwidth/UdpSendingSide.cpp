@@ -1,0 +1,87 @@
+#include "UdpSendingSide.h"
+
+#include "bandwidth/SendUdpThread.h"
+#include "common/ModuleLog.h"
+#include "common/Units.h"
+
+#include <QHostAddress>
+
+UdpSendingSide::UdpSendingSide(const ModuleLog &log, int reportWaitMs)
+    : log(log)
+{
+    reportWait.setSingleShot(true);
+    reportWait.setInterval(reportWaitMs);
+    connect(&reportWait, &QTimer::timeout, this, &UdpSendingSide::reportsMissing);
+}
+
+UdpSendingSide::~UdpSendingSide()
+{
+    // A send thread must not outlive the object that can stop it.
+    stop();
+}
+
+void UdpSendingSide::start(const QHostAddress &peer, quint16 port, const QHostAddress &source)
+{
+    stop();
+    rateControl = RateControl();
+    sentAtReport = 0;
+    total = 0;
+    ticks.clear();
+    peerJitterUs = -1;
+
+    thread = new SendUdpThread(log);
+    // The target first: it sets the datagram size that the pacing uses.
+    thread->setTarget(peer, port);
+    thread->setSource(source);
+    thread->setSpeed(rateControl.rate());
+    thread->start(QThread::InheritPriority);
+    sinceReport.start();
+    reportWait.start();
+}
+
+void UdpSendingSide::steer(qint32 received)
+{
+    reportWait.start();
+    const RateControl::RateChange change = rateControl.apply(received);
+    log.minor(QString::fromLatin1(change.note));
+    if (thread)
+        thread->setSpeed(change.rate);
+    // Whole KiB, as K bits.
+    const auto kbits = [](qint64 bytes) {
+        return QString::number(bytes / qint64(Units::bytesPerKiB) * qint64(Units::bitsPerByte));
+    };
+    log.minor(QStringLiteral("Receive client bandwidth:") + kbits(received)
+              + QStringLiteral("K bits/s\ncurrent send bandwidth:") + kbits(change.rate) + QStringLiteral("K bits/s"));
+}
+
+void UdpSendingSide::takeReport(qint32 received)
+{
+    if (!thread)
+        return;
+    const qint64 bytes = qMax(0, received);
+    total += bytes;
+    // All datagrams are of one size: the bytes tell how many arrived.
+    const qint64 sentNow = thread->datagramsSent();
+    const qint64 sent = sentNow - sentAtReport;
+    sentAtReport = sentNow;
+    ticks.append(BandwidthFigures::Tick{sent, qMin(sent, bytes / thread->datagramSize()),
+                                        qMax<qint64>(1, sinceReport.restart()), bytes});
+    steer(received);
+}
+
+void UdpSendingSide::stop()
+{
+    reportWait.stop();
+    if (!thread)
+        return;
+    thread->stop();
+    delete thread;
+    thread = nullptr;
+}
+
+BandwidthFigures UdpSendingSide::figures(qint64 durationMs) const
+{
+    BandwidthFigures f = BandwidthFigures::of(ticks, total, durationMs);
+    f.setJitterUs(double(peerJitterUs));
+    return f;
+}
