@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -173,27 +174,28 @@ std::optional<Width> ehtWidth(Bytes eht)
     return codedWidth(info[0] & 0x07, info[1], info[2]);
 }
 
-// The widest channel the elements announce for the band.
-std::optional<Width> widthOf(const Elements &found, WifiChannel::Band band)
+// Every width the elements announce for the band.
+std::vector<Width> widthsOf(const Elements &found, WifiChannel::Band band)
 {
-    std::optional<Width> width = htWidth(found.ht);
-    const auto widen = [&width](std::optional<Width> other) {
-        if (other && (!width || other->mhz > width->mhz))
-            width = other;
+    std::vector<Width> widths;
+    const auto add = [&widths](std::optional<Width> width) {
+        if (width)
+            widths.push_back(*width);
     };
+    add(htWidth(found.ht));
     if (band == WifiChannel::Band::Ghz5) {
         if (found.vht.holds(3))
-            widen(vhtWidth(found.vht.data));
+            add(vhtWidth(found.vht.data));
         else if (const unsigned char *info = heField(found.he, heVhtInfoPresent, 3))
-            widen(vhtWidth(info));
+            add(vhtWidth(info));
     }
     if (band == WifiChannel::Band::Ghz6) {
         if (const unsigned char *info = heField(found.he, he6GhzInfoPresent, 5))
-            widen(codedWidth(info[1] & 0x03, info[2], info[3]));
+            add(codedWidth(info[1] & 0x03, info[2], info[3]));
     }
     if (band == WifiChannel::Band::Ghz5 || band == WifiChannel::Band::Ghz6)
-        widen(ehtWidth(found.eht));
-    return width;
+        add(ehtWidth(found.eht));
+    return widths;
 }
 
 } // namespace
@@ -212,13 +214,14 @@ BssElements BssElements::read(const unsigned char *data, std::size_t size, int p
     if (found.load.holds(bssLoadBytes))
         elements.load = BssLoad{found.load.data[0] | (found.load.data[1] << 8), found.load.data[2]};
 
+    // The widest channel announced that holds the network's own.
     const WifiChannel::Band band = WifiChannel::bandOf(primaryMHz);
-    if (const auto width = widthOf(found, band)) {
-        const int centre = width->centreChannel != 0 ? WifiChannel::frequencyMHz(band, width->centreChannel)
-                                                     : primaryMHz + width->centreOffsetMHz;
-        // Only a width whose channel holds the network's own is believed.
-        if (ChannelSpan::of(primaryMHz, width->mhz, centre).widthMHz == width->mhz) {
-            elements.widthMHz = width->mhz;
+    for (const Width &width : widthsOf(found, band)) {
+        const int centre = width.centreChannel != 0 ? WifiChannel::frequencyMHz(band, width.centreChannel)
+                                                    : primaryMHz + width.centreOffsetMHz;
+        if (ChannelSpan::of(primaryMHz, width.mhz, centre).widthMHz == width.mhz
+            && (!elements.widthMHz || width.mhz > *elements.widthMHz)) {
+            elements.widthMHz = width.mhz;
             elements.centreMHz = centre;
         }
     }

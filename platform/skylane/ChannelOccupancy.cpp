@@ -2,13 +2,20 @@
 
 namespace {
 
-// A counter's share of the time measured; none when the driver does not
-// count it, when it went backwards, or when it grew more than the time
-// itself.
+// A counter that went backwards, or grew more than the time measured,
+// was reset or is wrong: nothing between the two readings can be trusted.
+bool consistent(const std::optional<std::uint64_t> &start, const std::optional<std::uint64_t> &end,
+                std::uint64_t measuredMs)
+{
+    return !start || !end || (*end >= *start && *end - *start <= measuredMs);
+}
+
+// A counter's share of the time measured; none where the driver does not
+// count it.
 std::optional<double> shareOf(const std::optional<std::uint64_t> &start, const std::optional<std::uint64_t> &end,
                               std::uint64_t measuredMs)
 {
-    if (!start || !end || *end < *start || *end - *start > measuredMs)
+    if (!start || !end)
         return std::nullopt;
     return double(*end - *start) / double(measuredMs);
 }
@@ -32,10 +39,15 @@ ChannelOccupancy ChannelOccupancy::between(const ChannelSurvey &start, const Cha
         || *end.activeMs <= *start.activeMs)
         return occupancy;
 
+    const std::uint64_t measuredMs = *end.activeMs - *start.activeMs;
+    if (!consistent(start.busyMs, end.busyMs, measuredMs) || !consistent(start.receiveMs, end.receiveMs, measuredMs)
+        || !consistent(start.transmitMs, end.transmitMs, measuredMs))
+        return occupancy;
+
     occupancy.state = State::Measured;
-    occupancy.measuredMs = *end.activeMs - *start.activeMs;
-    occupancy.busyShare = shareOf(start.busyMs, end.busyMs, occupancy.measuredMs);
-    occupancy.receiveShare = shareOf(start.receiveMs, end.receiveMs, occupancy.measuredMs);
-    occupancy.transmitShare = shareOf(start.transmitMs, end.transmitMs, occupancy.measuredMs);
+    occupancy.measuredMs = measuredMs;
+    occupancy.busyShare = shareOf(start.busyMs, end.busyMs, measuredMs);
+    occupancy.receiveShare = shareOf(start.receiveMs, end.receiveMs, measuredMs);
+    occupancy.transmitShare = shareOf(start.transmitMs, end.transmitMs, measuredMs);
     return occupancy;
 }

@@ -15,8 +15,8 @@ struct ChannelOccupancy {
         NoRadio,    // no connected Wi-Fi
         NotOffered, // the driver gives no survey of the channel
         Unknown,    // read, but the readings do not make a share: the
-                    // channel changed, a counter went backwards, or no
-                    // time passed
+                    // channel changed, a counter went backwards or grew
+                    // more than the time, or no time passed
         Measured,
     };
 

@@ -52,6 +52,8 @@ int WifiChannel::frequencyMHz(Band band, int n)
     int f = 0;
     switch (band) {
     case Band::Ghz2_4:
+        if (n > 14)
+            return 0;
         f = n == 14 ? 2484 : 2407 + 5 * n;
         break;
     case Band::Ghz5:
