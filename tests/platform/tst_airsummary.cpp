@@ -1,6 +1,9 @@
+#include "harness/AirFixture.h"
+
 #include <AirFindings.h>
 #include <AirSummary.h>
 #include <NeighbourScan.h>
+#include <SsidText.h>
 #include <WifiAir.h>
 #include <WifiFacts.h>
 
@@ -66,11 +69,19 @@ std::vector<NeighbourNetwork> networks(const QStringList &specs)
     return list;
 }
 
+NeighbourScan scanOf(const QStringList &specs)
+{
+    NeighbourScan scan;
+    for (const NeighbourNetwork &n : networks(specs))
+        scan.add(n);
+    return scan;
+}
+
 QString nameOf(const std::optional<NeighbourNetwork> &n)
 {
     if (!n)
         return QStringLiteral("-");
-    return QStringLiteral("%1@%2").arg(QString::fromStdString(n->ssid)).arg(n->frequencyMHz);
+    return QStringLiteral("%1@%2").arg(QString::fromStdString(SsidText::printable(n->ssid))).arg(n->frequencyMHz);
 }
 
 QString describe(const AirSummary &s)
@@ -83,19 +94,6 @@ QString describe(const AirSummary &s)
         .arg(nameOf(s.strongestOverlapping), nameOf(s.sameNetworkOtherBand),
              s.quieterChannel ? QString::number(*s.quieterChannel) : QStringLiteral("-"));
 }
-
-// A crowded 2.4 GHz place around a link on channel 6, its network also
-// offered on 5 GHz.
-const QStringList crowded{
-    "home 2437 -50 ours",
-    "cafe 2437 -60",
-    "flat2 2437 -75",
-    "flat3 2442 -65",
-    "flat4 2427 -80",
-    "far 2412 -85",
-    "home 5180 -62 80@5210",
-    "~ 2462 -88",
-};
 
 WifiAir connectedAir(int primaryMHz)
 {
@@ -118,56 +116,59 @@ std::optional<NeighbourNetwork> heard(int frequencyMHz, int signalMbm)
 
 } // namespace
 
+using Networks = std::vector<NeighbourNetwork>;
+Q_DECLARE_METATYPE(Networks)
+
 void TestAirSummary::summary_data()
 {
     // The link's channel as primary, width, centre.
     QTest::addColumn<QList<int>>("own");
-    QTest::addColumn<QStringList>("around");
+    QTest::addColumn<Networks>("around");
     QTest::addColumn<QString>("expected");
 
     const QList<int> channel6{2437, 20, 2437};
-    QTest::newRow("crowded 2.4 GHz") << channel6 << crowded
-        << "others 7, on 2 cafe@2437, overlapping 2 flat3@2442, other band home@5180, quieter 1";
-    QTest::newRow("alone") << channel6 << QStringList{"home 2437 -50 ours"}
+    QTest::newRow("crowded 2.4 GHz") << channel6 << AirFixture::crowdedScan().networks
+        << "others 7, on 2 cafe\\x0d\\x0a\\x1b[2J\\xff@2437, overlapping 2 flat3@2442, other band home@5180, quieter 1";
+    QTest::newRow("alone") << channel6 << networks(QStringList{"home 2437 -50 ours"})
                            << "others 0, on 0 -, overlapping 0 -, other band -, quieter -";
     QTest::newRow("own BSSID without the associated mark is still ours")
-        << channel6 << QStringList{"home 2437 -50 ownbssid", "a 2437 -60"}
+        << channel6 << networks(QStringList{"home 2437 -50 ownbssid", "a 2437 -60"})
         << "others 1, on 1 a@2437, overlapping 0 -, other band -, quieter 1";
     QTest::newRow("already on the quietest channel")
-        << QList<int>{2412, 20, 2412} << QStringList{"a 2437 -60", "b 2462 -60"}
+        << QList<int>{2412, 20, 2412} << networks(QStringList{"a 2437 -60", "b 2462 -60"})
         << "others 2, on 0 -, overlapping 0 -, other band -, quieter -";
     QTest::newRow("as many neighbours elsewhere: not clearly quieter")
-        << channel6 << QStringList{"a 2437 -70", "b 2412 -90", "c 2462 -90"}
+        << channel6 << networks(QStringList{"a 2437 -70", "b 2412 -90", "c 2462 -90"})
         << "others 3, on 1 a@2437, overlapping 0 -, other band -, quieter -";
     QTest::newRow("fewer but louder: not clearly quieter")
-        << channel6 << QStringList{"a 2437 -80", "b 2437 -80", "c 2412 -60", "d 2462 -60"}
+        << channel6 << networks(QStringList{"a 2437 -80", "b 2437 -80", "c 2412 -60", "d 2462 -60"})
         << "others 4, on 2 a@2437, overlapping 0 -, other band -, quieter -";
     QTest::newRow("fewer and none louder: quieter")
-        << channel6 << QStringList{"a 2437 -70", "b 2437 -70", "c 2412 -70", "d 2462 -75"}
+        << channel6 << networks(QStringList{"a 2437 -70", "b 2437 -70", "c 2412 -70", "d 2462 -75"})
         << "others 4, on 2 a@2437, overlapping 0 -, other band -, quieter 11";
     QTest::newRow("a wide neighbour on 1 reaches 6")
-        << channel6 << QStringList{"wide 2412 -70 40@2422"}
+        << channel6 << networks(QStringList{"wide 2412 -70 40@2422"})
         << "others 1, on 0 -, overlapping 1 wide@2412, other band -, quieter 11";
     QTest::newRow("5 GHz: a neighbour inside the link's 80 MHz")
-        << QList<int>{5180, 80, 5210} << QStringList{"a 5200 -70", "b 5260 -50", "c 5180 -80"}
+        << QList<int>{5180, 80, 5210} << networks(QStringList{"a 5200 -70", "b 5260 -50", "c 5180 -80"})
         << "others 3, on 1 c@5180, overlapping 1 a@5200, other band -, quieter -";
     QTest::newRow("5 GHz: the link's 2.4 GHz twin is another band")
-        << QList<int>{5180, 80, 5210} << QStringList{"home 2437 -40", "home 5955 -75"}
+        << QList<int>{5180, 80, 5210} << networks(QStringList{"home 2437 -40", "home 5955 -75"})
         << "others 2, on 0 -, overlapping 0 -, other band home@2437, quieter -";
     QTest::newRow("same name on the same band is no other band")
-        << channel6 << QStringList{"home 2412 -60"} << "others 1, on 0 -, overlapping 0 -, other band -, quieter -";
-    QTest::newRow("a hidden network is no twin") << channel6 << QStringList{"~ 5180 -50"}
+        << channel6 << networks(QStringList{"home 2412 -60"}) << "others 1, on 0 -, overlapping 0 -, other band -, quieter -";
+    QTest::newRow("a hidden network is no twin") << channel6 << networks(QStringList{"~ 5180 -50"})
                                                   << "others 1, on 0 -, overlapping 0 -, other band -, quieter -";
-    QTest::newRow("no link channel, no summary") << QList<int>{0, 20, 0} << crowded
+    QTest::newRow("no link channel, no summary") << QList<int>{0, 20, 0} << AirFixture::crowdedScan().networks
                                                  << "others 0, on 0 -, overlapping 0 -, other band -, quieter -";
 }
 
 void TestAirSummary::summary()
 {
     QFETCH(QList<int>, own);
-    QFETCH(QStringList, around);
+    QFETCH(Networks, around);
     QFETCH(QString, expected);
-    const AirSummary summary = AirSummary::of(ChannelSpan::of(own[0], own[1], own[2]), ownSsid, ownBssid, networks(around));
+    const AirSummary summary = AirSummary::of(ChannelSpan::of(own[0], own[1], own[2]), ownSsid, ownBssid, around);
     QCOMPARE(describe(summary), expected);
 }
 
@@ -288,10 +289,7 @@ void TestAirSummary::noRadioIsQuiet()
     ChannelOccupancy busy;
     busy.state = ChannelOccupancy::State::Measured;
     busy.busyShare = 0.9;
-    NeighbourScan scan;
-    for (int i = 0; i < crowded.size(); ++i)
-        scan.add(network(crowded[i], i));
-    const WifiAir disconnected = WifiAir::of(facts, busy, scan);
+    const WifiAir disconnected = WifiAir::of(facts, busy, AirFixture::crowdedScan());
     QVERIFY(disconnected.radio);
     QVERIFY(!disconnected.connected);
     QVERIFY(disconnected.nearest.empty());
@@ -305,25 +303,8 @@ void TestAirSummary::noRadioIsQuiet()
 // The crowded fixture as a check ends it: every finding the air can give.
 void TestAirSummary::airOfACrowdedLink()
 {
-    WifiFacts facts;
-    facts.radio = true;
-    facts.connected = true;
-    facts.ssid = ownSsid;
-    facts.bssid = ownBssid;
-    facts.frequencyMHz = 2437;
-    facts.channelWidthMHz = 20;
-    facts.centreFrequencyMHz = 2437;
-    ChannelOccupancy occupancy;
-    occupancy.state = ChannelOccupancy::State::Measured;
-    occupancy.measuredMs = 40000;
-    occupancy.busyShare = 0.62;
-    NeighbourScan scan;
-    scan.read = true;
-    for (int i = 0; i < crowded.size(); ++i)
-        scan.add(network(crowded[i], i));
-
-    const WifiAir air = WifiAir::of(facts, occupancy, scan);
-    QCOMPARE(air.listed, crowded.size());
+    const WifiAir air = AirFixture::crowdedAir();
+    QCOMPARE(air.listed, 8);
     QCOMPARE(air.channel.primaryMHz, 2437);
     QVERIFY(AirFindings::busyChannel(air));
     QCOMPARE(nameOf(AirFindings::overlappingNeighbour(air)), QStringLiteral("flat3@2442"));
@@ -339,26 +320,19 @@ void TestAirSummary::nearestAreTheStrongest()
     facts.connected = true;
     facts.frequencyMHz = 2437;
     facts.channelWidthMHz = 20;
-    NeighbourScan scan;
     QStringList specs;
     for (int i = 0; i < 30; ++i)
         specs << QStringLiteral("n%1 2412 %2").arg(i).arg(-40 - i / 2);
     specs << "home 2437 -60 ours";
-    for (int i = 0; i < specs.size(); ++i)
-        scan.add(network(specs[i], i));
 
-    const WifiAir air = WifiAir::of(facts, ChannelOccupancy(), scan);
+    const WifiAir air = WifiAir::of(facts, ChannelOccupancy(), scanOf(specs));
     QCOMPARE(int(air.nearest.size()), WifiAir::maxNearest);
     QStringList names;
     for (const NeighbourNetwork &n : air.nearest)
         names << QString::fromStdString(n.ssid);
     QCOMPARE(names, (QStringList{"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9"}));
 
-    scan = NeighbourScan();
-    specs = QStringList{"a 2412 -90", "home 2437 -60 ours"};
-    for (int i = 0; i < specs.size(); ++i)
-        scan.add(network(specs[i], i));
-    const WifiAir few = WifiAir::of(facts, ChannelOccupancy(), scan);
+    const WifiAir few = WifiAir::of(facts, ChannelOccupancy(), scanOf({"a 2412 -90", "home 2437 -60 ours"}));
     QCOMPARE(int(few.nearest.size()), 2);
     QVERIFY(few.nearest[0].associated);
 }
@@ -370,9 +344,7 @@ void TestAirSummary::linkChannelFromTheScan()
     WifiFacts facts;
     facts.connected = true;
     facts.frequencyMHz = 5180;
-    NeighbourScan scan;
-    scan.add(network("home 5180 -50 80@5210 ours", 0));
-    scan.add(network("a 5220 -70", 1));
+    const NeighbourScan scan = scanOf({"home 5180 -50 80@5210 ours", "a 5220 -70"});
     const WifiAir air = WifiAir::of(facts, ChannelOccupancy(), scan);
     QCOMPARE(air.channel.widthMHz, 80);
     QCOMPARE(air.channel.centreMHz, 5210);

@@ -1,7 +1,7 @@
+#include "harness/AirFixture.h"
+
 #include <AirFindings.h>
-#include <NeighbourScan.h>
 #include <WifiAirJson.h>
-#include <WifiFacts.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,57 +27,6 @@ private slots:
 };
 
 namespace {
-
-NeighbourNetwork network(const std::string &bssid, const std::string &ssid, int frequency, int signalMbm)
-{
-    NeighbourNetwork n;
-    n.bssid = bssid;
-    n.ssid = ssid;
-    n.frequencyMHz = frequency;
-    n.signalMbm = signalMbm;
-    n.seenMsAgo = 1234;
-    return n;
-}
-
-// The crowded 2.4 GHz place of the summary's tests, with a busy channel,
-// loads, widths and a name no terminal should see raw.
-WifiAir crowdedAir()
-{
-    WifiFacts facts;
-    facts.radio = true;
-    facts.connected = true;
-    facts.ssid = "home";
-    facts.bssid = "02:00:00:00:00:aa";
-    facts.frequencyMHz = 2437;
-    facts.channelWidthMHz = 20;
-    facts.centreFrequencyMHz = 2437;
-    ChannelOccupancy occupancy;
-    occupancy.state = ChannelOccupancy::State::Measured;
-    occupancy.frequencyMHz = 2437;
-    occupancy.measuredMs = 40123;
-    occupancy.busyShare = 0.62;
-    occupancy.receiveShare = 0.31;
-    occupancy.noiseDbm = -92;
-    NeighbourScan scan;
-    scan.read = true;
-    NeighbourNetwork ours = network("02:00:00:00:00:aa", "home", 2437, -5012);
-    ours.associated = true;
-    ours.widthMHz = 20;
-    ours.centreMHz = 2437;
-    ours.load = BssLoad{12, 128};
-    scan.add(ours);
-    scan.add(network("02:00:00:00:01:01", "cafe\r\n\x1b[2J\xff", 2437, -6000));
-    scan.add(network("02:00:00:00:01:02", "flat2", 2437, -7500));
-    scan.add(network("02:00:00:00:01:03", "flat3", 2442, -6550));
-    scan.add(network("02:00:00:00:01:04", "flat4", 2427, -8000));
-    scan.add(network("02:00:00:00:01:05", "far", 2412, -8500));
-    NeighbourNetwork fast = network("02:00:00:00:01:06", "home", 5180, -6200);
-    fast.widthMHz = 80;
-    fast.centreMHz = 5210;
-    scan.add(fast);
-    scan.add(network("02:00:00:00:01:07", std::string(4, '\0'), 2462, -8800));
-    return WifiAir::of(facts, occupancy, scan);
-}
 
 QJsonObject written(const WifiAir &air)
 {
@@ -121,7 +70,7 @@ QStringList pathOf(const QString &text)
 
 void TestWifiAirJson::crowdedAirReadsBackTheSame()
 {
-    const WifiAir air = crowdedAir();
+    const WifiAir air = AirFixture::crowdedAir();
     const QJsonObject json = written(air);
     const WifiAir read = WifiAirJson::read(json);
     QCOMPARE(written(read), json);
@@ -130,7 +79,7 @@ void TestWifiAirJson::crowdedAirReadsBackTheSame()
     QCOMPARE(read.summary.overlapping, 2);
     QCOMPARE(int(read.nearest.size()), 8);
     QCOMPARE(read.nearest[0].load, std::optional<BssLoad>(BssLoad{12, 128}));
-    QCOMPARE(read.occupancy.measuredMs, quint64(40123));
+    QCOMPARE(read.occupancy.measuredMs, AirFixture::busyOccupancy().measuredMs);
     // A peer's air gives the same findings as the peer would have.
     QCOMPARE(AirFindings::busyChannel(read), AirFindings::busyChannel(air));
     QCOMPARE(AirFindings::overlappingNeighbour(read)->bssid, AirFindings::overlappingNeighbour(air)->bssid);
@@ -176,8 +125,10 @@ void TestWifiAirJson::hostileNamesWrittenPrintable()
 {
     QFETCH(QByteArray, raw);
     QFETCH(QString, shown);
-    WifiAir air = crowdedAir();
-    air.nearest = {network("02:00:00:00:01:09", raw.toStdString(), 2437, -6000)};
+    WifiAir air = AirFixture::crowdedAir();
+    NeighbourNetwork named = AirFixture::crowdedScan().networks[1];
+    named.ssid = raw.toStdString();
+    air.nearest = {named};
     const QJsonObject json = written(air);
     QCOMPARE(valueAt(json, pathOf("nearest/0/ssid")).toString(), shown);
     const WifiAir read = WifiAirJson::read(json);
@@ -253,14 +204,14 @@ void TestWifiAirJson::peerFieldChecked()
     QFETCH(QJsonValue, sent);
     QFETCH(QString, readPath);
     QFETCH(QJsonValue, read);
-    const QJsonObject tampered = withValueAt(written(crowdedAir()), pathOf(path), sent).toObject();
+    const QJsonObject tampered = withValueAt(written(AirFixture::crowdedAir()), pathOf(path), sent).toObject();
     const QJsonObject again = written(WifiAirJson::read(tampered));
     QCOMPARE(valueAt(again, pathOf(readPath)), read);
 }
 
 void TestWifiAirJson::atMostMaxNearestRead()
 {
-    QJsonObject json = written(crowdedAir());
+    QJsonObject json = written(AirFixture::crowdedAir());
     const QJsonValue one = valueAt(json, pathOf("nearest/1"));
     QJsonArray many;
     for (int i = 0; i < 50; ++i)
@@ -273,7 +224,10 @@ void TestWifiAirJson::atMostMaxNearestRead()
 // names of 32 control bytes each.
 void TestWifiAirJson::writtenSizeBounded()
 {
-    NeighbourNetwork longest = network("02:00:00:00:01:01", std::string(32, '\x01'), 5955, -12345);
+    NeighbourNetwork longest = AirFixture::crowdedScan().networks[1];
+    longest.ssid = std::string(32, '\x01');
+    longest.frequencyMHz = 5955;
+    longest.signalMbm = -12345;
     longest.widthMHz = 320;
     longest.centreMHz = 6105;
     longest.seenMsAgo = 4294967295u;
