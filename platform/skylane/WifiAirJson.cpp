@@ -68,6 +68,18 @@ const int utilisationScale = 255;
 // The longest name SsidText makes of 32 bytes.
 const int maxShownSsidBytes = 4 * 32;
 
+// Shares are written to the thousandth: finer says nothing more, and a
+// BSS load's 255ths still read back whole.
+double thousandths(double share)
+{
+    return std::round(share * 1000) / 1000;
+}
+
+QJsonValue shareOrNull(const std::optional<double> &share)
+{
+    return share ? QJsonValue(thousandths(*share)) : QJsonValue(QJsonValue::Null);
+}
+
 template <typename T>
 QJsonValue orNull(const std::optional<T> &value)
 {
@@ -91,7 +103,8 @@ QJsonValue networkJson(const NeighbourNetwork &n)
         {seenKey, n.seenMsAgo ? QJsonValue(*n.seenMsAgo / 1000.0) : QJsonValue(QJsonValue::Null)},
         {associatedKey, n.associated},
         {stationsKey, n.load ? QJsonValue(n.load->stations) : QJsonValue(QJsonValue::Null)},
-        {utilisationKey, n.load ? QJsonValue(double(n.load->utilisation) / utilisationScale) : QJsonValue(QJsonValue::Null)},
+        {utilisationKey, n.load ? QJsonValue(thousandths(double(n.load->utilisation) / utilisationScale))
+                                : QJsonValue(QJsonValue::Null)},
     };
 }
 
@@ -202,9 +215,9 @@ QJsonObject occupancyJson(const ChannelOccupancy &occupancy)
     const bool measured = occupancy.state == ChannelOccupancy::State::Measured;
     o.insert(frequencyKey, read && occupancy.frequencyMHz > 0 ? QJsonValue(occupancy.frequencyMHz) : QJsonValue());
     o.insert(measuredKey, measured ? QJsonValue(occupancy.measuredMs / 1000.0) : QJsonValue());
-    o.insert(busyKey, orNull(occupancy.busyShare));
-    o.insert(receiveKey, orNull(occupancy.receiveShare));
-    o.insert(transmitKey, orNull(occupancy.transmitShare));
+    o.insert(busyKey, shareOrNull(occupancy.busyShare));
+    o.insert(receiveKey, shareOrNull(occupancy.receiveShare));
+    o.insert(transmitKey, shareOrNull(occupancy.transmitShare));
     o.insert(noiseKey, orNull(occupancy.noiseDbm));
     return o;
 }

@@ -22,6 +22,7 @@ private slots:
     void hostileNamesWrittenPrintable();
     void peerFieldChecked_data();
     void peerFieldChecked();
+    void everyLoadReadsBackWhole();
     void atMostMaxNearestRead();
     void writtenSizeBounded();
 };
@@ -207,6 +208,18 @@ void TestWifiAirJson::peerFieldChecked()
     const QJsonObject tampered = withValueAt(written(AirFixture::crowdedAir()), pathOf(path), sent).toObject();
     const QJsonObject again = written(WifiAirJson::read(tampered));
     QCOMPARE(valueAt(again, pathOf(readPath)), read);
+}
+
+// A load is written as a share to the thousandth, which still tells each
+// of its 255ths apart.
+void TestWifiAirJson::everyLoadReadsBackWhole()
+{
+    WifiAir air = AirFixture::crowdedAir();
+    for (int utilisation = 0; utilisation <= 255; ++utilisation) {
+        air.nearest[0].load = BssLoad{7, utilisation};
+        const WifiAir read = WifiAirJson::read(written(air));
+        QCOMPARE(read.nearest[0].load, std::optional<BssLoad>(BssLoad{7, utilisation}));
+    }
 }
 
 void TestWifiAirJson::atMostMaxNearestRead()
