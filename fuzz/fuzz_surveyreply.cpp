@@ -2,8 +2,9 @@
 // two readings make: the input's first byte picks the frequency the link
 // is connected on, its second where the rest splits into two replies'
 // attributes (after their generic netlink headers). The start's reading
-// is the first reply; the end's the dump of both. Whatever they hold, a
-// share is a share of time actually measured.
+// is the first reply, the end's the second, and a dump of both picks one
+// of them. Whatever they hold, a share is a share of time actually
+// measured.
 #include <ChannelOccupancy.h>
 #include <ChannelSurvey.h>
 #include <Nl80211Reply.h>
@@ -48,10 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     readReply(first, split, connectedMHz, &start);
     ChannelSurvey end;
     end.state = ChannelSurvey::State::NotOffered;
-    readReply(first, split, connectedMHz, &end);
     readReply(second, rest - split, connectedMHz, &end);
+    ChannelSurvey dumped;
+    dumped.state = ChannelSurvey::State::NotOffered;
+    readReply(first, split, connectedMHz, &dumped);
+    readReply(second, rest - split, connectedMHz, &dumped);
+    if (start.inUse && (dumped.frequencyMHz != start.frequencyMHz || dumped.activeMs != start.activeMs))
+        std::abort(); // a flagged channel is never replaced
 
-    for (const ChannelSurvey &survey : {start, end}) {
+    for (const ChannelSurvey &survey : {start, end, dumped}) {
         if (survey.state == ChannelSurvey::State::Read && (survey.frequencyMHz <= 0 || survey.frequencyMHz > 100000))
             std::abort();
     }
