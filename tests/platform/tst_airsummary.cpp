@@ -41,9 +41,9 @@ const std::string ownBssid = "02:00:00:00:00:aa";
 // names a hidden one. Each gets a BSSID of its own from its place in the
 // list, but the link's own network (ours: associated; ownbssid: only its
 // BSSID).
-NeighbourNetwork network(const QString &spec, int index)
+NeighbourNetwork network(const QString &line, int index)
 {
-    const QStringList fields = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     NeighbourNetwork n;
     n.ssid = fields[0] == QLatin1String("~") ? std::string() : fields[0].toStdString();
     n.frequencyMHz = fields[1].toInt();
@@ -61,18 +61,18 @@ NeighbourNetwork network(const QString &spec, int index)
     return n;
 }
 
-std::vector<NeighbourNetwork> networks(const QStringList &specs)
+std::vector<NeighbourNetwork> networks(const QStringList &lines)
 {
     std::vector<NeighbourNetwork> list;
-    for (int i = 0; i < specs.size(); ++i)
-        list.push_back(network(specs[i], i));
+    for (int i = 0; i < lines.size(); ++i)
+        list.push_back(network(lines[i], i));
     return list;
 }
 
-NeighbourScan scanOf(const QStringList &specs)
+NeighbourScan scanOf(const QStringList &lines)
 {
     NeighbourScan scan;
-    for (const NeighbourNetwork &n : networks(specs))
+    for (const NeighbourNetwork &n : networks(lines))
         scan.add(n);
     return scan;
 }
@@ -320,12 +320,12 @@ void TestAirSummary::nearestAreTheStrongest()
     facts.connected = true;
     facts.frequencyMHz = 2437;
     facts.channelWidthMHz = 20;
-    QStringList specs;
+    QStringList lines;
     for (int i = 0; i < 30; ++i)
-        specs << QStringLiteral("n%1 2412 %2").arg(i).arg(-40 - i / 2);
-    specs << "home 2437 -60 ours";
+        lines << QStringLiteral("n%1 2412 %2").arg(i).arg(-40 - i / 2);
+    lines << "home 2437 -60 ours";
 
-    const WifiAir air = WifiAir::of(facts, ChannelOccupancy(), scanOf(specs));
+    const WifiAir air = WifiAir::of(facts, ChannelOccupancy(), scanOf(lines));
     QCOMPARE(int(air.nearest.size()), WifiAir::maxNearest);
     QStringList names;
     for (const NeighbourNetwork &n : air.nearest)
