@@ -1,5 +1,7 @@
 #include "Nl80211Reply.h"
 
+#include "ChannelSurvey.h"
+#include "NeighbourNetwork.h"
 #include "WifiFacts.h"
 
 #include <linux/nl80211.h>
@@ -32,6 +34,9 @@ int ssidOfConnectedStation(struct nl_msg *reply, char *ssid, int *length)
 
 namespace {
 
+// Above every band a radio has; a larger frequency is no channel.
+const std::uint32_t maxFrequencyMHz = 100000;
+
 bool holds(const struct nlattr *attr, int bytes)
 {
     return attr && nla_len(attr) >= bytes;
@@ -45,6 +50,19 @@ std::optional<std::uint32_t> u32Of(const struct nlattr *attr)
 std::optional<int> u8Of(const struct nlattr *attr)
 {
     return holds(attr, 1) ? std::optional<int>(nla_get_u8(attr)) : std::nullopt;
+}
+
+std::optional<std::uint64_t> u64Of(const struct nlattr *attr)
+{
+    return holds(attr, 8) ? std::optional<std::uint64_t>(nla_get_u64(attr)) : std::nullopt;
+}
+
+std::string macText(const struct nlattr *attr)
+{
+    const auto *mac = static_cast<const unsigned char *>(nla_data(attr));
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
 }
 
 // Signal strengths travel as one byte holding a signed dBm value.
@@ -141,6 +159,8 @@ bool readInterfaceReply(struct nl_msg *reply, WifiFacts *facts)
         facts->frequencyMHz = int(*frequency);
     if (const auto width = u32Of(attrs[NL80211_ATTR_CHANNEL_WIDTH]))
         facts->channelWidthMHz = widthInMHz(*width);
+    if (const auto centre = u32Of(attrs[NL80211_ATTR_CENTER_FREQ1]))
+        facts->centreFrequencyMHz = int(*centre);
     return true;
 }
 
@@ -156,10 +176,7 @@ bool readStationReply(struct nl_msg *reply, WifiFacts *facts)
         || nla_parse_nested(station, NL80211_STA_INFO_MAX, attrs[NL80211_ATTR_STA_INFO], nullptr) < 0)
         return false;
 
-    const auto *mac = static_cast<const unsigned char *>(nla_data(attrs[NL80211_ATTR_MAC]));
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    facts->bssid = text;
+    facts->bssid = macText(attrs[NL80211_ATTR_MAC]);
     facts->signalDbm = dbmOf(station[NL80211_STA_INFO_SIGNAL]);
     facts->signalAverageDbm = dbmOf(station[NL80211_STA_INFO_SIGNAL_AVG]);
     facts->transmit = rateOf(station[NL80211_STA_INFO_TX_BITRATE]);
@@ -167,5 +184,71 @@ bool readStationReply(struct nl_msg *reply, WifiFacts *facts)
     facts->connectedSeconds = u32Of(station[NL80211_STA_INFO_CONNECTED_TIME]);
     facts->transmitRetries = u32Of(station[NL80211_STA_INFO_TX_RETRIES]);
     facts->transmitFailed = u32Of(station[NL80211_STA_INFO_TX_FAILED]);
+    return true;
+}
+
+bool readScanReply(struct nl_msg *reply, NeighbourNetwork *network)
+{
+    struct nlattr *attrs[NL80211_ATTR_MAX + 1];
+    if (genlmsg_parse(nlmsg_hdr(reply), 0, attrs, NL80211_ATTR_MAX, nullptr) < 0 || !attrs[NL80211_ATTR_BSS])
+        return false;
+    struct nlattr *bss[NL80211_BSS_MAX + 1];
+    if (nla_parse_nested(bss, NL80211_BSS_MAX, attrs[NL80211_ATTR_BSS], nullptr) < 0)
+        return false;
+    const auto frequency = u32Of(bss[NL80211_BSS_FREQUENCY]);
+    if (!holds(bss[NL80211_BSS_BSSID], 6) || !frequency || *frequency == 0 || *frequency > maxFrequencyMHz)
+        return false;
+
+    NeighbourNetwork read;
+    read.bssid = macText(bss[NL80211_BSS_BSSID]);
+    read.frequencyMHz = int(*frequency);
+    if (const auto mbm = u32Of(bss[NL80211_BSS_SIGNAL_MBM]))
+        read.signalMbm = static_cast<std::int32_t>(*mbm);
+    read.seenMsAgo = u32Of(bss[NL80211_BSS_SEEN_MS_AGO]);
+    read.associated = u32Of(bss[NL80211_BSS_STATUS]) == std::optional<std::uint32_t>(NL80211_BSS_STATUS_ASSOCIATED);
+
+    // The latest frame's elements (a probe response's may name a network
+    // its beacons hide), else the beacon's.
+    const struct nlattr *ies = bss[NL80211_BSS_INFORMATION_ELEMENTS] ? bss[NL80211_BSS_INFORMATION_ELEMENTS]
+                                                                      : bss[NL80211_BSS_BEACON_IES];
+    if (ies) {
+        const BssElements elements = BssElements::read(static_cast<const unsigned char *>(nla_data(ies)),
+                                                       std::size_t(nla_len(ies)), read.frequencyMHz);
+        read.ssid = elements.ssid;
+        read.widthMHz = elements.widthMHz;
+        read.centreMHz = elements.centreMHz;
+        read.load = elements.load;
+    }
+    *network = read;
+    return true;
+}
+
+bool readSurveyReply(struct nl_msg *reply, int frequencyMHz, ChannelSurvey *survey)
+{
+    if (survey->state == ChannelSurvey::State::Read && survey->inUse)
+        return false;
+    struct nlattr *attrs[NL80211_ATTR_MAX + 1];
+    if (genlmsg_parse(nlmsg_hdr(reply), 0, attrs, NL80211_ATTR_MAX, nullptr) < 0 || !attrs[NL80211_ATTR_SURVEY_INFO])
+        return false;
+    struct nlattr *info[NL80211_SURVEY_INFO_MAX + 1];
+    if (nla_parse_nested(info, NL80211_SURVEY_INFO_MAX, attrs[NL80211_ATTR_SURVEY_INFO], nullptr) < 0)
+        return false;
+    const auto frequency = u32Of(info[NL80211_SURVEY_INFO_FREQUENCY]);
+    const bool inUse = info[NL80211_SURVEY_INFO_IN_USE] != nullptr;
+    if (!frequency || *frequency == 0 || *frequency > maxFrequencyMHz)
+        return false;
+    if (!inUse && (frequencyMHz == 0 || int(*frequency) != frequencyMHz || survey->state == ChannelSurvey::State::Read))
+        return false;
+
+    ChannelSurvey read;
+    read.state = ChannelSurvey::State::Read;
+    read.frequencyMHz = int(*frequency);
+    read.inUse = inUse;
+    read.noiseDbm = dbmOf(info[NL80211_SURVEY_INFO_NOISE]);
+    read.activeMs = u64Of(info[NL80211_SURVEY_INFO_TIME]);
+    read.busyMs = u64Of(info[NL80211_SURVEY_INFO_TIME_BUSY]);
+    read.receiveMs = u64Of(info[NL80211_SURVEY_INFO_TIME_RX]);
+    read.transmitMs = u64Of(info[NL80211_SURVEY_INFO_TIME_TX]);
+    *survey = read;
     return true;
 }

@@ -5,6 +5,8 @@
 
 struct nl_msg;
 struct WifiFacts;
+struct NeighbourNetwork;
+struct ChannelSurvey;
 
 // Reads one nl80211 interface description (a reply to
 // NL80211_CMD_GET_INTERFACE). When it describes a station interface that is
@@ -24,5 +26,19 @@ bool readInterfaceReply(struct nl_msg *reply, WifiFacts *facts);
 // BSSID, signal, rates, connected time and transmit counters. Only the first
 // station counts. Returns whether it was read.
 bool readStationReply(struct nl_msg *reply, WifiFacts *facts);
+
+// Reads one network of a scan dump (a reply to NL80211_CMD_GET_SCAN) into
+// `network`: BSSID, frequency, signal, age, whether this machine is
+// associated with it, and what its information elements tell. Returns
+// false, leaving `network` as it was, when the reply names no BSS with a
+// BSSID and a frequency.
+bool readScanReply(struct nl_msg *reply, NeighbourNetwork *network);
+
+// Reads one channel of a survey dump (a reply to NL80211_CMD_GET_SURVEY)
+// into `survey` when it is the channel in use: the one the driver flags
+// so, or else the one on `frequencyMHz` (0: only a flagged one). A
+// flagged channel replaces one taken by its frequency, never the other
+// way round. Returns whether it took the reply.
+bool readSurveyReply(struct nl_msg *reply, int frequencyMHz, ChannelSurvey *survey);
 
 #endif

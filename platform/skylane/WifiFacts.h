@@ -28,6 +28,8 @@ struct WifiFacts {
     std::string bssid; // lower-case hex, colon separated
     std::optional<int> frequencyMHz;
     std::optional<int> channelWidthMHz;
+    // The centre of the whole channel (of the primary one at 20 MHz).
+    std::optional<int> centreFrequencyMHz;
     std::optional<int> signalDbm;
     std::optional<int> signalAverageDbm;
     WifiRate transmit;
