@@ -32,6 +32,7 @@ class TestDiscoveryBounds : public QObject
 
 private slots:
     void forgedAnswersAreBoundedAndOffLinkOnesIgnored();
+    void othersToldInATestSearchAreBounded();
 };
 
 namespace {
@@ -64,9 +65,9 @@ QByteArray forgedAnswer(const QString &source)
            "\r\n";
 }
 
-void forgeAnswers(const QString &to)
+void forgeAnswers(const QString &to, int offLink = offLinkAnswers)
 {
-    for (int i = 0; i < offLinkAnswers; ++i) {
+    for (int i = 0; i < offLink; ++i) {
         UdpForger::send(offLinkSource(i), SsdpProtocol::port, to, MSearchSender::firstLocalPort,
                         forgedAnswer(offLinkSource(i)));
         std::this_thread::sleep_for(answerGap);
@@ -110,6 +111,7 @@ void TestDiscoveryBounds::forgedAnswersAreBoundedAndOffLinkOnesIgnored()
         ++answered;
         found->note(address, location);
     });
+    QSignalSpy detected(search.get(), &MSearchSender::serverDetetect);
     search->startSearch(searches);
     // The real instance answers the first search, then the flood comes.
     QTRY_VERIFY_WITH_TIMEOUT(answered > 0, 5000);
@@ -135,6 +137,8 @@ void TestDiscoveryBounds::forgedAnswersAreBoundedAndOffLinkOnesIgnored()
     // The real instance once a search at most, dropped from the search's
     // list by the flood.
     QVERIFY2(answered <= searches + onLinkAnswers, qPrintable(QString::number(answered)));
+    QCOMPARE(detected.size(), 1);
+    QVERIFY(detected.first().first().value<QList<QHostAddress>>().size() <= MSearchSender::maxFound);
     QVERIFY(instances.size() <= FoundInstances::capacity);
     for (const FoundInstances::Instance &instance : instances)
         QVERIFY2(instance.address.isInSubnet(QHostAddress(QStringLiteral("192.0.2.0")), 24),
@@ -148,6 +152,30 @@ void TestDiscoveryBounds::forgedAnswersAreBoundedAndOffLinkOnesIgnored()
     QVERIFY2(descriptorsAtMost - descriptorsBefore <= DescriptionFetcher::maxFetching + 2,
              qPrintable(QString::number(descriptorsAtMost - descriptorsBefore)));
     QCOMPARE(descriptorsAfter, descriptorsBefore);
+}
+
+// A check's search toward a peer that does not answer, while forged
+// answers come from the link and beyond: the others it tells of are from
+// the link, and no more than the bound.
+void TestDiscoveryBounds::othersToldInATestSearchAreBounded()
+{
+    NetLab lab(3);
+    NETLAB_VERIFY(lab);
+    QCOMPARE(lab.run(searcher, QStringLiteral("ip route add 10.0.0.0/8 dev eth0")), 0);
+    NetLab::Scope inSearcher(lab, searcher);
+    MSearchSender search;
+    QList<QHostAddress> others;
+    connect(&search, &MSearchSender::otherAnswered, this, [&](const QHostAddress &other) { others.append(other); });
+
+    search.startTestSearch(QHostAddress(QStringLiteral("192.0.2.250")));
+    HostThread forger(lab, forgerHost, [&] { forgeAnswers(lab.address(searcher), 100); });
+    QTRY_VERIFY_WITH_TIMEOUT(forger.isDone(), 30000);
+    QTest::qWait(500);
+
+    QCOMPARE(others.size(), MSearchSender::maxOthersTold);
+    for (const QHostAddress &other : std::as_const(others))
+        QVERIFY2(other.isInSubnet(QHostAddress(QStringLiteral("192.0.2.0")), 24), qPrintable(other.toString()));
+    QVERIFY(search.isTestSearching());
 }
 
 QTEST_GUILESS_MAIN(TestDiscoveryBounds)
