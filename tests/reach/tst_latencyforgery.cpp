@@ -8,6 +8,7 @@
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QUdpSocket>
 
 #include <arpa/inet.h>
@@ -41,10 +42,11 @@ const int peerHost = 1;
 const int forgerHost = 2;
 const quint16 sinkPort = 9999;
 // The peer's sending queue: 2 Mbit/s, up to about 300 ms of data, kept
-// full by a little more than that.
+// full by 2.6 Mbit/s.
 const char queueCommand[] = "tc qdisc add dev eth0 root tbf rate 2mbit burst 1600 latency 300ms";
 const int fillerDatagram = 1200;
-const auto fillerGap = std::chrono::microseconds(4000); // 2.4 Mbit/s
+const qint64 fillerBytesPerSecond = 2600000 / 8;
+const auto fillerRound = std::chrono::milliseconds(5);
 const int fillMs = 2000;
 const int probesPerSecond = 3;
 const int probes = 15;
@@ -75,10 +77,15 @@ void fill(const QString &to, const std::atomic<bool> &stop)
     target.sin_port = htons(sinkPort);
     ::inet_pton(AF_INET, to.toLatin1().constData(), &target.sin_addr);
     const QByteArray data(fillerDatagram, 'f');
+    // Paced by the clock, so that a late wake-up sends what it owes.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 sent = 0;
     while (!stop) {
-        ::sendto(fd, data.constData(), size_t(data.size()), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&target),
-                 sizeof target);
-        std::this_thread::sleep_for(fillerGap);
+        for (; sent < clock.elapsed() * fillerBytesPerSecond / 1000; sent += fillerDatagram)
+            ::sendto(fd, data.constData(), size_t(data.size()), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&target),
+                     sizeof target);
+        std::this_thread::sleep_for(fillerRound);
     }
     ::close(fd);
 }
