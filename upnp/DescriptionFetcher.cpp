@@ -51,7 +51,11 @@ DescriptionFetcher::Read DescriptionFetcher::readAnswer(const QByteArray &soFar,
     if (end < 0)
         return ended ? Read::Failed : Read::Incomplete;
     const QList<QByteArray> lines = soFar.left(end).split('\n');
-    const QList<QByteArray> status = lines.first().trimmed().split(' ');
+    // The status line begins the answer.
+    QByteArray statusLine = lines.first();
+    if (statusLine.endsWith('\r'))
+        statusLine.chop(1);
+    const QList<QByteArray> status = statusLine.split(' ');
     if (status.size() < 2 || !status.at(0).startsWith("HTTP/1.") || status.at(1) != "200")
         return Read::Failed;
     qint64 length = -1;

@@ -76,6 +76,7 @@ void TestDescriptionFetcher::answer_data()
                                            << Read::Incomplete << QByteArray();
     QTest::newRow("not found") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n") << false
                                << Read::Failed << QByteArray();
+    QTest::newRow("bytes before the status line") << "\r\r" + head + "<root/>" << false << Read::Failed << QByteArray();
     QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << false << Read::Failed << QByteArray();
     QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n<root/>\r\n0\r\n\r\n")
                              << true << Read::Failed << QByteArray();
