@@ -73,6 +73,8 @@ void CheckSession::noteStage(CheckSequence::Stage stage)
         factsQuery.stop();
         running = CheckReport();
         running.wifiAtStart = WifiFacts::read();
+        // The peer may run another version by now, or be another machine.
+        latency.forgetPeer();
         startLatencyPhase(LatencyPhase::Idle, idleProbesPerSecond, idleProbes);
     } else if (stage == CheckSequence::Stage::Port) {
         running.peerFacts.answer = PeerFacts::Answer::NoAnswer;
