@@ -1,5 +1,7 @@
 #include "WifiFactsJson.h"
 
+#include "common/PeerText.h"
+
 #include <QJsonValue>
 #include <QRegularExpression>
 
@@ -40,16 +42,14 @@ std::optional<T> narrowed(const std::optional<qint64> &value)
     return value ? std::optional<T>(T(*value)) : std::nullopt;
 }
 
-// Printable text of at most `maxBytes` bytes (UTF-8), or empty.
+// Text of at most `maxBytes` bytes (UTF-8) as the peer sent it, made fit
+// for one line (PeerText); empty when longer than the kernel ever gives.
 std::string text(const QJsonValue &value, int maxBytes)
 {
     const QString string = value.toString();
-    for (const QChar c : string) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            return std::string();
-    }
-    const QByteArray bytes = string.toUtf8();
-    return bytes.size() <= maxBytes ? bytes.toStdString() : std::string();
+    if (string.toUtf8().size() > maxBytes)
+        return std::string();
+    return PeerText::clean(string).toStdString();
 }
 
 WifiRate readRate(const QJsonValue &value)
