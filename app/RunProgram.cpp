@@ -1,9 +1,10 @@
 #include "RunProgram.h"
 
-#include "CommandLine.h"
-#include "DorselDiagnosisTool.h"
-#include "ProgramSession.h"
-#include "RunHeadless.h"
+#include "cli/CommandLine.h"
+#include "gui/DorselDiagnosisTool.h"
+#include "gui/MeasurementChart.h"
+#include "check/ProgramSession.h"
+#include "cli/RunHeadless.h"
 #include "common/DescriptorHeadroom.h"
 #include "common/LocalNetwork.h"
 
@@ -51,7 +52,7 @@ int runCheckDrawingOffscreen(int argc, char *argv[], const CommandLine &line)
     int count = int(arguments.size());
     arguments.push_back(nullptr);
     QApplication app(count, arguments.data());
-    return runCheck(app, line);
+    return runCheck(app, line, &MeasurementChart::writePng);
 }
 
 QStringList argumentList(int argc, char *argv[])

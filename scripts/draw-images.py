@@ -8,7 +8,7 @@ repository root:
 
     /usr/bin/python3 scripts/draw-images.py
 
-It writes app/forms/images/*.png and app/forms/icons/dorsel-diagnosis-tool-*.png.
+It writes gui/forms/images/*.png and gui/forms/icons/dorsel-diagnosis-tool-*.png.
 """
 
 import math
@@ -17,8 +17,8 @@ import os
 import cairo
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-IMAGES = os.path.join(ROOT, "app", "forms", "images")
-ICONS = os.path.join(ROOT, "app", "forms", "icons")
+IMAGES = os.path.join(ROOT, "gui", "forms", "images")
+ICONS = os.path.join(ROOT, "gui", "forms", "icons")
 
 BLUE = (0.13, 0.45, 0.80)
 BLUE_LIGHT = (0.35, 0.66, 0.95)

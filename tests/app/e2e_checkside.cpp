@@ -9,8 +9,8 @@
 //
 // It opens sockets, so it runs only inside the lab host whose network
 // namespace the test names in DORSEL_LAB_HOST (an inode number).
-#include "DorselDiagnosisTool.h"
-#include "RunProgram.h"
+#include "gui/DorselDiagnosisTool.h"
+#include "app/RunProgram.h"
 
 #include <QApplication>
 #include <QDateTime>

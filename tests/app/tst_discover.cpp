@@ -1,5 +1,5 @@
-#include "DorselDiagnosisTool.h"
-#include "PeerAddress.h"
+#include "gui/DorselDiagnosisTool.h"
+#include "check/PeerAddress.h"
 #include "harness/NetLab.h"
 #include "harness/ProgramInHost.h"
 

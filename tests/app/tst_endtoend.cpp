@@ -1,5 +1,5 @@
-#include "DorselDiagnosisTool.h"
-#include "ProgressWidget.h"
+#include "gui/DorselDiagnosisTool.h"
+#include "gui/ProgressWidget.h"
 #include "bandwidth/BandwidthUdpTester.h"
 
 #include "harness/NetLab.h"

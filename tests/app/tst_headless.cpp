@@ -1,8 +1,9 @@
-#include "CheckDetails.h"
-#include "DorselDiagnosisTool.h"
-#include "LogFolder.h"
+#include "gui/CheckDetails.h"
+#include "gui/DorselDiagnosisTool.h"
 #include "harness/NetLab.h"
 #include "harness/ProgramInHost.h"
+#include "report/LogFolder.h"
+#include "report/ReportText.h"
 
 #include <QChart>
 #include <QClipboard>
@@ -62,6 +63,7 @@ private slots:
     void interruptedCheck_data();
     void interruptedCheck();
     void windowStartClearsResults();
+    void windowFiguresBelongToTheirCheck();
     void windowClosedMidCheck();
     void descriptorLimitRaised();
 
@@ -241,10 +243,10 @@ void TestHeadless::olderPeer()
     QCOMPARE(run.status, 0);
     const QJsonObject report = QJsonDocument::fromJson(run.output).object();
     QCOMPARE(report.value("passed").toBool(), true);
-    QCOMPARE(report.value("upload").toObject(), (QJsonObject{{"result", "not offered"}}));
+    const QJsonObject measured = report.value("bandwidth").toObject();
+    QCOMPARE(measured.value("upload").toObject().value("result").toString(), QStringLiteral("not offered"));
     QCOMPARE(report.value("peerWifi").toObject(), (QJsonObject{{"result", "not offered"}}));
-    QCOMPARE(report.value("bandwidth").toObject().value("figures").toObject().value("measurement").toString(),
-             QStringLiteral("measured"));
+    QCOMPARE(measured.value("download").toObject().value("result").toString(), QStringLiteral("measured"));
     const qint64 stageMs = report.value("bandwidth").toObject().value("durationMs").toInteger();
     QVERIFY2(stageMs < 40000 + 4000, qPrintable(QString::number(stageMs)));
     const QJsonObject latency = report.value("latency").toObject();
@@ -279,10 +281,10 @@ void TestHeadless::serveAndCheck()
     QVERIFY(report.value("upnp").toObject().value("durationMs").toInteger() > 0);
     const QJsonObject bandwidth = report.value("bandwidth").toObject();
     QVERIFY(bandwidth.value("durationMs").toInteger() >= 40000);
-    const QJsonObject figures = bandwidth.value("figures").toObject();
-    QCOMPARE(figures.value("measurement").toString(), QStringLiteral("measured"));
+    const QJsonObject figures = bandwidth.value("download").toObject();
+    QCOMPARE(figures.value("result").toString(), QStringLiteral("measured"));
     QVERIFY(figures.value("bitsPerSecond").toDouble() > 6 * 1048576.0);
-    const qsizetype samples = figures.value("samplesKiBPerSecond").toArray().size();
+    const qsizetype samples = figures.value("samplesBitsPerSecond").toArray().size();
     QVERIFY2(samples >= 38 && samples <= 40, qPrintable(QString::number(samples)));
     QVERIFY(figures.value("datagrams").toInteger() > 0);
     QVERIFY(figures.value("datagramsSent").toInteger() >= figures.value("datagrams").toInteger());
@@ -290,11 +292,11 @@ void TestHeadless::serveAndCheck()
     // bytes on the wire), one after the other.
     const double down = figures.value("bitsPerSecond").toDouble();
     QVERIFY2(down > 0.93 * 20e6 && down < 1.01 * 20e6, qPrintable(QString::number(down)));
-    const QJsonObject upload = report.value("upload").toObject();
+    const QJsonObject upload = bandwidth.value("upload").toObject();
     QCOMPARE(upload.value("result").toString(), QStringLiteral("measured"));
     const double up = upload.value("bitsPerSecond").toDouble();
     QVERIFY2(up > 0.93 * 8e6 && up < 1.01 * 8e6, qPrintable(QString::number(up)));
-    QCOMPARE(upload.value("samplesKiBPerSecond").toArray().size() >= 38, true);
+    QCOMPARE(upload.value("samplesBitsPerSecond").toArray().size() >= 38, true);
     for (const QJsonObject &direction : {figures, upload})
         QVERIFY(direction.value("jitterMs").isDouble() && direction.value("jitterMs").toDouble() >= 0);
     QVERIFY(bandwidth.value("durationMs").toInteger() >= 80000);
@@ -454,13 +456,13 @@ void TestHeadless::windowReportOnShapedLink()
     // the figure is what it carries: 3 Mbit/s of 1500-byte packets hold
     // 2.94 Mbit/s of datagrams of 1472 bytes.
     const BandwidthFigures &figures = report.bandwidth.figures;
-    QVERIFY2(figures.datagramsLost > 0, qPrintable(report.toText()));
-    QVERIFY2(figures.settled.linkLossPercent <= 1.0, qPrintable(report.toText()));
-    QVERIFY2(report.bandwidth.bitsPerSec > 2.6e6 && report.bandwidth.bitsPerSec < 3.0e6, qPrintable(report.toText()));
+    QVERIFY2(figures.datagramsLost > 0, qPrintable(ReportText::of(report)));
+    QVERIFY2(figures.settled.linkLossPercent <= 1.0, qPrintable(ReportText::of(report)));
+    QVERIFY2(report.bandwidth.bitsPerSec > 2.6e6 && report.bandwidth.bitsPerSec < 3.0e6, qPrintable(ReportText::of(report)));
     // The upload, over the same rate the other way, likewise.
     QCOMPARE(report.upload.outcome, BandwidthResult::Outcome::Measured);
-    QVERIFY2(report.upload.bitsPerSec > 2.6e6 && report.upload.bitsPerSec < 3.0e6, qPrintable(report.toText()));
-    QVERIFY2(report.upload.figures.settled.linkLossPercent <= 2.0, qPrintable(report.toText()));
+    QVERIFY2(report.upload.bitsPerSec > 2.6e6 && report.upload.bitsPerSec < 3.0e6, qPrintable(ReportText::of(report)));
+    QVERIFY2(report.upload.figures.settled.linkLossPercent <= 2.0, qPrintable(ReportText::of(report)));
     QVERIFY(!report.diagnosis.isEmpty());
     // The round trips under the deep queue's load, each way, show beside the
     // figures.
@@ -862,6 +864,63 @@ void TestHeadless::windowStartClearsResults()
     QCOMPARE(details->report().peer, QString());
     for (const char *cell : {"txUpnpResult", "txPortResult", "txBandwidthResult"})
         QCOMPARE(window.findChild<QLabel *>(QLatin1String(cell))->text(), QStringLiteral("Waiting..."));
+}
+
+// A check that ends early reports only what it measured itself: after a
+// check over a deep queue, a peer address where nobody is and a peer that
+// runs nothing show no round trips under load and no queue finding, in the
+// window and in the files they leave.
+void TestHeadless::windowFiguresBelongToTheirCheck()
+{
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("3mbit")));
+    auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    DorselDiagnosisTool window;
+    window.show();
+    auto *field = window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp"));
+    auto *roundTrips = window.findChild<QLabel *>(QStringLiteral("txLatency"));
+    // The report of a check from the window, or none when it did not end.
+    const auto check = [&](const QString &address) -> CheckReport {
+        const QString before = window.checkDetails().report().savedAs;
+        field->clear();
+        field->setCursorPosition(0);
+        QTest::keyClicks(field, address);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+        // Start puts the shown report away; the check's own comes at its end.
+        const auto reported = [&] {
+            const QString savedAs = window.checkDetails().report().savedAs;
+            return !savedAs.isEmpty() && savedAs != before;
+        };
+        if (!QTest::qWaitFor(reported, wholeCheckMs))
+            return CheckReport();
+        return window.checkDetails().report();
+    };
+
+    const CheckReport loaded = check(peerAddress);
+    QVERIFY2(loaded.passed(), qPrintable(ReportText::of(loaded)));
+    QVERIFY2(loaded.latencyDownload.measured() && loaded.latencyUpload.measured(), qPrintable(ReportText::of(loaded)));
+    QVERIFY(roundTrips->text().contains(QStringLiteral("while downloading")));
+
+    QVERIFY(peer->stop());
+    peer.reset();
+    for (const QString &address : {QStringLiteral("192.0.2.99"), peerAddress}) {
+        const CheckReport failed = check(address);
+        QCOMPARE(failed.peer, address);
+        QVERIFY2(!failed.passed(), qPrintable(ReportText::of(failed)));
+        QCOMPARE(failed.latencyDownload.sent, 0);
+        QCOMPARE(failed.latencyUpload.sent, 0);
+        QVERIFY(failed.roundTripsDownload.isEmpty() && failed.roundTripsUpload.isEmpty());
+        QVERIFY2(!failed.findingIds.contains(QStringLiteral("queue-grows")), qPrintable(ReportText::of(failed)));
+        QVERIFY2(!roundTrips->text().contains(QStringLiteral("while")), qPrintable(roundTrips->text()));
+        QVERIFY(!window.measurementChart().isVisible());
+        const QJsonObject json =
+            QJsonDocument::fromJson(readFile(failed.savedAs + QStringLiteral(".json"))).object();
+        const QJsonObject latency = json.value("latency").toObject();
+        QVERIFY(latency.value("download").isNull() && latency.value("upload").isNull());
+        const QString text = QString::fromUtf8(readFile(failed.savedAs + QStringLiteral(".txt")));
+        QVERIFY2(!text.contains(QStringLiteral("while downloading")) && !text.contains(QStringLiteral("stutter")),
+                 qPrintable(text));
+    }
 }
 
 // Closed mid-check, the window still leaves the check's report, marked

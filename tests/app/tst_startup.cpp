@@ -1,7 +1,7 @@
-#include "DorselDiagnosisTool.h"
+#include "gui/DorselDiagnosisTool.h"
 #include "common/LogToModule.h"
-#include "RunProgram.h"
-#include "TerminationSignals.h"
+#include "app/RunProgram.h"
+#include "check/TerminationSignals.h"
 
 #include <LogSystem.h>
 

@@ -1,0 +1,110 @@
+#include "CommandLine.h"
+
+#include "ProgramVersion.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace {
+const QLatin1String programName("DorselDiagnosisTool");
+
+// The name the program was started by, as the usage line and the error
+// lines show it.
+QString invokedName(const QStringList &arguments)
+{
+    const QString name = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
+    return name.isEmpty() ? QString(programName) : name;
+}
+
+// Qt's usage line names the program by a placeholder before an
+// application object exists (the help must not need one: it is read
+// without a display) and by its whole path after; it gets the name here.
+QString usage(const QCommandLineParser &parser, const QString &name)
+{
+    const QString text = parser.helpText();
+    return QStringLiteral("Usage: %1 [options]").arg(name) + text.mid(text.indexOf(QLatin1Char('\n')));
+}
+}
+
+CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNetworks)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "WiFi Test Tool: checks the network path to another machine that runs this program.\n"
+        "Without options the window opens."));
+    // Qt's own help option would promise Qt's options under --help-all,
+    // which this program does not take.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    const QCommandLineOption helpAll(QStringLiteral("help-all"),
+                                     QStringLiteral("Displays the same help: the program has no further options."));
+    parser.addOptions({help, helpAll});
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption serve(QStringLiteral("serve"),
+                                   QStringLiteral("Serve every test to peers, without a window (ends on SIGTERM or SIGINT). "
+                                                  "Exit status 1 when a port it serves on is taken."));
+    const QCommandLineOption check(QStringLiteral("check"),
+                                   QStringLiteral("Check the path to the peer at <address> without a window. "
+                                                  "Exit status 0 when every stage passed, 1 when one failed, "
+                                                  "2 for bad usage."),
+                                   QStringLiteral("address"));
+    const QCommandLineOption discover(QStringLiteral("discover"),
+                                      QStringLiteral("List the machines on this machine's networks that run this program "
+                                                     "(address and host name), found within a few seconds. "
+                                                     "Exit status 0 when at least one was found, 1 when none."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With --check or --discover: print the report or the list as JSON "
+                                                 "instead of text."));
+    parser.addOptions({serve, check, discover, json});
+
+    const QString name = invokedName(arguments);
+    CommandLine result;
+    // One line that says what is wrong, one that says where to look.
+    auto invalid = [&](const QString &message) {
+        result.mode = Mode::Invalid;
+        result.text = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(name, message);
+        return result;
+    };
+
+    if (!parser.parse(arguments))
+        return invalid(parser.errorText());
+    if (parser.isSet(help) || parser.isSet(helpAll)) {
+        result.mode = Mode::Help;
+        result.text = usage(parser, name);
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.mode = Mode::Version;
+        result.text = QStringLiteral("%1 %2\n").arg(programName, QLatin1String(ProgramVersion::text));
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return invalid(QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first());
+    if (int(parser.isSet(serve)) + int(parser.isSet(check)) + int(parser.isSet(discover)) > 1)
+        return invalid(parser.isSet(discover) ? QStringLiteral("--serve, --check and --discover exclude each other.")
+                                              : QStringLiteral("--serve and --check exclude each other."));
+    if (parser.isSet(json) && !parser.isSet(check) && !parser.isSet(discover))
+        return invalid(QStringLiteral("--json goes with --check or --discover."));
+
+    if (parser.isSet(serve)) {
+        result.mode = Mode::Serve;
+    } else if (parser.isSet(discover)) {
+        result.mode = Mode::Discover;
+        result.json = parser.isSet(json);
+    } else if (parser.isSet(check)) {
+        const QString address = parser.value(check);
+        // Read as the window reads its field; without a lookup, as if on
+        // any network.
+        result.peer = PeerAddress::check(address, [ownNetworks] {
+            return ownNetworks ? ownNetworks() : QList{QNetworkAddressEntry()};
+        });
+        // IPv4 in dotted form only: what the peer's services listen on.
+        if (result.peer.refusal == PeerAddress::Refusal::InvalidAddress)
+            return invalid(QStringLiteral("Invalid IP address: ") + address);
+        if (result.peer.refusal != PeerAddress::Refusal::None)
+            return invalid(address + QStringLiteral(": ") + PeerAddress::refusalText(result.peer.refusal));
+        result.mode = Mode::Check;
+        result.json = parser.isSet(json);
+    }
+    return result;
+}

@@ -1,0 +1,152 @@
+#include "ConsoleCheck.h"
+
+#include "check/CheckSession.h"
+#include "report/ReportTerms.h"
+#include "report/ReportJson.h"
+#include "report/ReportText.h"
+
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace {
+QString took(const CheckSequence::StageTime &time)
+{
+    return ReportTerms::secondsText(time.durationMs);
+}
+}
+
+ConsoleCheck::ConsoleCheck(CheckSession &session, bool json)
+    : session(session)
+    , sequence(session.sequence())
+    , json(json)
+    , out(stdout)
+    , err(stderr)
+{
+    progressTimer.setInterval(progressIntervalMs);
+    connect(&progressTimer, &QTimer::timeout, this, &ConsoleCheck::showProgress);
+    connect(&sequence, &CheckSequence::stageStarted, this, &ConsoleCheck::showStage);
+    connect(&sequence, &CheckSequence::upnpResult, this, &ConsoleCheck::showUpnp);
+    connect(&sequence, &CheckSequence::portResult, this, &ConsoleCheck::showPorts);
+    connect(&sequence, &CheckSequence::bandwidthMeasured, this, &ConsoleCheck::showMeasured);
+    connect(&sequence, &CheckSequence::bandwidthTestFailed, this,
+            [this] { say(ReportTerms::downloadLabel() + QStringLiteral(": failed")); });
+    connect(&sequence, &CheckSequence::uploadStarted, this, [this] {
+        say(QStringLiteral("Bandwidth: measuring the upload for %1 s...").arg(this->session.measurementSeconds()));
+        measurementClock.start();
+        progressTimer.start();
+    });
+    connect(&sequence, &CheckSequence::uploadEnded, this, [this](const BandwidthResult &result) {
+        progressTimer.stop();
+        say(ReportTerms::uploadLabel() + QStringLiteral(": ") + ReportTerms::resultText(result)
+            + took(this->sequence.result().bandwidthStage));
+    });
+    connect(&sequence, &CheckSequence::noBandwidthPort, this,
+            [this] { say(QStringLiteral("Bandwidth: not measured, no port of the peer greeted")); });
+    connect(&sequence, &CheckSequence::tcpProbeRefused, this,
+            [this] { say(QStringLiteral("Ports: the previous TCP probe is still running")); });
+    connect(&sequence, &CheckSequence::stoppedByNetworkChange, this,
+            [this] { say(QStringLiteral("Network changed! The check stopped.")); });
+    connect(&session, &CheckSession::reportReady, this, &ConsoleCheck::conclude);
+}
+
+void ConsoleCheck::start(const PeerAddress::Checked &peer)
+{
+    sequence.start(peer);
+}
+
+void ConsoleCheck::interrupt(int signalNumber)
+{
+    interruptedBy = signalNumber;
+    progressTimer.stop();
+    say(QStringLiteral("Interrupted: the check stopped before it ended."));
+    if (!session.interruptCheck())
+        emit finished(signalStatusBase + signalNumber);
+}
+
+// With --json standard output carries the report alone.
+void ConsoleCheck::say(const QString &line)
+{
+    QTextStream &stream = json ? err : out;
+    stream << line << Qt::endl;
+}
+
+void ConsoleCheck::showStage(CheckSequence::Stage stage)
+{
+    switch (stage) {
+    case CheckSequence::Stage::Upnp:
+        say(QStringLiteral("Checking %1").arg(sequence.result().peer.toString()));
+        say(QStringLiteral("UPnP: searching for the peer and waiting for its announcements (up to 30 s), "
+                           "probing its ports meanwhile..."));
+        break;
+    case CheckSequence::Stage::Port:
+        say(QStringLiteral("Ports: the probes of the peer's TCP test ports and UDP echo port..."));
+        break;
+    case CheckSequence::Stage::Bandwidth:
+        say(QStringLiteral("Bandwidth: measuring the download for %1 s...").arg(session.measurementSeconds()));
+        measurementClock.start();
+        progressTimer.start();
+        break;
+    case CheckSequence::Stage::Idle:
+    case CheckSequence::Stage::Stopped:
+        break;
+    }
+}
+
+void ConsoleCheck::showUpnp(bool mSearchReceived, bool notifyReceived)
+{
+    const QString time = took(sequence.result().upnp);
+    QStringList others;
+    for (const QHostAddress &other : sequence.result().alsoAnswered)
+        others << other.toString();
+    const QString also = ReportTerms::alsoAnsweredText(others);
+    if (mSearchReceived && notifyReceived) {
+        say(QStringLiteral("UPnP: passed") + time + (also.isEmpty() ? QString() : QStringLiteral(" (") + also + QLatin1Char(')')));
+        return;
+    }
+    QStringList details = ReportTerms::upnpMissing(mSearchReceived, notifyReceived);
+    if (!also.isEmpty())
+        details << also;
+    say(QStringLiteral("UPnP: failed") + time + QStringLiteral(": ") + details.join(QStringLiteral(", ")));
+}
+
+void ConsoleCheck::showPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts)
+{
+    const QString time = took(sequence.result().port);
+    if (tcpFailedPorts.isEmpty() && udpFailedPorts.isEmpty()) {
+        say(QStringLiteral("Ports: passed") + time);
+        return;
+    }
+    const QStringList failed = ReportTerms::failedPorts(tcpFailedPorts, udpFailedPorts);
+    say(QStringLiteral("Ports: failed") + time + QStringLiteral(": ") + failed.join(QStringLiteral(", ")));
+}
+
+void ConsoleCheck::showMeasured(double bitsPerSec)
+{
+    progressTimer.stop();
+    say(ReportTerms::downloadLabel() + QStringLiteral(": %1 Mbit/s").arg(ReportTerms::megabits(bitsPerSec)));
+}
+
+void ConsoleCheck::showProgress()
+{
+    say(QStringLiteral("Bandwidth: %1 s of %2 s").arg(measurementClock.elapsed() / 1000).arg(session.measurementSeconds()));
+}
+
+void ConsoleCheck::conclude(const CheckReport &report, bool written, const QString &writeError)
+{
+    progressTimer.stop();
+    if (json) {
+        out << QJsonDocument(ReportJson::of(report)).toJson();
+    } else {
+        out << Qt::endl << ReportText::of(report);
+        if (written)
+            out << "Report: " << report.savedAs << ".txt" << Qt::endl;
+    }
+    out.flush();
+    if (!written)
+        err << "Could not write the report: " << writeError << Qt::endl;
+    if (interruptedBy)
+        emit finished(signalStatusBase + interruptedBy);
+    else
+        emit finished(report.passed() ? passedStatus : failedStatus);
+}

@@ -1,0 +1,53 @@
+#ifndef CHECKDETAILS_H
+#define CHECKDETAILS_H
+
+#include "report/CheckReport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+// The figures and the diagnosis of the last check, under the result
+// cells: the measured rate, loss and reordering, how long each stage
+// took, what the results most likely mean, and the way to the report.
+// Hidden until a check has ended.
+class CheckDetails : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CheckDetails(QWidget *parent = nullptr);
+
+    // Shows `report`, whose files lie in `folder`.
+    void showReport(const CheckReport &report, const QString &folder);
+    // Forgets the report shown and hides, as before the first check.
+    void clear();
+
+    const CheckReport &report() const { return shown; }
+
+    static QString figuresText(const CheckReport &report);
+    static QString timesText(const CheckReport &report);
+    // "Round trips: idle 0.4 ms, while downloading 398 ms" (medians), or
+    // nothing when no probe was answered.
+    static QString latencyText(const CheckReport &report);
+    // Both machines' radios in one line: signal, channel, receive rate.
+    static QString wifiText(const CheckReport &report);
+
+public slots:
+    // The report's text to the clipboard.
+    void copyReport();
+    void openReportFolder();
+
+private:
+    QLabel figures;
+    QLabel times;
+    QLabel latency;
+    QLabel wifi;
+    QLabel diagnosis;
+    QPushButton copyButton;
+    QPushButton folderButton;
+    CheckReport shown;
+    QString reportFolder;
+};
+
+#endif

@@ -1,0 +1,90 @@
+#include "PastReport.h"
+
+#include "LogFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QLatin1String reportInfix("report-");
+const QLatin1String measured("measured");
+}
+
+QString PastReport::verdict() const
+{
+    if (interrupted)
+        return QStringLiteral("interrupted");
+    return passed ? QStringLiteral("passed") : QStringLiteral("failed");
+}
+
+std::optional<PastReport> PastReport::fromJson(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject report = document.object();
+    const QJsonValue time = report.value(QLatin1String("time"));
+    const QJsonValue peer = report.value(QLatin1String("peer"));
+    const QJsonValue passed = report.value(QLatin1String("passed"));
+    if (!time.isString() || !peer.isString() || !passed.isBool())
+        return std::nullopt;
+
+    PastReport r;
+    r.time = QDateTime::fromString(time.toString(), Qt::ISODate);
+    if (!r.time.isValid())
+        return std::nullopt;
+    r.peer = peer.toString();
+    r.passed = passed.toBool();
+    r.interrupted = report.value(QLatin1String("interrupted")).toBool(false);
+    // Older reports hold a rate of 0 for what was not measured: the
+    // measurement's outcome decides. Reports before schema 3 keep the
+    // download's figures under bandwidth.figures, with the outcome as
+    // "measurement".
+    const QJsonObject bandwidth = report.value(QLatin1String("bandwidth")).toObject();
+    const bool schema3 = bandwidth.contains(QLatin1String("download"));
+    const QJsonObject download = bandwidth.value(QLatin1String(schema3 ? "download" : "figures")).toObject();
+    const QJsonValue rate = download.value(QLatin1String("bitsPerSecond"));
+    if (download.value(QLatin1String(schema3 ? "result" : "measurement")).toString() == measured && rate.isDouble()
+        && std::isfinite(rate.toDouble()) && rate.toDouble() >= 0)
+        r.bitsPerSecond = rate.toDouble();
+    return r;
+}
+
+QList<PastReport> PastReport::inFolder(const QString &folder, int limit)
+{
+    // The names carry the time, so the newest sort last.
+    const QString pattern = QLatin1String(LogFolder::fileTag) + reportInfix + QStringLiteral("*.json");
+    QFileInfoList files = QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Name | QDir::Reversed);
+    if (files.size() > limit)
+        files.resize(limit);
+
+    QList<PastReport> reports;
+    for (const QFileInfo &info : files) {
+        if (info.size() > maxFileBytes)
+            continue;
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // The file may have grown since it was listed.
+        const QByteArray json = file.read(maxFileBytes + 1);
+        if (json.size() > maxFileBytes)
+            continue;
+        std::optional<PastReport> report = fromJson(json);
+        if (!report)
+            continue;
+        const QString text = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".txt");
+        if (QFileInfo(text).isFile())
+            report->textFile = text;
+        reports.append(*report);
+    }
+    std::stable_sort(reports.begin(), reports.end(),
+                     [](const PastReport &a, const PastReport &b) { return a.time > b.time; });
+    return reports;
+}

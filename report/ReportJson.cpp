@@ -1,0 +1,119 @@
+#include "ReportJson.h"
+
+#include "LatencySummary.h"
+#include "ProgramVersion.h"
+#include "ReportTerms.h"
+#include "WifiSummary.h"
+#include "common/Units.h"
+
+#include <QJsonArray>
+
+namespace {
+QJsonValue measuredOr(bool measured, const QJsonValue &value)
+{
+    return measured ? value : QJsonValue();
+}
+
+QJsonArray intArray(const QList<int> &values)
+{
+    QJsonArray array;
+    for (int value : values)
+        array.append(value);
+    return array;
+}
+
+QJsonObject stageJson(const CheckReport::Stage &stage)
+{
+    return QJsonObject{{QStringLiteral("result"), ReportTerms::outcomeName(stage.outcome)},
+                       {QStringLiteral("durationMs"), stage.durationMs < 0 ? QJsonValue() : QJsonValue(stage.durationMs)}};
+}
+
+QJsonObject upnpJson(const CheckReport &r)
+{
+    // A part of the UPnP stage counts once it ended; a stopped stage knows
+    // only what did arrive.
+    const bool ended = r.upnp.outcome == CheckReport::Outcome::Passed || r.upnp.outcome == CheckReport::Outcome::Failed;
+    QJsonObject upnp = stageJson(r.upnp);
+    upnp.insert(QStringLiteral("mSearchAnswered"), measuredOr(ended || r.mSearchReceived, r.mSearchReceived));
+    upnp.insert(QStringLiteral("notifyReceived"), measuredOr(ended || r.notifyReceived, r.notifyReceived));
+    upnp.insert(QStringLiteral("alsoAnswered"), QJsonArray::fromStringList(r.alsoAnswered));
+    return upnp;
+}
+
+QJsonObject portsJson(const CheckReport &r)
+{
+    const bool ended = r.ports.outcome == CheckReport::Outcome::Passed || r.ports.outcome == CheckReport::Outcome::Failed;
+    QJsonObject ports = stageJson(r.ports);
+    ports.insert(QStringLiteral("tcpFailed"), measuredOr(ended, intArray(r.tcpFailedPorts)));
+    ports.insert(QStringLiteral("udpFailed"), measuredOr(ended && r.udpProbed, intArray(r.udpFailedPorts)));
+    const QString cause = ReportTerms::causeName(r.certainCause);
+    ports.insert(QStringLiteral("tcpFailedBecause"), measuredOr(!cause.isEmpty(), cause));
+    return ports;
+}
+
+QJsonArray findingsJson(const CheckReport &r)
+{
+    QJsonArray findings;
+    for (qsizetype i = 0; i < r.diagnosis.size(); ++i)
+        findings.append(QJsonObject{{QStringLiteral("id"), r.findingIds.value(i)}, {QStringLiteral("text"), r.diagnosis.at(i)}});
+    return findings;
+}
+}
+
+QJsonObject ReportJson::direction(const BandwidthResult &result)
+{
+    const BandwidthFigures &f = result.figures;
+    const bool measured = result.measured();
+    const bool ran = measured || result.outcome == BandwidthResult::Outcome::Failed;
+    QJsonArray samples;
+    for (double sample : f.samples)
+        samples.append(Units::bitsFromKiB(sample));
+    return QJsonObject{
+        {QStringLiteral("result"), ReportTerms::measurementName(result.outcome)},
+        // The settled median: what the link carries once the rate control
+        // has found it.
+        {QStringLiteral("bitsPerSecond"), measuredOr(measured, result.bitsPerSec)},
+        {QStringLiteral("settledLowQuartileBitsPerSecond"), measuredOr(measured, f.settled.lowQuartile)},
+        {QStringLiteral("settledHighQuartileBitsPerSecond"), measuredOr(measured, f.settled.highQuartile)},
+        {QStringLiteral("settledFromSample"), measuredOr(measured, f.settled.fromTick)},
+        {QStringLiteral("lastMeanBitsPerSecond"), measuredOr(measured, f.means.last)},
+        {QStringLiteral("middleMeanBitsPerSecond"), measuredOr(measured, f.means.middle)},
+        {QStringLiteral("overallMeanBitsPerSecond"), measuredOr(measured, f.means.overall)},
+        {QStringLiteral("samplesBitsPerSecond"), measuredOr(ran, samples)},
+        {QStringLiteral("bytes"), measuredOr(ran, f.totalBytes)},
+        {QStringLiteral("datagrams"), measuredOr(ran, f.datagramsReceived)},
+        {QStringLiteral("datagramsSent"), measuredOr(ran, f.datagramsExpected)},
+        {QStringLiteral("datagramsLost"), measuredOr(ran, f.datagramsLost)},
+        {QStringLiteral("lossPercent"), measuredOr(ran, f.lossPercent())},
+        {QStringLiteral("linkLossPercent"), measuredOr(measured, f.settled.linkLossPercent)},
+        {QStringLiteral("probingLossPercent"), measuredOr(measured, f.settled.probingLossPercent)},
+        {QStringLiteral("outOfOrder"), measuredOr(ran, f.outOfOrder)},
+        {QStringLiteral("jitterMs"), measuredOr(ran && f.jitterMs >= 0, f.jitterMs)},
+    };
+}
+
+QJsonObject ReportJson::of(const CheckReport &r)
+{
+    QJsonObject bandwidth = stageJson(r.bandwidthStage);
+    bandwidth.insert(QStringLiteral("download"), direction(r.bandwidth));
+    bandwidth.insert(QStringLiteral("upload"), direction(r.upload));
+    return QJsonObject{
+        {QStringLiteral("schema"), schema},
+        {QStringLiteral("version"), QLatin1String(ProgramVersion::text)},
+        // With the offset from UTC, so that the time means one moment.
+        {QStringLiteral("time"), r.time.toOffsetFromUtc(r.time.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("localAddresses"), QJsonArray::fromStringList(r.localAddresses)},
+        {QStringLiteral("peer"), r.peer},
+        {QStringLiteral("ssid"), r.ssid},
+        {QStringLiteral("wifi"), WifiSummary::json(r.wifiAtStart, r.wifiAtEnd)},
+        {QStringLiteral("peerWifi"), WifiSummary::peerJson(r.peerFacts)},
+        {QStringLiteral("passed"), r.passed()},
+        {QStringLiteral("interrupted"), r.interrupted},
+        {QStringLiteral("upnp"), upnpJson(r)},
+        {QStringLiteral("ports"), portsJson(r)},
+        {QStringLiteral("bandwidth"), bandwidth},
+        {QStringLiteral("latency"), LatencySummary::json(r.latencyIdle, r.latencyDownload, r.latencyUpload)},
+        {QStringLiteral("diagnosis"), findingsJson(r)},
+        {QStringLiteral("chart"), measuredOr(!r.chartFile.isEmpty(), r.chartFile)},
+    };
+}

@@ -1,0 +1,97 @@
+#include "ReportText.h"
+
+#include "LatencySummary.h"
+#include "ReportTerms.h"
+#include "WifiSummary.h"
+#include "common/Units.h"
+
+namespace {
+QString stageLine(const QString &name, const CheckReport::Stage &stage, const QString &detail)
+{
+    QString line = name.leftJustified(12) + ReportTerms::outcomeName(stage.outcome)
+                 + ReportTerms::secondsText(stage.durationMs);
+    if (!detail.isEmpty())
+        line += QStringLiteral(": ") + detail;
+    return line;
+}
+
+// One direction: its label and result, then, when measured, its figures.
+QStringList figureLines(const QString &label, const BandwidthResult &bandwidth)
+{
+    QStringList lines{QStringLiteral("  ") + label + QStringLiteral(": ") + ReportTerms::resultText(bandwidth)};
+    if (!bandwidth.measured())
+        return lines;
+    const BandwidthFigures &f = bandwidth.figures;
+    lines << QStringLiteral("    settled from second %1: median %2, quartiles %3 to %4 Mbit/s")
+                 .arg(f.settled.fromTick + 1)
+                 .arg(ReportTerms::megabits(f.settled.median), ReportTerms::megabits(f.settled.lowQuartile), ReportTerms::megabits(f.settled.highQuartile));
+    lines << QStringLiteral("    loss on the link %1 %, from probing above its rate %2 %")
+                 .arg(QString::number(f.settled.linkLossPercent, 'f', 1),
+                      QString::number(f.settled.probingLossPercent, 'f', 1));
+    lines << QStringLiteral("    loss in all %1 % (%2 of %3 datagrams), %4 out of order")
+                 .arg(QString::number(f.lossPercent(), 'f', 1))
+                 .arg(f.datagramsLost)
+                 .arg(f.datagramsExpected)
+                 .arg(f.outOfOrder);
+    if (f.jitterMs >= 0)
+        lines << QStringLiteral("    jitter %1 ms").arg(QString::number(f.jitterMs, 'f', 3));
+    lines << QStringLiteral("    means: last %1, middle %2, overall %3 Mbit/s")
+                 .arg(ReportTerms::megabits(f.means.last), ReportTerms::megabits(f.means.middle), ReportTerms::megabits(f.means.overall));
+    QStringList perSecond;
+    for (double sample : f.samples)
+        perSecond << ReportTerms::megabits(Units::bitsFromKiB(sample));
+    lines << QStringLiteral("    per second (Mbit/s): ") + perSecond.join(QLatin1Char(' '));
+    return lines;
+}
+}
+
+QString ReportText::of(const CheckReport &r)
+{
+    QStringList lines;
+    lines << QStringLiteral("WiFi Test Tool report, %1").arg(r.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    lines << QStringLiteral("This machine: %1").arg(r.localAddresses.isEmpty() ? QStringLiteral("no IPv4 address")
+                                                                             : r.localAddresses.join(QStringLiteral(", ")));
+    lines << QStringLiteral("Wi-Fi network: %1").arg(r.ssid.isEmpty() ? QStringLiteral("none detected") : r.ssid);
+    lines << WifiSummary::lines(r.wifiAtStart, r.wifiAtEnd);
+    lines << QStringLiteral("Peer: %1").arg(r.peer);
+    lines << WifiSummary::peerLines(r.peerFacts);
+    if (r.interrupted)
+        lines << QStringLiteral("Interrupted: the check was stopped before it ended.");
+    lines << QString();
+
+    QStringList upnpDetails = r.upnp.outcome == CheckReport::Outcome::Failed ? ReportTerms::upnpMissing(r.mSearchReceived, r.notifyReceived)
+                                                              : QStringList();
+    if (!r.alsoAnswered.isEmpty())
+        upnpDetails << ReportTerms::alsoAnsweredText(r.alsoAnswered);
+    lines << stageLine(QStringLiteral("UPnP"), r.upnp, upnpDetails.join(QStringLiteral(", ")));
+
+    const QStringList failed = ReportTerms::failedPorts(r.tcpFailedPorts, r.udpFailedPorts);
+    QString portDetail = failed.isEmpty() ? QString() : QStringLiteral("failed ") + failed.join(QStringLiteral(", "));
+    if (r.certainCause == TcpClients::FailureCause::Refused)
+        portDetail += QStringLiteral(" (all refused)");
+    else if (r.certainCause == TcpClients::FailureCause::Unreachable)
+        portDetail += QStringLiteral(" (no route to the peer)");
+    if (!r.udpProbed && r.ports.outcome != CheckReport::Outcome::NotRun)
+        portDetail += QStringLiteral(", UDP not probed");
+    lines << stageLine(QStringLiteral("Ports"), r.ports, portDetail);
+
+    lines << stageLine(QStringLiteral("Bandwidth"), r.bandwidthStage,
+                       r.bandwidth.outcome == BandwidthResult::Outcome::NotRun ? QString() : ReportTerms::resultText(r.bandwidth));
+    if (r.bandwidth.outcome != BandwidthResult::Outcome::NotRun)
+        lines << figureLines(ReportTerms::downloadLabel(), r.bandwidth);
+    if (r.upload.outcome != BandwidthResult::Outcome::NotRun && r.upload.outcome != BandwidthResult::Outcome::NoPort)
+        lines << figureLines(ReportTerms::uploadLabel(), r.upload);
+    lines << LatencySummary::lines(r.latencyIdle, r.latencyDownload, r.latencyUpload);
+    if (!r.chartFile.isEmpty())
+        lines << QStringLiteral("Chart of the measurement: ") + r.chartFile;
+
+    lines << QString();
+    if (r.diagnosis.isEmpty()) {
+        lines << QStringLiteral("Diagnosis: nothing to report.");
+    } else {
+        lines << QStringLiteral("Diagnosis:");
+        for (const QString &finding : r.diagnosis)
+            lines << QStringLiteral("- ") + finding;
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}

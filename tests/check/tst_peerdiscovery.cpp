@@ -1,0 +1,50 @@
+#include "check/PeerDiscovery.h"
+
+#include <QTest>
+
+// What --discover prints, and which descriptions it fetches.
+class TestPeerDiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fetchable_data();
+    void fetchable();
+    void printed();
+};
+
+void TestPeerDiscovery::fetchable_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("on the answering address") << QByteArray("http://192.0.2.2:8559/description.xml") << true;
+    QTest::newRow("another address") << QByteArray("http://192.0.2.9:8559/description.xml") << false;
+    QTest::newRow("a name") << QByteArray("http://localhost:8559/description.xml") << false;
+    QTest::newRow("an older instance's") << QByteArray("http://localhost") << false;
+    QTest::newRow("no port") << QByteArray("http://192.0.2.2/description.xml") << false;
+    QTest::newRow("another scheme") << QByteArray("file://192.0.2.2:8559/etc/passwd") << false;
+    QTest::newRow("user info") << QByteArray("http://a@192.0.2.9:8559@192.0.2.2/") << false;
+    QTest::newRow("none") << QByteArray() << false;
+}
+
+void TestPeerDiscovery::fetchable()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(bool, fetched);
+    QCOMPARE(PeerDiscovery::fetchable(location, QHostAddress(QStringLiteral("192.0.2.2"))), fetched);
+}
+
+void TestPeerDiscovery::printed()
+{
+    const QList<PeerDiscovery::Instance> instances{{QHostAddress(QStringLiteral("192.0.2.2")), QStringLiteral("bench")},
+                                                   {QHostAddress(QStringLiteral("192.0.2.3")), QString()}};
+    QCOMPARE(PeerDiscovery::text(instances), QStringLiteral("192.0.2.2 bench\n192.0.2.3\n"));
+    QCOMPARE(PeerDiscovery::json(instances).simplified(),
+             QByteArray("[ { \"address\": \"192.0.2.2\", \"hostName\": \"bench\" }, "
+                        "{ \"address\": \"192.0.2.3\", \"hostName\": null } ]"));
+    QCOMPARE(PeerDiscovery::text({}), QString());
+    QCOMPARE(PeerDiscovery::json({}).simplified(), QByteArray("[ ]"));
+}
+
+QTEST_GUILESS_MAIN(TestPeerDiscovery)
+#include "tst_peerdiscovery.moc"

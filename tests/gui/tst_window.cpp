@@ -1,0 +1,771 @@
+#include "gui/DorselDiagnosisTool.h"
+#include "report/LogFolder.h"
+#include "gui/ProgressWidget.h"
+
+#include "harness/NetLab.h"
+
+#include <QDir>
+#include <QDialog>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+// The main window: its widget tree and initial texts, the overlay, and the
+// watch on this machine's addresses. Runs in a private network namespace,
+// since the window reads the addresses when it is built.
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void widgetTree_data();
+    void widgetTree();
+    void layouts_data();
+    void layouts();
+    void sizesAndFonts_data();
+    void sizesAndFonts();
+    void styleSheets();
+    void pictures();
+    void portResultPalette();
+    void overlayForm();
+
+    void titleAndVersion_data();
+    void titleAndVersion();
+    void inputMask_data();
+    void inputMask();
+    void addressCursor_data();
+    void addressCursor();
+
+    void overlayCentred_data();
+    void overlayCentred();
+    void peerMeasurementShowsOverlay();
+
+    void addressListsDiffer_data();
+    void addressListsDiffer();
+    void networkChangeRenewsDisplay();
+    void watchNoticesNewAddress();
+
+    void startRefused_data();
+    void startRefused();
+
+    void screenshots();
+    void pastChecksListedAndOpened();
+};
+
+namespace {
+
+const QString noWifiText = QStringLiteral("Can not detect Wi-Fi information");
+const QString bandStyle = QStringLiteral("background-color: rgb(207, 211, 223);");
+const QString tableStyle = QStringLiteral("background-color: rgb(194, 194, 194);");
+const QString cellStyle = QStringLiteral("background-color: rgb(255, 255, 255);");
+
+// Looks in the form's widgets only: the overlay has a "label" and a
+// "verticalLayout" of its own.
+template <typename T = QWidget>
+T *child(QWidget &window, const char *name)
+{
+    if (qstrcmp(name, "centralWidget") == 0)
+        return qobject_cast<T *>(static_cast<QMainWindow &>(window).centralWidget());
+    return static_cast<QMainWindow &>(window).centralWidget()->findChild<T *>(QLatin1String(name));
+}
+
+template <typename T = QWidget>
+T *child(QWidget &window, const QString &name)
+{
+    return child<T>(window, name.toLatin1().constData());
+}
+
+QString labelText(QWidget &window, const char *name)
+{
+    QLabel *label = child<QLabel>(window, name);
+    return label ? label->text() : QStringLiteral("<no label %1>").arg(QLatin1String(name));
+}
+
+ProgressWidget *overlay(QWidget &window)
+{
+    return window.findChild<ProgressWidget *>();
+}
+
+QString overlayText(QWidget &window)
+{
+    QLabel *label = overlay(window)->findChild<QLabel *>(QStringLiteral("label"));
+    return label ? label->text() : QString();
+}
+
+QPoint centredPosition(const QSize &window)
+{
+    return QPoint((window.width() - 1) / 2 - (ProgressWidget::fixedWidth - 1) / 2,
+                  (window.height() - 1) / 2 - (ProgressWidget::fixedHeight - 1) / 2);
+}
+
+QStringList itemNames(QLayout *layout)
+{
+    QStringList names;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        names.append(item->widget() ? item->widget()->objectName() : QStringLiteral("<spacer>"));
+    }
+    return names;
+}
+
+} // namespace
+
+void TestWindow::widgetTree_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("parentName");
+    QTest::addColumn<QString>("text");
+
+    auto row = [](const char *name, const char *cls, const char *parent, const QString &text = QString()) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << QString::fromLatin1(parent) << text;
+    };
+    row("centralWidget", "QWidget", "DorselDiagnosisTool");
+    row("widget_5", "QWidget", "centralWidget");
+    row("txVersion", "QLabel", "widget_5", QStringLiteral("V" DORSEL_PROJECT_VERSION));
+    row("label", "QLabel", "centralWidget",
+        QStringLiteral("Please key in the remote device IP and press Start to get Wi-Fi information"));
+    row("widget_3", "QWidget", "centralWidget");
+    row("widget_2", "QWidget", "widget_3");
+    row("label_2", "QLabel", "widget_2", QStringLiteral("My IP address:"));
+    row("txCurIp", "QLabel", "widget_2");
+    row("label_3", "QLabel", "widget_2", QStringLiteral("Remote Device IP:"));
+    row("txRemoteIp", "QLineEdit", "widget_2", QStringLiteral("...")); // empty, the mask's dots only
+    row("cbPeersFound", "QComboBox", "widget_2");
+    row("btnStart", "QPushButton", "widget_3", QStringLiteral("Start"));
+    row("aniTesting", "QLabel", "centralWidget");
+    row("widget_4", "QWidget", "centralWidget");
+    row("label_4", "QLabel", "widget_4", QStringLiteral("Network Information"));
+    row("widget", "QWidget", "widget_4");
+    row("label_5", "QLabel", "widget", QStringLiteral("Wi-Fi SSID"));
+    row("txWifiInformation", "QLabel", "widget", noWifiText);
+    row("label_6", "QLabel", "widget", QStringLiteral("Bandwidth"));
+    row("txBandwidthResult", "QLabel", "widget");
+    row("label_7", "QLabel", "widget", QStringLiteral("Port Available"));
+    row("txPortResult", "QLabel", "widget", QStringLiteral("Waiting"));
+    row("label_8", "QLabel", "widget", QStringLiteral("UPnP Available"));
+    row("txUpnpResult", "QLabel", "widget", QStringLiteral("Waiting"));
+}
+
+void TestWindow::widgetTree()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, parentName);
+    QFETCH(QString, text);
+
+    DorselDiagnosisTool window;
+    QCOMPARE(window.objectName(), QStringLiteral("DorselDiagnosisTool"));
+    QWidget *widget = child(window, name);
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    QCOMPARE(widget->parentWidget()->objectName(), parentName);
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        QCOMPARE(label->text(), text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        QCOMPARE(edit->text(), text);
+    else if (auto *button = qobject_cast<QPushButton *>(widget))
+        QCOMPARE(button->text(), text);
+}
+
+void TestWindow::layouts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("horizontalSpacing");
+    QTest::addColumn<int>("verticalSpacing");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("verticalLayout_2") << QStringLiteral("verticalLayout_2") << 6 << 6 << 11
+        << QStringList{"widget_5", "label", "widget_3", "aniTesting", "widget_4", "tabsHistory"};
+    QTest::newRow("horizontalLayout_2") << QStringLiteral("horizontalLayout_2") << 0 << 0 << 0
+        << QStringList{"<spacer>", "txVersion"};
+    QTest::newRow("horizontalLayout") << QStringLiteral("horizontalLayout") << 6 << 6 << 11
+        << QStringList{"widget_2", "btnStart"};
+    QTest::newRow("gridLayout_2") << QStringLiteral("gridLayout_2") << 5 << 5 << 0
+        << QStringList{"label_2", "txCurIp", "<empty>", "label_3", "txRemoteIp", "cbPeersFound"};
+    QTest::newRow("verticalLayout") << QStringLiteral("verticalLayout") << 6 << 6 << 20
+        << QStringList{"label_4", "widget", "checkDetails"};
+    QTest::newRow("gridLayout") << QStringLiteral("gridLayout") << 0 << 2 << 2
+        << QStringList{"label_5", "txWifiInformation", "label_6", "txBandwidthResult",
+                       "label_7", "txPortResult", "label_8", "txUpnpResult"};
+}
+
+void TestWindow::layouts()
+{
+    QFETCH(QString, name);
+    QFETCH(int, horizontalSpacing);
+    QFETCH(int, verticalSpacing);
+    QFETCH(int, margin);
+    QFETCH(QStringList, items);
+
+    DorselDiagnosisTool window;
+    QLayout *layout = window.centralWidget()->findChild<QLayout *>(name);
+    QVERIFY(layout);
+    QCOMPARE(layout->contentsMargins(), QMargins(margin, margin, margin, margin));
+    if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        QCOMPARE(grid->horizontalSpacing(), horizontalSpacing);
+        QCOMPARE(grid->verticalSpacing(), verticalSpacing);
+        // Row by row, label on the left.
+        QStringList byPosition;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            for (int column = 0; column < grid->columnCount(); ++column) {
+                QLayoutItem *item = grid->itemAtPosition(row, column);
+                byPosition.append(item ? item->widget()->objectName() : QStringLiteral("<empty>"));
+            }
+        }
+        QCOMPARE(byPosition, items);
+    } else {
+        QCOMPARE(layout->spacing(), horizontalSpacing);
+        QCOMPARE(itemNames(layout), items);
+    }
+}
+
+void TestWindow::sizesAndFonts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("maximumSize");
+    QTest::addColumn<int>("horizontalPolicy");
+    QTest::addColumn<int>("verticalPolicy");
+    QTest::addColumn<int>("pointSize"); // 0: the application's default
+    QTest::addColumn<bool>("bold");
+
+    const int unlimited = QWIDGETSIZE_MAX;
+    const int preferred = QSizePolicy::Preferred;
+    auto row = [&](const char *name, QSize max, int h, int v, int points, bool bold) {
+        QTest::newRow(name) << QString::fromLatin1(name) << max << h << v << points << bold;
+    };
+    row("widget_5", QSize(unlimited, 20), preferred, preferred, 0, false);
+    row("txVersion", QSize(unlimited, unlimited), preferred, preferred, 9, false);
+    row("label", QSize(unlimited, 30), preferred, preferred, 14, false);
+    row("widget_3", QSize(unlimited, unlimited), preferred, QSizePolicy::Fixed, 0, false);
+    row("txCurIp", QSize(unlimited, 60), preferred, QSizePolicy::Fixed, 0, false);
+    row("btnStart", QSize(200, unlimited), QSizePolicy::Expanding, QSizePolicy::Expanding, 14, true);
+    row("aniTesting", QSize(unlimited, 200), preferred, preferred, 0, false);
+    row("widget_4", QSize(unlimited, unlimited), preferred, QSizePolicy::Minimum, 0, false);
+    row("label_4", QSize(unlimited, 21), preferred, preferred, 12, false);
+    row("label_5", QSize(unlimited, unlimited), preferred, preferred, 0, true);
+    row("txWifiInformation", QSize(unlimited, 30), preferred, preferred, 0, false);
+    row("label_6", QSize(unlimited, unlimited), preferred, preferred, 0, true);
+    row("txBandwidthResult", QSize(unlimited, 60), preferred, preferred, 0, false);
+    row("label_7", QSize(unlimited, unlimited), preferred, preferred, 0, true);
+    row("txPortResult", QSize(unlimited, unlimited), preferred, preferred, 0, false);
+    row("label_8", QSize(unlimited, unlimited), preferred, preferred, 0, true);
+    row("txUpnpResult", QSize(unlimited, 60), preferred, preferred, 0, false);
+}
+
+void TestWindow::sizesAndFonts()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, maximumSize);
+    QFETCH(int, horizontalPolicy);
+    QFETCH(int, verticalPolicy);
+    QFETCH(int, pointSize);
+    QFETCH(bool, bold);
+
+    DorselDiagnosisTool window;
+    QWidget *widget = child(window, name);
+    QVERIFY(widget);
+    QCOMPARE(widget->maximumSize(), maximumSize);
+    QCOMPARE(int(widget->sizePolicy().horizontalPolicy()), horizontalPolicy);
+    QCOMPARE(int(widget->sizePolicy().verticalPolicy()), verticalPolicy);
+    QCOMPARE(widget->font().pointSize(), pointSize ? pointSize : QApplication::font().pointSize());
+    QCOMPARE(widget->font().bold(), bold);
+    QCOMPARE(widget->font().family(), QApplication::font().family());
+}
+
+void TestWindow::styleSheets()
+{
+    DorselDiagnosisTool window;
+    const QStringList band{"label_2", "txCurIp", "label_3", "widget_4"};
+    for (const QString &name : band)
+        QCOMPARE(child(window, name)->styleSheet(), bandStyle);
+    QCOMPARE(child(window, "widget")->styleSheet(), tableStyle);
+    const auto cells = child(window, "widget")->findChildren<QLabel *>();
+    QCOMPARE(cells.size(), 8);
+    for (QLabel *cell : cells)
+        QCOMPARE(cell->styleSheet(), cellStyle);
+    QCOMPARE(child(window, "centralWidget")->styleSheet(), QString());
+    QCOMPARE(child<QLineEdit>(window, "txRemoteIp")->toolTip(), QStringLiteral("123"));
+}
+
+void TestWindow::pictures()
+{
+    DorselDiagnosisTool window;
+    QLabel *illustration = child<QLabel>(window, "aniTesting");
+    QCOMPARE(illustration->pixmap().size(), QSize(437, 202));
+    QCOMPARE(illustration->alignment(), Qt::AlignCenter);
+
+    QLabel *bandwidth = child<QLabel>(window, "txBandwidthResult");
+    QCOMPARE(bandwidth->text(), QString());
+    const QImage green(QStringLiteral(":/new/prefix1/images/bandwidth_green.png"));
+    QCOMPARE(green.size(), QSize(16, 16));
+    QCOMPARE(bandwidth->pixmap().toImage().convertToFormat(green.format()), green);
+
+    for (const char *name : {"bandwidth_yello", "bandwidth_red"})
+        QCOMPARE(QImage(QStringLiteral(":/new/prefix1/images/%1.png").arg(QLatin1String(name))).size(), QSize(16, 16));
+}
+
+void TestWindow::portResultPalette()
+{
+    DorselDiagnosisTool window;
+    const QPalette palette = child(window, "txPortResult")->palette();
+    QCOMPARE(palette.color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(palette.color(QPalette::Inactive, QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(palette.color(QPalette::Disabled, QPalette::WindowText), QColor(120, 120, 120));
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (auto role : {QPalette::Button, QPalette::Base, QPalette::Window})
+            QCOMPARE(palette.color(group, role), QColor(Qt::white));
+    }
+}
+
+void TestWindow::overlayForm()
+{
+    DorselDiagnosisTool window;
+    ProgressWidget *progress = overlay(window);
+    QVERIFY(progress);
+    QCOMPARE(progress->parentWidget(), &window);
+    QVERIFY(!progress->isWindow());
+    QVERIFY(progress->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(progress->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(progress->minimumSize(), QSize(450, 70));
+    QCOMPARE(progress->maximumSize(), QSize(450, 70));
+    QVERIFY(progress->isHidden());
+
+    auto *bar = progress->findChild<QProgressBar *>(QStringLiteral("bar"));
+    QVERIFY(bar);
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 0);
+    QVERIFY(!bar->isTextVisible());
+    QCOMPARE(bar->minimumSize(), QSize(200, 25));
+    QCOMPARE(bar->maximumSize(), QSize(50000, 25));
+
+    auto *label = progress->findChild<QLabel *>(QStringLiteral("label"));
+    QVERIFY(label);
+    QCOMPARE(label->alignment(), Qt::AlignCenter);
+    QCOMPARE(label->font().pointSize(), 12);
+    QVERIFY(label->font().bold());
+    QCOMPARE(label->font().family(), QStringLiteral("Microsoft Sans Serif"));
+    QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(label->palette().color(QPalette::Inactive, QPalette::WindowText), QColor(Qt::white));
+
+    // A long text is clipped; the overlay keeps its size.
+    progress->setText(QString(400, QLatin1Char('x')));
+    progress->adjustSize();
+    QCOMPARE(progress->size(), QSize(450, 70));
+}
+
+void TestWindow::titleAndVersion_data()
+{
+    QTest::addColumn<int>("links"); // 0: no test host, loopback only
+    QTest::addColumn<QString>("addresses");
+
+    QTest::newRow("no address") << 0 << QString();
+    QTest::newRow("one address") << 1 << QStringLiteral("192.0.2.1");
+    QTest::newRow("two addresses") << 2 << QStringLiteral("192.0.2.1\n198.51.100.1");
+}
+
+void TestWindow::titleAndVersion()
+{
+    QFETCH(int, links);
+    QFETCH(QString, addresses);
+
+    NetLab lab(1, qMax(links, 1));
+    NETLAB_VERIFY(lab);
+    std::unique_ptr<NetLab::Scope> inside;
+    if (links > 0)
+        inside = std::make_unique<NetLab::Scope>(lab, 0);
+
+    DorselDiagnosisTool window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("WiFi Test Tool"));
+    QCOMPARE(labelText(window, "txVersion"), QStringLiteral("V" DORSEL_PROJECT_VERSION));
+    QCOMPARE(labelText(window, "txWifiInformation"), noWifiText);
+    QCOMPARE(labelText(window, "txCurIp"), addresses);
+}
+
+void TestWindow::inputMask_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("full address") << QStringLiteral("192.168.100.200") << QStringLiteral("192.168.100.200");
+    QTest::newRow("short groups") << QStringLiteral("10.0.0.7") << QStringLiteral("10.0.0.7");
+    QTest::newRow("three groups") << QStringLiteral("10.0.0") << QStringLiteral("10.0.0.");
+    QTest::newRow("letters refused") << QStringLiteral("ab1c.x2") << QStringLiteral("1.2..");
+    QTest::newRow("fourth digit moves on") << QStringLiteral("1234.5") << QStringLiteral("123.4.5.");
+}
+
+void TestWindow::inputMask()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+
+    DorselDiagnosisTool window;
+    QLineEdit *edit = child<QLineEdit>(window, "txRemoteIp");
+    QVERIFY(edit->inputMask().startsWith(QStringLiteral("000.000.000.000")));
+    QCOMPARE(edit->text(), QStringLiteral("..."));
+    edit->setFocus();
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), text);
+}
+
+// A click into the address field, which has no focus yet, puts the cursor
+// where typing continues the address; a click into what is typed stays.
+void TestWindow::addressCursor_data()
+{
+    QTest::addColumn<QString>("before"); // typed first
+    QTest::addColumn<int>("clickAt");    // the cursor position clicked at
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty, click at the end") << "" << 15 << "192.168.1.2" << "192.168.1.2";
+    QTest::newRow("empty, click mid-field") << "" << 9 << "10.0.0.7" << "10.0.0.7";
+    QTest::newRow("two groups, click at the end") << "192.168" << 15 << ".1.2" << "192.168.1.2";
+    QTest::newRow("one digit, click in the last group") << "1" << 13 << "0.0.0.9" << "10.0.0.9";
+    QTest::newRow("click into the typed part stays") << "192.168.1.20" << 1 << "0" << "102.168.1.20";
+}
+
+void TestWindow::addressCursor()
+{
+    QFETCH(QString, before);
+    QFETCH(int, clickAt);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *edit = child<QLineEdit>(window, "txRemoteIp");
+    edit->setFocus();
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, before);
+
+    edit->setCursorPosition(clickAt);
+    const QPoint point = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    edit->setCursorPosition(0);
+    child<QPushButton>(window, "btnStart")->setFocus();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, point);
+    QTest::qWait(50);
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), text);
+}
+
+void TestWindow::overlayCentred_data()
+{
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QList<QSize>>("sizes");
+
+    const QList<QSize> sizes{QSize(800, 600), QSize(901, 651), QSize(1234, 777), QSize(840, 900), QSize(802, 601)};
+    QTest::newRow("hidden") << false << sizes;
+    QTest::newRow("visible") << true << sizes;
+}
+
+void TestWindow::overlayCentred()
+{
+    QFETCH(bool, visible);
+    QFETCH(QList<QSize>, sizes);
+
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (visible)
+        window.startSendDataToClient(QStringLiteral("192.0.2.2"));
+    ProgressWidget *progress = overlay(window);
+    QCOMPARE(progress->isVisible(), visible);
+    QCOMPARE(progress->pos(), centredPosition(window.size()));
+
+    for (const QSize &size : sizes) {
+        window.resize(size);
+        QTRY_COMPARE(window.size(), size);
+        QTRY_COMPARE(progress->pos(), centredPosition(size));
+        QCOMPARE(progress->size(), QSize(450, 70));
+        QCOMPARE(progress->isVisible(), visible);
+    }
+}
+
+void TestWindow::peerMeasurementShowsOverlay()
+{
+    DorselDiagnosisTool window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ProgressWidget *progress = overlay(window);
+    auto *start = child<QPushButton>(window, "btnStart");
+    auto *address = child<QLineEdit>(window, "txRemoteIp");
+    QVERIFY(start->isEnabled() && address->isEnabled());
+
+    window.startSendDataToClient(QStringLiteral("192.0.2.9"));
+    QVERIFY(progress->isVisible());
+    QCOMPARE(overlayText(window), QStringLiteral("Testing bandwidth width 192.0.2.9 ..."));
+    QCOMPARE(progress->pos(), centredPosition(window.size()));
+    QVERIFY(!start->isEnabled());
+    QVERIFY(!address->isEnabled());
+    // Raised above the window's contents: it takes the clicks in the middle.
+    QWidget *atCentre = window.childAt(window.rect().center());
+    QVERIFY(atCentre == progress || progress->isAncestorOf(atCentre));
+
+    window.stopSendDataToClient();
+    QVERIFY(progress->isHidden());
+    QVERIFY(start->isEnabled());
+    QVERIFY(address->isEnabled());
+    QCOMPARE(overlayText(window), QStringLiteral("Testing bandwidth width 192.0.2.9 ..."));
+
+    // A second measurement replaces the text.
+    window.startSendDataToClient(QStringLiteral("198.51.100.3"));
+    QCOMPARE(overlayText(window), QStringLiteral("Testing bandwidth width 198.51.100.3 ..."));
+    QVERIFY(!start->isEnabled());
+}
+
+void TestWindow::addressListsDiffer_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("now");
+    QTest::addColumn<bool>("differ");
+
+    const QString a = QStringLiteral("192.0.2.1");
+    const QString b = QStringLiteral("198.51.100.1");
+    const QString c = QStringLiteral("203.0.113.1");
+    QTest::newRow("same") << QStringList{a, b} << QStringList{a, b} << false;
+    QTest::newRow("other order") << QStringList{a, b} << QStringList{b, a} << false;
+    QTest::newRow("repetition") << QStringList{a, b} << QStringList{a, b, a} << false;
+    QTest::newRow("both empty") << QStringList() << QStringList() << false;
+    QTest::newRow("new address") << QStringList{a} << QStringList{a, b} << true;
+    QTest::newRow("vanished address") << QStringList{a, b} << QStringList{b} << true;
+    QTest::newRow("replaced address") << QStringList{a, b} << QStringList{a, c} << true;
+    QTest::newRow("first address") << QStringList() << QStringList{a} << true;
+    QTest::newRow("last address gone") << QStringList{a} << QStringList() << true;
+    QTest::newRow("text, not value") << QStringList{a} << QStringList{QStringLiteral("192.0.2.01")} << true;
+}
+
+void TestWindow::addressListsDiffer()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, now);
+    QFETCH(bool, differ);
+    QCOMPARE(NetworkWatch::addressesDiffer(before, now), differ);
+    QCOMPARE(NetworkWatch::addressesDiffer(now, before), differ);
+}
+
+void TestWindow::networkChangeRenewsDisplay()
+{
+    NetLab lab(1, 1);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
+    DorselDiagnosisTool window;
+    QLabel *wifi = child<QLabel>(window, "txWifiInformation");
+    QCOMPARE(labelText(window, "txCurIp"), QStringLiteral("192.0.2.1"));
+
+    // No change: neither the addresses nor the SSID are shown anew.
+    wifi->setText(QStringLiteral("stale"));
+    window.networkChanged();
+    QCOMPARE(wifi->text(), QStringLiteral("stale"));
+
+    QVERIFY(lab.run(0, QStringLiteral("ip addr add 192.0.2.77/24 dev eth0")) == 0);
+    window.networkChanged();
+    QCOMPARE(labelText(window, "txCurIp"), QStringLiteral("192.0.2.1\n192.0.2.77"));
+    QCOMPARE(wifi->text(), noWifiText);
+
+    wifi->setText(QStringLiteral("stale"));
+    QVERIFY(lab.run(0, QStringLiteral("ip addr del 192.0.2.77/24 dev eth0")) == 0);
+    window.networkChanged();
+    QCOMPARE(labelText(window, "txCurIp"), QStringLiteral("192.0.2.1"));
+    QCOMPARE(wifi->text(), noWifiText);
+
+    wifi->setText(QStringLiteral("stale"));
+    QVERIFY(lab.run(0, QStringLiteral("ip link set eth0 down")) == 0);
+    window.networkChanged();
+    QCOMPARE(labelText(window, "txCurIp"), QString());
+    QCOMPARE(wifi->text(), noWifiText);
+}
+
+void TestWindow::watchNoticesNewAddress()
+{
+    NetLab lab(1, 1);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
+    DorselDiagnosisTool window;
+    QVERIFY(lab.run(0, QStringLiteral("ip addr add 192.0.2.88/24 dev eth0")) == 0);
+
+    // The watch looks every 10 seconds, the first time 10 seconds after start.
+    QTest::qWait(7000);
+    QCOMPARE(labelText(window, "txCurIp"), QStringLiteral("192.0.2.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(window, "txCurIp"), QStringLiteral("192.0.2.1\n192.0.2.88"), 15000);
+}
+
+void TestWindow::startRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("warning");
+
+    const QString invalid = QStringLiteral("Invalid IP address!");
+    QTest::newRow("empty field") << QString() << invalid;
+    QTest::newRow("three groups") << QStringLiteral("192.0.2") << invalid;
+    QTest::newRow("own address") << QStringLiteral("192.0.2.1") << QStringLiteral("Can not test with self!");
+    QTest::newRow("own second address") << QStringLiteral("198.51.100.1") << QStringLiteral("Can not test with self!");
+    QTest::newRow("own address, padded") << QStringLiteral("192000002001") << QStringLiteral("Can not test with self!");
+    QTest::newRow("loopback") << QStringLiteral("127000000001")
+                              << QStringLiteral("Can not test with a loopback address: it is this machine itself!");
+    QTest::newRow("SSDP group") << QStringLiteral("239255255250")
+                                << QStringLiteral("Can not test with a multicast address: type the peer's own address!");
+    QTest::newRow("broadcast of the link") << QStringLiteral("192.0.2.255")
+        << QStringLiteral("Can not test with the broadcast address of this machine's network: type the peer's own address!");
+}
+
+// A refused Start shows its warning and leaves the window as it was.
+void TestWindow::startRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, warning);
+
+    NetLab lab(1, 2);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *address = child<QLineEdit>(window, "txRemoteIp");
+    auto *start = child<QPushButton>(window, "btnStart");
+    address->setFocus();
+    address->setCursorPosition(0);
+    QTest::keyClicks(address, typed);
+
+    const QStringList results{"txUpnpResult", "txPortResult", "txBandwidthResult"};
+    auto snapshot = [&] {
+        QStringList state;
+        for (const QString &name : results) {
+            QLabel *label = child<QLabel>(window, name);
+            state << label->text() << label->palette().color(QPalette::WindowText).name()
+                  << QString::number(label->pixmap().cacheKey());
+        }
+        state << address->text() << QString::number(start->isEnabled()) << QString::number(overlay(window)->isVisible());
+        return state;
+    };
+    const QStringList before = snapshot();
+
+    QString shownText;
+    QString shownTitle;
+    QMessageBox::StandardButtons shownButtons;
+    QTimer::singleShot(200, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shownText = box->text();
+        shownTitle = box->windowTitle();
+        shownButtons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(start, Qt::LeftButton);
+
+    QCOMPARE(shownText, warning);
+    QCOMPARE(shownTitle, QString());
+    QCOMPARE(shownButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(snapshot(), before);
+    QCOMPARE(window.checkSequence().stage(), CheckSequence::Stage::Idle);
+}
+
+void TestWindow::screenshots()
+{
+    NetLab lab(1, 2);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
+    DorselDiagnosisTool window;
+    child<QLineEdit>(window, "txRemoteIp")->setText(QStringLiteral("192.0.2.2"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QDir folder(QStringLiteral(DORSEL_SCREENSHOT_DIR));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QImage idle = window.grab().toImage();
+    QVERIFY(idle.save(folder.filePath(QStringLiteral("window-idle.png"))));
+    QCOMPARE(idle.size(), window.size() * idle.devicePixelRatio());
+
+    window.startSendDataToClient(QStringLiteral("192.0.2.2"));
+    QTest::qWait(300); // let the busy bar move
+    const QImage busy = window.grab().toImage();
+    QVERIFY(busy.save(folder.filePath(QStringLiteral("window-overlay.png"))));
+    // The overlay covers the form: the two pictures differ, and the files
+    // hold what was grabbed.
+    QVERIFY(busy != idle);
+    QCOMPARE(QImage(folder.filePath(QStringLiteral("window-overlay.png"))).convertToFormat(busy.format()), busy);
+}
+
+// Reports earlier checks left in the report folder are listed, newest
+// first, and one opens in a read-only view of its text; a file that is no
+// report is left out.
+void TestWindow::pastChecksListedAndOpened()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const QString folder = LogFolder::documentsLogPath();
+    QVERIFY(QDir().mkpath(folder));
+    const auto write = [&folder](const QString &name, const QByteArray &data) {
+        QFile file(folder + name);
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    };
+    const QString tag = QLatin1String(LogFolder::fileTag);
+    QVERIFY(write(tag + "report-261216-090507.json", R"({"time": "2026-12-16T09:05:07+01:00", "peer": "192.0.2.2",
+        "passed": true, "bandwidth": {"figures": {"measurement": "measured", "bitsPerSecond": 2940000}}})"));
+    QVERIFY(write(tag + "report-261216-090507.txt", "WiFi Test Tool report, 2026-12-16 09:05:07\nPeer: 192.0.2.2\n"));
+    QVERIFY(write(tag + "report-261217-101500.json", R"({"time": "2026-12-17T10:15:00+01:00", "peer": "192.0.2.3",
+        "passed": false, "bandwidth": {"figures": {"measurement": "failed", "bitsPerSecond": null}}})"));
+    QVERIFY(write(tag + "report-261217-120000.json", "{\"time\": \"2026-12-17T12:00"));
+
+    NetLab lab(1, 2);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto *tabs = child<QTabWidget>(window, "tabsHistory");
+    QVERIFY(tabs);
+    // Before any check there is no chart, only the earlier checks, in the
+    // picture's place.
+    QCOMPARE(tabs->count(), 1);
+    QVERIFY(tabs->isVisible());
+    QVERIFY(!child(window, "aniTesting")->isVisible());
+    QVERIFY(!window.measurementChart().isVisible());
+    auto *list = child<QTreeWidget>(window, "pastChecksList");
+    QVERIFY(list && list->isVisible());
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c)
+            cells << list->topLevelItem(i)->text(c);
+        rows << cells.join(QLatin1String(" | "));
+    }
+    QCOMPARE(rows, (QStringList{"2026-12-17 10:15 | 192.0.2.3 | not measured | failed",
+                                "2026-12-16 09:05 | 192.0.2.2 | 2.94 Mbit/s | passed"}));
+
+    const QDir shots(QStringLiteral(DORSEL_SCREENSHOT_DIR));
+    QVERIFY(shots.mkpath(QStringLiteral(".")));
+    QVERIFY(window.grab().save(shots.filePath(QStringLiteral("window-past-checks.png"))));
+
+    list->setCurrentItem(list->topLevelItem(1));
+    QTest::mouseClick(child<QPushButton>(window, "btnOpenPastReport"), Qt::LeftButton);
+    auto *view = window.findChild<QDialog *>(QStringLiteral("pastReportView"));
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    auto *text = view->findChild<QPlainTextEdit *>();
+    QVERIFY(text && text->isReadOnly());
+    QCOMPARE(text->toPlainText(), QStringLiteral("WiFi Test Tool report, 2026-12-16 09:05:07\nPeer: 192.0.2.2\n"));
+    QVERIFY(view->grab().save(shots.filePath(QStringLiteral("past-report-view.png"))));
+    view->close();
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
