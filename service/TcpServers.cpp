@@ -1,7 +1,7 @@
 #include "TcpServers.h"
 
-#include "common/ModuleLog.h"
 #include "wire/ServiceProtocol.h"
+#include "ServiceLogs.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -1,7 +1,7 @@
 #include "DescriptionServer.h"
 
-#include "common/ModuleLog.h"
 #include "upnp/SsdpDevice.h"
+#include "UpnpLogs.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
