@@ -73,13 +73,23 @@ void CheckSession::noteStage(CheckSequence::Stage stage)
         factsQuery.stop();
         running = CheckReport();
         running.wifiAtStart = WifiFacts::read();
+        surveyAtStart = ChannelSurvey::read(running.wifiAtStart);
         startLatencyPhase(LatencyPhase::Idle, idleProbesPerSecond, idleProbes);
     } else if (stage == CheckSequence::Stage::Port) {
         running.peerFacts.answer = PeerFacts::Answer::NoAnswer;
         factsQuery.start(checks.result().peer, quint16(ServiceProtocol::ports.first()));
     } else if (stage == CheckSequence::Stage::Bandwidth) {
+        readAir();
         startLatencyPhase(LatencyPhase::Download, loadedProbesPerSecond);
     }
+}
+
+void CheckSession::readAir()
+{
+    if (!surveyAtStart)
+        return;
+    running.air = WifiAir::read(WifiFacts::read(), *surveyAtStart);
+    surveyAtStart.reset();
 }
 
 void CheckSession::startLatencyPhase(LatencyPhase next, int perSecond, int probes)
@@ -114,6 +124,7 @@ void CheckSession::reportCheck()
 {
     endLatencyPhase();
     factsQuery.stop();
+    readAir();
     HostFacts host = HostFacts::ofThisMachine();
     host.wifiAtStart = running.wifiAtStart;
     CheckReport report = ReportComposer::compose(checks.result(), host, running);
