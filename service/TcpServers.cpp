@@ -1,6 +1,7 @@
 #include "TcpServers.h"
 
 #include "common/ModuleLog.h"
+#include "common/Refusals.h"
 #include "wire/ServiceProtocol.h"
 
 #include <QHostAddress>
@@ -84,6 +85,7 @@ void TcpServers::receiveConnection()
 
     const QString ip = peer.toString();
     if (!connectionLimits.admit(connection, peer.toIPv4Address())) {
+        Refusals::count(Refusals::Reason::ConnectionLimit);
         refusedLines.major(QStringLiteral("Refuse connection from ") + ip + QStringLiteral(": too many connections"));
         connection->abort();
         connection->deleteLater();
