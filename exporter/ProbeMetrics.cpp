@@ -37,7 +37,7 @@ void addStages(Exposition::Families &families, const CheckReport &report)
 
 void addBandwidth(Exposition::Families &families, const CheckReport &report)
 {
-    auto rate = Exposition::gauge("probe_bandwidth_bits_per_second",
+    auto rate = Exposition::gauge("probe_bandwidth_bytes_per_second",
                                   "The rate the link carried in each direction, as the measurement settled on it.");
     auto loss = Exposition::gauge("probe_link_loss_ratio",
                                   "The share of the data the link lost in each direction, beside what the "
@@ -47,7 +47,7 @@ void addBandwidth(Exposition::Families &families, const CheckReport &report)
     for (const auto &[name, result] : directions) {
         if (!result->measured())
             continue;
-        Exposition::add(rate, result->bitsPerSec, {{"direction", name}});
+        Exposition::add(rate, result->bitsPerSec / Units::bitsPerByte, {{"direction", name}});
         Exposition::add(loss, result->figures.settled.linkLossPercent / 100.0, {{"direction", name}});
     }
     Exposition::append(families, std::move(rate));
@@ -77,7 +77,7 @@ void addWifi(Exposition::Families &families, const CheckReport &report)
 {
     auto signal = Exposition::gauge("probe_wifi_signal_dbm",
                                     "The Wi-Fi signal as each side's radio reported it, in dBm.");
-    auto bitrate = Exposition::gauge("probe_wifi_bitrate_bits_per_second",
+    auto bitrate = Exposition::gauge("probe_wifi_link_rate_bytes_per_second",
                                      "The Wi-Fi link's rate as each side's radio last used it, by direction.");
     const bool peerTold = report.peerFacts.answer == PeerFacts::Answer::Offered;
     const std::array<std::pair<const char *, const WifiFacts *>, 2> sides{
@@ -91,7 +91,7 @@ void addWifi(Exposition::Families &families, const CheckReport &report)
             {{"transmit", &wifi->transmit}, {"receive", &wifi->receive}}};
         for (const auto &[direction, wifiRate] : rates) {
             if (wifiRate->known())
-                Exposition::add(bitrate, Units::bitsFromMegabits(*wifiRate->mbitPerSec),
+                Exposition::add(bitrate, Units::bitsFromMegabits(*wifiRate->mbitPerSec) / Units::bitsPerByte,
                                 {{"side", name}, {"direction", direction}});
         }
     }

@@ -5,7 +5,8 @@
 #include "report/CheckReport.h"
 
 // What /probe answers for one check: its result and figures as metrics, in
-// base units (seconds, bits per second, ratios), labelled only by stage,
+// Prometheus's base units (seconds, bytes per second, ratios: a rate of
+// 8 Mbit/s is 1e6), labelled only by stage,
 // direction, phase and side. A figure the check did not get is left out,
 // never given as zero. Pure.
 class ProbeMetrics

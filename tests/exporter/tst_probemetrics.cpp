@@ -142,8 +142,8 @@ void TestProbeMetrics::lines_data()
                QStringLiteral("dorsel_probe_stage_result{result=\"passed\",stage=\"bandwidth\"} 1"),
                QStringLiteral("dorsel_probe_stage_duration_seconds{stage=\"upnp\"} 2.1"),
                QStringLiteral("dorsel_probe_stage_duration_seconds{stage=\"bandwidth\"} 80.5"),
-               QStringLiteral("dorsel_probe_bandwidth_bits_per_second{direction=\"download\"} 19500000"),
-               QStringLiteral("dorsel_probe_bandwidth_bits_per_second{direction=\"upload\"} 7800000"),
+               QStringLiteral("dorsel_probe_bandwidth_bytes_per_second{direction=\"download\"} 2437500"),
+               QStringLiteral("dorsel_probe_bandwidth_bytes_per_second{direction=\"upload\"} 975000"),
                QStringLiteral("dorsel_probe_link_loss_ratio{direction=\"download\"} 0.005"),
                QStringLiteral("dorsel_probe_link_loss_ratio{direction=\"upload\"} 0"),
                QStringLiteral("dorsel_probe_round_trip_seconds{phase=\"idle\"} 0.0004"),
@@ -153,8 +153,8 @@ void TestProbeMetrics::lines_data()
                QStringLiteral("dorsel_probe_round_trip_answered_ratio{phase=\"upload\"} 0.5"),
                QStringLiteral("dorsel_probe_wifi_signal_dbm{side=\"local\"} -58"),
                QStringLiteral("dorsel_probe_wifi_signal_dbm{side=\"peer\"} -71"),
-               QStringLiteral("dorsel_probe_wifi_bitrate_bits_per_second{direction=\"transmit\",side=\"local\"} 866700000"),
-               QStringLiteral("dorsel_probe_wifi_bitrate_bits_per_second{direction=\"receive\",side=\"peer\"} 72200000"),
+               QStringLiteral("dorsel_probe_wifi_link_rate_bytes_per_second{direction=\"transmit\",side=\"local\"} 108337500"),
+               QStringLiteral("dorsel_probe_wifi_link_rate_bytes_per_second{direction=\"receive\",side=\"peer\"} 9025000"),
                QStringLiteral("dorsel_probe_duration_seconds 83.25")}
         << QStringList();
 
@@ -165,10 +165,10 @@ void TestProbeMetrics::lines_data()
                        QStringLiteral("dorsel_probe_stage_result{result=\"not_run\",stage=\"bandwidth\"} 1"),
                        QStringLiteral("dorsel_probe_stage_result{result=\"passed\",stage=\"bandwidth\"} 0"),
                        QStringLiteral("dorsel_probe_round_trip_answered_ratio{phase=\"idle\"} 0")}
-        << QStringList{QStringLiteral("dorsel_probe_bandwidth_bits_per_second"),
+        << QStringList{QStringLiteral("dorsel_probe_bandwidth_bytes_per_second"),
                        QStringLiteral("dorsel_probe_link_loss_ratio"), QStringLiteral("dorsel_probe_round_trip_seconds"),
                        QStringLiteral("dorsel_probe_wifi_signal_dbm"),
-                       QStringLiteral("dorsel_probe_wifi_bitrate_bits_per_second"),
+                       QStringLiteral("dorsel_probe_wifi_link_rate_bytes_per_second"),
                        QStringLiteral("dorsel_probe_stage_duration_seconds{stage=\"bandwidth\"}")};
 
     QTest::newRow("interrupted while measuring: the peer's radio untold")
@@ -177,7 +177,7 @@ void TestProbeMetrics::lines_data()
                        QStringLiteral("dorsel_probe_stage_result{result=\"stopped\",stage=\"bandwidth\"} 1"),
                        QStringLiteral("dorsel_probe_stage_duration_seconds{stage=\"bandwidth\"} 12"),
                        QStringLiteral("dorsel_probe_wifi_signal_dbm{side=\"local\"} -58")}
-        << QStringList{QStringLiteral("dorsel_probe_bandwidth_bits_per_second"),
+        << QStringList{QStringLiteral("dorsel_probe_bandwidth_bytes_per_second"),
                        QStringLiteral("dorsel_probe_wifi_signal_dbm{side=\"peer\"}"),
                        QStringLiteral("dorsel_probe_round_trip_seconds{phase=\"upload\"}")};
 }
