@@ -1,6 +1,6 @@
 #include "MetricsEndpoint.h"
 
-#include "ExporterLog.h"
+#include "ExporterLogs.h"
 #include "HttpExchange.h"
 #include "ProbeMetrics.h"
 #include "check/CheckSession.h"
@@ -83,7 +83,7 @@ void MetricsEndpoint::startProbe(HttpExchange *exchange)
     }
     const ProbeRunner::Target target = probes.read(targets.first());
     if (!target.refusal.isEmpty()) {
-        ExporterLog::metrics.major(QStringLiteral("Refuse probe from ") + exchange->client() + QStringLiteral(": ")
+        ModuleLogs::metricsEndpoint.major(QStringLiteral("Refuse probe from ") + exchange->client() + QStringLiteral(": ")
                                    + target.refusal);
         exchange->answer(badRequest(target.refusal));
         return;

@@ -1,6 +1,6 @@
 #include "MetricsHttpServer.h"
 
-#include "ExporterLog.h"
+#include "ExporterLogs.h"
 #include "HttpExchange.h"
 #include "common/HttpAnswer.h"
 #include "common/Refusals.h"
@@ -15,7 +15,7 @@ const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
 
 MetricsHttpServer::MetricsHttpServer()
     : limits(maxConnectionsPerSource, maxConnections)
-    , refusedLines(ExporterLog::metrics, QStringLiteral("Refuse metrics request from "))
+    , refusedLines(ModuleLogs::metricsEndpoint, QStringLiteral("Refuse metrics request from "))
     , server(new QTcpServer(this))
 {
     connect(server, &QTcpServer::newConnection, this, &MetricsHttpServer::accept);

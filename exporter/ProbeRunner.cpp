@@ -1,6 +1,6 @@
 #include "ProbeRunner.h"
 
-#include "ExporterLog.h"
+#include "ExporterLogs.h"
 #include "check/CheckSession.h"
 
 Probe::Probe(const QHostAddress &address, int waitMs, QObject *owner)
@@ -48,7 +48,7 @@ void ProbeRunner::startNext()
         return;
     current = queue.takeFirst();
     current->wait.stop();
-    ExporterLog::metrics.major(QStringLiteral("Probe checks ") + current->address.toString());
+    ModuleLogs::metricsEndpoint.major(QStringLiteral("Probe checks ") + current->address.toString());
     checkClock.start();
     session.sequence().start(PeerAddress::Checked{current->address, PeerAddress::Refusal::None});
 }
@@ -64,7 +64,7 @@ void ProbeRunner::withdrawn(QObject *probe)
         return;
     }
     current = nullptr;
-    ExporterLog::metrics.major(QStringLiteral("Probe withdrawn by its scraper, check interrupted"));
+    ModuleLogs::metricsEndpoint.major(QStringLiteral("Probe withdrawn by its scraper, check interrupted"));
     session.interruptCheck();
     emit ended(Ending::Interrupted);
     // Not from within the destruction of the probe's owner.

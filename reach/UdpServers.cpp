@@ -1,6 +1,6 @@
 #include "UdpServers.h"
+#include "ReachLogs.h"
 
-#include "common/ModuleLog.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>

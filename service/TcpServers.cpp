@@ -1,8 +1,8 @@
 #include "TcpServers.h"
 
-#include "common/ModuleLog.h"
 #include "common/Refusals.h"
 #include "wire/ServiceProtocol.h"
+#include "ServiceLogs.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -1,9 +1,9 @@
 #include "DescriptionServer.h"
 
 #include "common/HttpAnswer.h"
-#include "common/ModuleLog.h"
 #include "common/Refusals.h"
 #include "upnp/SsdpDevice.h"
+#include "UpnpLogs.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -1,7 +1,7 @@
 #include "MSearchSender.h"
 
-#include "common/ModuleLog.h"
 #include "upnp/SsdpProtocol.h"
+#include "UpnpLogs.h"
 
 #include <QNetworkDatagram>
 #include <QTimer>

@@ -1,9 +1,9 @@
 #include "SsdpListenerThread.h"
 
-#include "common/ModuleLog.h"
 #include "common/LocalNetwork.h"
 #include "upnp/SsdpAliveSender.h"
 #include "upnp/SsdpProtocol.h"
+#include "UpnpLogs.h"
 
 #include <LogSystem.h>
 
