@@ -3,15 +3,12 @@
 #include "ExporterLogs.h"
 #include "HttpExchange.h"
 #include "common/HttpAnswer.h"
+#include "common/HttpHead.h"
 #include "common/Refusals.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-namespace {
-const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
-}
 
 MetricsHttpServer::MetricsHttpServer()
     : limits(maxConnectionsPerSource, maxConnections)
@@ -72,16 +69,14 @@ void MetricsHttpServer::accept()
 void MetricsHttpServer::read(QTcpSocket *connection)
 {
     // The head stays in the socket's buffer until it is whole.
-    const QByteArray pending = connection->peek(maxRequestBytes + 1);
-    const int end = pending.indexOf(headEnd);
-    const bool whole = end >= 0 && end + headEnd.size() <= maxRequestBytes;
-    if (!whole && pending.size() <= maxRequestBytes)
+    const HttpHead::Read head = HttpHead::peek(connection, maxRequestBytes);
+    if (head.state == HttpHead::State::Coming)
         return;
     disconnect(connection, &QTcpSocket::readyRead, this, nullptr);
     connection->skip(connection->bytesAvailable());
-    const HttpRequest request = whole ? HttpRequest::parse(pending.left(end + headEnd.size())) : HttpRequest();
+    const HttpRequest request = HttpRequest::parse(head.head);
     auto *exchange = new HttpExchange(connection, request);
-    if (!whole)
+    if (head.state == HttpHead::State::TooLong)
         exchange->answer(HttpAnswer::plain("431 Request Header Fields Too Large"));
     else if (!request.valid)
         exchange->answer(HttpAnswer::plain("400 Bad Request"));

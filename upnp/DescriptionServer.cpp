@@ -1,6 +1,7 @@
 #include "DescriptionServer.h"
 
 #include "common/HttpAnswer.h"
+#include "common/HttpHead.h"
 #include "common/Refusals.h"
 #include "upnp/SsdpDevice.h"
 #include "UpnpLogs.h"
@@ -9,10 +10,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-namespace {
-const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
-}
 
 DescriptionServer::DescriptionServer(const QByteArray &document)
     : document(document)
@@ -79,15 +76,12 @@ void DescriptionServer::accept()
 void DescriptionServer::read(QTcpSocket *connection)
 {
     // The request stays in the socket's buffer until its head is whole.
-    const QByteArray pending = connection->peek(maxRequestBytes + 1);
-    const int end = pending.indexOf(headEnd);
-    QByteArray reply;
-    if (end >= 0 && end + headEnd.size() <= maxRequestBytes)
-        reply = answer(pending.left(end + headEnd.size()), document);
-    else if (pending.size() > maxRequestBytes)
-        reply = HttpAnswer::plain("431 Request Header Fields Too Large");
-    else
+    const HttpHead::Read head = HttpHead::peek(connection, maxRequestBytes);
+    if (head.state == HttpHead::State::Coming)
         return;
+    const QByteArray reply = head.state == HttpHead::State::Whole
+        ? answer(head.head, document)
+        : HttpAnswer::plain("431 Request Header Fields Too Large");
     // One answer a connection; whatever follows is not read.
     disconnect(connection, &QTcpSocket::readyRead, this, nullptr);
     connection->skip(connection->bytesAvailable());
