@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@ private slots:
     void malformedRequests();
     void servedCounters_data();
     void servedCounters();
+    void metricsPortTaken();
 
 private:
     std::unique_ptr<NetLab> lab;
@@ -530,6 +532,24 @@ void TestExporter::servedCounters()
     }
     const double value = sampleValue(counters, name, labels);
     QVERIFY2(value >= least && value <= most, qPrintable(QString::number(value)));
+}
+
+// Another program holds the metrics port: --serve says so and ends, as it
+// does for its test ports.
+void TestExporter::metricsPortTaken()
+{
+    QTcpServer holder;
+    lab->enter(probingHost);
+    const bool held = holder.listen(QHostAddress::AnyIPv4, metricsPort);
+    lab->enter(scraperHost);
+    QVERIFY(held);
+    QTemporaryDir home;
+    QByteArray said;
+    QCOMPARE(lab->run(probingHost,
+                      QStringLiteral("HOME=%1 %2 %3").arg(home.path(), program, exporterArguments().join(QLatin1Char(' '))),
+                      &said, 30000),
+             1);
+    QVERIFY2(said.startsWith("Cannot serve metrics on 0.0.0.0 TCP port 9559: "), said.constData());
 }
 
 QTEST_GUILESS_MAIN(TestExporter)
