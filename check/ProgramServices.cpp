@@ -52,16 +52,16 @@ ProgramServices::ProgramServices()
                 emit testServed(ServedTest::tcpBandwidth(peer, ending, bytes, ms));
             });
     connect(tcpServers.get(), &TcpServers::udpBandwidthTestEnded, this,
-            [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms) {
-                emit testServed(ServedTest::udpBandwidth(peer, ending, ms));
+            [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms, qint64 bytes) {
+                emit testServed(ServedTest::udpBandwidth(peer, ending, ms, bytes));
             });
     connect(tcpServers.get(), &TcpServers::factsTold, this,
             [this](const QString &peer) { emit testServed(ServedTest::factsTold(peer)); });
     if (!actsOlder)
         tcpServers->setFactsSource([this](const QHostAddress &asker) { return factsFor(asker); });
     connect(tcpServers.get(), &TcpServers::udpUploadTestEnded, this,
-            [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms) {
-                emit testServed(ServedTest::udpUpload(peer, ending, ms));
+            [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms, qint64 bytes) {
+                emit testServed(ServedTest::udpUpload(peer, ending, ms, bytes));
             });
     connect(udpServers.get(), &UdpServers::probeAnswered, this,
             [this](const QString &peer) { emit testServed(ServedTest::echo(peer, UdpServers::echoPort)); });
