@@ -83,7 +83,7 @@ int runProgram(int argc, char *argv[])
         return CommandLine::usageError;
     case CommandLine::Mode::Serve: {
         QCoreApplication app(argc, argv);
-        return runServe(app);
+        return runServe(app, line);
     }
     case CommandLine::Mode::Check:
         return runCheckDrawingOffscreen(argc, argv, line);

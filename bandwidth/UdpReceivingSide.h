@@ -50,6 +50,8 @@ public:
     void stop();
     // The figures of what was received, for a measurement of `durationMs`.
     BandwidthFigures figures(qint64 durationMs) const;
+    // The data bytes counted since the start, up to the last tick.
+    qint64 bytesReceived() const { return total; }
 
 signals:
     void dataMissing(BandwidthFigures::EarlyEnd why);

@@ -27,6 +27,7 @@ void UdpSendingSide::start(const QHostAddress &peer, quint16 port, const QHostAd
     sentAtReport = 0;
     total = 0;
     impossibleReports = 0;
+    sentBeforeStop = 0;
     ticks.clear();
     peerJitterUs = -1;
 
@@ -97,8 +98,14 @@ void UdpSendingSide::stop()
     if (!thread)
         return;
     thread->stop();
+    sentBeforeStop = bytesSent();
     delete thread;
     thread = nullptr;
+}
+
+qint64 UdpSendingSide::bytesSent() const
+{
+    return thread ? thread->datagramsSent() * thread->datagramSize() : sentBeforeStop;
 }
 
 BandwidthFigures UdpSendingSide::figures(qint64 durationMs) const

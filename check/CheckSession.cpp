@@ -73,6 +73,7 @@ void CheckSession::noteStage(CheckSequence::Stage stage)
         factsQuery.stop();
         running = CheckReport();
         running.wifiAtStart = WifiFacts::read();
+        surveyAtStart = ChannelSurvey::read(running.wifiAtStart);
         // The peer may run another version by now, or be another machine.
         latency.forgetPeer();
         startLatencyPhase(LatencyPhase::Idle, idleProbesPerSecond, idleProbes);
@@ -80,8 +81,17 @@ void CheckSession::noteStage(CheckSequence::Stage stage)
         running.peerFacts.answer = PeerFacts::Answer::NoAnswer;
         factsQuery.start(checks.result().peer, quint16(ServiceProtocol::ports.first()));
     } else if (stage == CheckSequence::Stage::Bandwidth) {
+        readAir();
         startLatencyPhase(LatencyPhase::Download, loadedProbesPerSecond);
     }
+}
+
+void CheckSession::readAir()
+{
+    if (!surveyAtStart)
+        return;
+    running.air = WifiAir::read(WifiFacts::read(), *surveyAtStart);
+    surveyAtStart.reset();
 }
 
 void CheckSession::startLatencyPhase(LatencyPhase next, int perSecond, int probes)
@@ -116,6 +126,7 @@ void CheckSession::reportCheck()
 {
     endLatencyPhase();
     factsQuery.stop();
+    readAir();
     HostFacts host = HostFacts::ofThisMachine();
     host.wifiAtStart = running.wifiAtStart;
     CheckReport report = ReportComposer::compose(checks.result(), host, running);

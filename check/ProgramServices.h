@@ -5,6 +5,9 @@
 #include "ServedTest.h"
 #include "common/RecentSources.h"
 
+#include "ChannelSurvey.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -79,6 +82,10 @@ private:
     void startListener();
     void startDiscovery();
     void passOnMeasurement(BandwidthResult::Outcome outcome, double bitsPerSec);
+    // A check begins with its search: the channel's survey read as it was
+    // answered starts the share of the time it was busy that the answer
+    // to the check's facts question tells.
+    void noteSearchAnswered(const QHostAddress &source);
     // What this machine tells `asker` of itself (PeerFacts).
     QByteArray factsFor(const QHostAddress &asker) const;
 
@@ -94,8 +101,10 @@ private:
     std::unique_ptr<UdpUploadClient> udpUploadTester;
     QList<int> tcpPortsNotListening;
     QList<int> udpPortsNotListening;
-    // The sources whose M-SEARCH the listener answered.
+    // The sources whose M-SEARCH the listener answered, and the survey of
+    // this machine's channel as each was answered.
     RecentSources searchesAnswered;
+    QHash<quint32, ChannelSurvey> surveysAtSearch;
 };
 
 #endif

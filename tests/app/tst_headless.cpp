@@ -316,11 +316,25 @@ void TestHeadless::serveAndCheck()
         QVERIFY(figures.value("minMs").toDouble() <= figures.value("medianMs").toDouble());
         QVERIFY(figures.value("medianMs").toDouble() <= figures.value("maxMs").toDouble());
     }
-    QCOMPARE(report.value("wifi").toObject(), (QJsonObject{{"radio", false}, {"connected", false}}));
-    // The peer told its own facts, and that it answered this check's search.
+    // Neither lab host has a radio: the air around each says so, and no
+    // finding speaks of it.
+    const QJsonObject noAir{
+        {"radio", false},
+        {"connected", false},
+        {"occupancy", QJsonObject{{"survey", "no radio"}, {"frequencyMHz", QJsonValue::Null},
+                                  {"measuredSeconds", QJsonValue::Null}, {"busyShare", QJsonValue::Null},
+                                  {"receiveShare", QJsonValue::Null}, {"transmitShare", QJsonValue::Null},
+                                  {"noiseDbm", QJsonValue::Null}}},
+    };
+    QJsonObject wifi = report.value("wifi").toObject();
+    QCOMPARE(wifi.take("air").toObject(), noAir);
+    QCOMPARE(wifi, (QJsonObject{{"radio", false}, {"connected", false}}));
+    // The peer told its own facts and air, and that it answered this
+    // check's search.
     QJsonObject peerWifi = report.value("peerWifi").toObject();
     const double searchAgo = peerWifi.take("mSearchAnsweredSecondsAgo").toDouble(-1);
     QVERIFY2(searchAgo >= 0 && searchAgo < 20, qPrintable(QString::number(searchAgo)));
+    QCOMPARE(peerWifi.take("air").toObject(), noAir);
     QCOMPARE(peerWifi, (QJsonObject{{"result", "offered"}, {"radio", false}, {"connected", false},
                                     {"mSearchAnswered", true}}));
 
