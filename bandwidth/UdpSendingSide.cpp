@@ -37,7 +37,8 @@ void UdpSendingSide::start(const QHostAddress &peer, quint16 port, const QHostAd
     thread->setSource(source);
     thread->setSpeed(rateControl.rate());
     thread->start(QThread::InheritPriority);
-    sinceReport.start();
+    sinceStart.start();
+    lastReportMs = 0;
     reportWait.start();
 }
 
@@ -66,11 +67,15 @@ void UdpSendingSide::takeReport(qint32 received)
     const qint64 unreported = sentNow * size - total;
     if (claimed > unreported)
         noteImpossible(claimed, unreported);
-    const bool soon = !ticks.isEmpty() && sinceReport.elapsed() < soonestReportMs && ticks.last().ms < longestTickMs;
+    // Reports a fraction of a millisecond apart still add up to their time.
+    const qint64 nowMs = sinceStart.elapsed();
+    const qint64 sinceLastMs = nowMs - lastReportMs;
+    lastReportMs = nowMs;
+    const bool soon = !ticks.isEmpty() && sinceLastMs < soonestReportMs && ticks.last().ms < longestTickMs;
     BandwidthFigures::Tick tick = soon ? ticks.takeLast() : BandwidthFigures::Tick{};
     tick.sent += sentNow - sentAtReport;
     sentAtReport = sentNow;
-    tick.ms = qMax<qint64>(1, tick.ms + sinceReport.restart());
+    tick.ms = qMax<qint64>(1, tick.ms + sinceLastMs);
     const qint64 counted = qMin(claimed, tick.sent * size - tick.bytes);
     tick.bytes += counted;
     // All datagrams are of one size: the bytes tell how many arrived.

@@ -71,7 +71,8 @@ private:
     SendUdpThread *thread = nullptr;
     RateControl rateControl;
     QTimer reportWait;
-    QElapsedTimer sinceReport;
+    QElapsedTimer sinceStart;
+    qint64 lastReportMs = 0;  // since the start
     qint64 sentAtReport = 0;
     qint64 total = 0;  // bytes the ticks count
     qint64 impossibleReports = 0;

@@ -19,14 +19,16 @@ QJsonValue rateJson(const WifiRate &rate)
     };
 }
 
-// Text of at most `maxBytes` bytes (UTF-8) as the peer sent it, made fit
-// for one line (PeerText); empty when longer than the kernel ever gives.
+// Text of at most `maxBytes` bytes (UTF-8) that the one sanitiser for
+// network text (PeerText) leaves as it is, or empty: a name is kept
+// within the size the kernel gives, which an escape would outgrow, and
+// nothing in it can break a line or turn it around.
 std::string text(const QJsonValue &value, int maxBytes)
 {
     const QString string = value.toString();
-    if (string.toUtf8().size() > maxBytes)
+    if (string.toUtf8().size() > maxBytes || PeerText::clean(string) != string)
         return std::string();
-    return PeerText::clean(string).toStdString();
+    return string.toStdString();
 }
 
 WifiRate readRate(const QJsonValue &value)
