@@ -26,9 +26,9 @@ ip link set vB netns $b
 nsenter --net=$a sh -c "ip link set lo up && ip link set vA up && ip addr add 192.0.2.10/24 dev vA && ip route add 224.0.0.0/4 dev vA"
 nsenter --net=$b sh -c "ip link set lo up && ip link set vB up && ip addr add 192.0.2.20/24 dev vB && ip route add 224.0.0.0/4 dev vB"
 mkdir -p $work/a $work/b
-export DORSEL_TEST_MEASUREMENT_SECONDS=$seconds
+
 HOME=$work/b nsenter --net=$b $build/app/DorselDiagnosisTool --serve >/dev/null 2>&1 & echo $! >>$work/pids
-HOME=$work/a nsenter --net=$a $build/app/DorselDiagnosisTool --serve --metrics 9559 >/dev/null 2>&1 & echo $! >>$work/pids
+HOME=$work/a nsenter --net=$a $build/app/DorselDiagnosisTool --serve --metrics 9559 --length $seconds >/dev/null 2>&1 & echo $! >>$work/pids
 sleep 2
 nsenter --net=$a python3 "$driver" 127.0.0.1:9559 192.0.2.20 "$probes"
 ' exporter-goals "$build" "${2:-100}" "${3:-2}" "$(pwd)/bench/exporter-goals.py"

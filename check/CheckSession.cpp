@@ -21,9 +21,10 @@ const int idleProbes = 20;
 const int loadedProbesPerSecond = 3;
 }
 
-CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
+CheckSession::CheckSession(const QString &reportFolder, const ServiceSettings &settings, QObject *parent)
     : QObject(parent)
     , folder(reportFolder)
+    , services(settings)
     , checks(services)
 {
     connect(&factsQuery, &PeerFactsQuery::finished, this, [this](const PeerFacts &facts) { running.peerFacts = facts; });

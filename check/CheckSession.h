@@ -27,8 +27,10 @@ class CheckSession : public QObject
     Q_OBJECT
 
 public:
-    // Reports go to `reportFolder` (ending in '/').
-    explicit CheckSession(const QString &reportFolder, QObject *parent = nullptr);
+    // Reports go to `reportFolder` (ending in '/'); the services run as
+    // `settings` say.
+    explicit CheckSession(const QString &reportFolder, const ServiceSettings &settings = {},
+                          QObject *parent = nullptr);
 
     CheckSequence &sequence() { return checks; }
     const CheckSequence &sequence() const { return checks; }

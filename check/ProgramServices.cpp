@@ -20,28 +20,20 @@
 #include "upnp/SsdpListenerThread.h"
 #include "upnp/UpnpLogs.h"
 
-ProgramServices::ProgramServices()
+ProgramServices::ProgramServices(const ServiceSettings &settings)
 {
     startDescriptionServer();
     startListener();
     tcpServers = std::make_unique<TcpServers>();
-    // Tests make an instance stand in for an older peer with this: one that
-    // knows neither the upload test nor the question for its facts.
-    const bool actsOlder = qEnvironmentVariableIsSet("DORSEL_TEST_AS_OLDER_PEER");
-    if (actsOlder)
-        tcpServers->setUploadOffered(false);
+    tcpServers->setUploadOffered(settings.offersNewerTests);
     udpServers = std::make_unique<UdpServers>();
     tcpClients = std::make_unique<TcpClients>();
     udpClients = std::make_unique<UdpClients>();
     startDiscovery();
     bandwidthUdpTester = std::make_unique<BandwidthUdpTester>();
     udpUploadTester = std::make_unique<UdpUploadClient>();
-    // Tests whose point is not the figure measure for a few seconds only.
-    const int testSeconds = qEnvironmentVariableIntValue("DORSEL_TEST_MEASUREMENT_SECONDS");
-    if (testSeconds > 0) {
-        bandwidthUdpTester->setLengthSeconds(testSeconds);
-        udpUploadTester->setLengthSeconds(testSeconds);
-    }
+    bandwidthUdpTester->setLengthSeconds(settings.measurementSeconds);
+    udpUploadTester->setLengthSeconds(settings.measurementSeconds);
 
     connect(tcpServers.get(), &TcpServers::startSendingData, this, &ProgramServices::peerMeasurementStarted);
     connect(tcpServers.get(), &TcpServers::stopSendingData, this, &ProgramServices::peerMeasurementEnded);
@@ -57,7 +49,7 @@ ProgramServices::ProgramServices()
             });
     connect(tcpServers.get(), &TcpServers::factsTold, this,
             [this](const QString &peer) { emit testServed(ServedTest::factsTold(peer)); });
-    if (!actsOlder)
+    if (settings.offersNewerTests)
         tcpServers->setFactsSource([this](const QHostAddress &asker) { return factsFor(asker); });
     connect(tcpServers.get(), &TcpServers::udpUploadTestEnded, this,
             [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms, qint64 bytes) {

@@ -3,6 +3,7 @@
 
 #include "CheckComponents.h"
 #include "ServedTest.h"
+#include "ServiceSettings.h"
 #include "common/RecentSources.h"
 
 #include "ChannelSurvey.h"
@@ -35,7 +36,7 @@ class ProgramServices : public CheckComponents
     Q_OBJECT
 
 public:
-    ProgramServices();
+    explicit ProgramServices(const ServiceSettings &settings = {});
     // Stops the services and the listener thread, then deletes everything,
     // a measurement under way included.
     ~ProgramServices() override;

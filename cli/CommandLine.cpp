@@ -69,7 +69,18 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
                                                          "such as 10.1.0.0/16,192.0.2.7 (default: the networks "
                                                          "this machine is directly on)."),
                                           QStringLiteral("networks"));
-    parser.addOptions({serve, check, discover, json, metrics, metricsAddress, metricsAllow});
+    const QCommandLineOption length(QStringLiteral("length"),
+                                    QStringLiteral("Measure each direction of the bandwidth check for <seconds>, "
+                                                   "%1 to %2 (default %2); a shorter one settles on a rougher "
+                                                   "figure.")
+                                        .arg(ServiceSettings::shortestSeconds)
+                                        .arg(UdpCheckingEnd::fullSeconds),
+                                    QStringLiteral("seconds"));
+    const QCommandLineOption asOlder(QStringLiteral("as-older-version"),
+                                     QStringLiteral("Serve peers as a version without the upload test does: "
+                                                    "neither the upload test nor this machine's facts are "
+                                                    "offered (to try a check from a newer version)."));
+    parser.addOptions({serve, check, discover, json, metrics, metricsAddress, metricsAllow, length, asOlder});
 
     const QString name = invokedName(arguments);
     CommandLine result;
@@ -105,6 +116,17 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
         return invalid(QStringLiteral("--metrics goes with --serve."));
     if (metricsOptions && !parser.isSet(metrics))
         return invalid(QStringLiteral("--metrics-address and --metrics-allow go with --metrics."));
+
+    if (parser.isSet(discover) && (parser.isSet(length) || parser.isSet(asOlder)))
+        return invalid(QStringLiteral("--length and --as-older-version do not go with --discover."));
+    if (parser.isSet(length)) {
+        bool isNumber = false;
+        const int seconds = parser.value(length).toInt(&isNumber);
+        if (!isNumber || seconds < ServiceSettings::shortestSeconds || seconds > UdpCheckingEnd::fullSeconds)
+            return invalid(QStringLiteral("Invalid length for --length: ") + parser.value(length));
+        result.settings.measurementSeconds = seconds;
+    }
+    result.settings.offersNewerTests = !parser.isSet(asOlder);
 
     if (parser.isSet(serve)) {
         result.mode = Mode::Serve;

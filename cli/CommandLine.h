@@ -2,6 +2,7 @@
 #define COMMANDLINE_H
 
 #include "check/PeerAddress.h"
+#include "check/ServiceSettings.h"
 #include "exporter/TargetNetworks.h"
 
 #include <QHostAddress>
@@ -37,6 +38,8 @@ public:
         TargetNetworks targets;                                // --metrics-allow
     };
     Metrics metrics;
+    // --length, --as-older-version: for the window, --serve and --check.
+    ServiceSettings settings;
     QString text;             // the help, version or error text to print
 
     // Exit status for bad usage or an invalid address.

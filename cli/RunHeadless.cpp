@@ -85,7 +85,7 @@ QString metricsLine(const CommandLine::Metrics &metrics)
 int runServe(QCoreApplication &app, const CommandLine &line)
 {
     ProgramSession session(app);
-    CheckSession checks(session.logFolder().path());
+    CheckSession checks(session.logFolder().path(), line.settings);
     const QString taken = takenPortsSentence(checks);
     if (!taken.isEmpty()) {
         QTextStream(stderr) << taken << Qt::endl;
@@ -122,7 +122,7 @@ int runServe(QCoreApplication &app, const CommandLine &line)
 int runCheck(QCoreApplication &app, const CommandLine &line, const CheckReport::ChartWriter &chart)
 {
     ProgramSession session(app, ProgramSession::EndRequest::LeaveToCaller);
-    CheckSession checks(session.logFolder().path());
+    CheckSession checks(session.logFolder().path(), line.settings);
     checks.setChartWriter(chart);
     tellListeningFailures(checks);
 

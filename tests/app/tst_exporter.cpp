@@ -1,3 +1,4 @@
+#include "TestLength.h"
 #include "harness/NetLab.h"
 #include "harness/ProgramInHost.h"
 
@@ -50,14 +51,14 @@ const quint16 metricsPort = 9559;
 const quint16 prometheusPort = 9090;
 const QString program = QStringLiteral(DORSEL_PROGRAM);
 // A UPnP stage of a few seconds and a short measurement each way
-// (DORSEL_TEST_MEASUREMENT_SECONDS), with room for a busy machine.
+// (TestLength), with room for a busy machine.
 const int probeMs = 90000;
 
 QStringList exporterArguments(const QStringList &more = {})
 {
     return QStringList{QStringLiteral("--serve"), QStringLiteral("--metrics"), QString::number(metricsPort),
                        QStringLiteral("--metrics-address"), QStringLiteral("0.0.0.0")}
-        + more;
+        + TestLength::options() + more;
 }
 
 // An instance serving with its endpoint on, in `host`; null when it did not
@@ -520,7 +521,8 @@ void TestExporter::servedCounters()
     if (counters.isEmpty()) {
         const auto probed = exporterIn(*lab, probedHost);
         QVERIFY(probed);
-        ProgramInHost check(*lab, scraperHost, scraperHost, program, {QStringLiteral("--check"), probedAddress});
+        ProgramInHost check(*lab, scraperHost, scraperHost, program,
+                            QStringList{QStringLiteral("--check"), probedAddress} + TestLength::options());
         QCOMPARE(check.waitForExit(probeMs), 0);
         // The last lines of a test come as its connection closes.
         QTest::qWait(1000);

@@ -1,3 +1,4 @@
+#include "TestLength.h"
 #include "gui/CheckDetails.h"
 #include "gui/DorselDiagnosisTool.h"
 #include "harness/NetLab.h"
@@ -98,10 +99,10 @@ bool shapeTowardsChecker(NetLab &lab, const QString &rate, const QString &queue 
     return shapeTowards(lab, checkingHost, rate, queue) && shapeTowards(lab, peerHost, rate, queue);
 }
 
-std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab)
+std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab, const QStringList &options = {})
 {
     auto peer = std::make_unique<ProgramInHost>(lab, peerHost, checkingHost, program,
-                                                QStringList{QStringLiteral("--serve")});
+                                                QStringList{QStringLiteral("--serve")} + options);
     if (!peer->started() || !peer->serving())
         return nullptr;
     return peer;
@@ -120,7 +121,8 @@ CheckRun checkFromHost(NetLab &lab, const QStringList &options)
 {
     CheckRun run;
     run.check = std::make_unique<ProgramInHost>(lab, checkingHost, checkingHost, program,
-                                                QStringList{QStringLiteral("--check"), peerAddress} + options);
+                                                QStringList{QStringLiteral("--check"), peerAddress}
+                                                    + TestLength::options() + options);
     run.status = run.check->waitForExit(wholeCheckMs);
     run.output = run.check->process.readAllStandardOutput();
     run.logFolder = run.check->logFolder();
@@ -234,9 +236,7 @@ void TestHeadless::cleanup()
 void TestHeadless::olderPeer()
 {
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
-    qputenv("DORSEL_TEST_AS_OLDER_PEER", "1");
-    const auto peer = servingPeer(*lab);
-    qunsetenv("DORSEL_TEST_AS_OLDER_PEER");
+    const auto peer = servingPeer(*lab, {QStringLiteral("--as-older-version")});
     QVERIFY(peer);
 
     const CheckRun run = checkFromHost(*lab, {QStringLiteral("--json")});
@@ -399,7 +399,7 @@ void TestHeadless::multicastDroppedIntoChecker()
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.show();
     startCheck(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.checkDetails().isVisible(), wholeCheckMs);
@@ -457,7 +457,7 @@ void TestHeadless::windowReportOnShapedLink()
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.resize(640, 520);
     window.show();
     startCheck(window);
@@ -861,7 +861,7 @@ void TestHeadless::interruptedCheck()
 // the check that runs.
 void TestHeadless::windowStartClearsResults()
 {
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.show();
     auto *details = window.findChild<CheckDetails *>(QStringLiteral("checkDetails"));
     QVERIFY(details);
@@ -889,7 +889,7 @@ void TestHeadless::windowFiguresBelongToTheirCheck()
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("3mbit")));
     auto peer = servingPeer(*lab);
     QVERIFY(peer);
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.show();
     auto *field = window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp"));
     auto *roundTrips = window.findChild<QLabel *>(QStringLiteral("txLatency"));
@@ -944,7 +944,7 @@ void TestHeadless::windowClosedMidCheck()
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
     {
-        DorselDiagnosisTool window;
+        DorselDiagnosisTool window(TestLength::settings());
         window.show();
         startCheck(window);
         QTRY_COMPARE_WITH_TIMEOUT(window.checkSequence().stage(), CheckSequence::Stage::Bandwidth, wholeCheckMs);

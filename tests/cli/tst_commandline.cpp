@@ -15,6 +15,8 @@ private slots:
     void badUsage();
     void metrics_data();
     void metrics();
+    void settings_data();
+    void settings();
 };
 
 Q_DECLARE_METATYPE(CommandLine::Mode)
@@ -71,7 +73,8 @@ void TestCommandLine::helpListsTheOptions()
     const CommandLine line = CommandLine::parse({"/usr/bin/DorselDiagnosisTool", "--help"});
     QVERIFY2(line.text.startsWith(QStringLiteral("Usage: DorselDiagnosisTool [options]\n")), qPrintable(line.text));
     for (const char *option : {"--serve", "--check <address>", "--discover", "--json", "--help", "--help-all", "--version",
-                               "--metrics <port>", "--metrics-address <address>", "--metrics-allow <networks>"})
+                               "--metrics <port>", "--metrics-address <address>", "--metrics-allow <networks>",
+                               "--length <seconds>", "--as-older-version"})
         QVERIFY2(line.text.contains(QLatin1String(option)), option);
     QCOMPARE(CommandLine::parse({"DorselDiagnosisTool", "--help-all"}).text,
              CommandLine::parse({"DorselDiagnosisTool", "--help"}).text);
@@ -110,6 +113,12 @@ void TestCommandLine::badUsage_data()
     QTest::newRow("metrics networks malformed")
         << QStringList{"--serve", "--metrics", "9559", "--metrics-allow", "10.0.0.0/40"}
         << "Invalid networks for --metrics-allow: 10.0.0.0/40";
+    QTest::newRow("length too short") << QStringList{"--check", "192.0.2.2", "--length", "1"}
+                                      << "Invalid length for --length: 1";
+    QTest::newRow("length beyond the full one") << QStringList{"--length", "41"} << "Invalid length for --length: 41";
+    QTest::newRow("length a word") << QStringList{"--serve", "--length", "long"} << "Invalid length for --length: long";
+    QTest::newRow("length with discover") << QStringList{"--discover", "--length", "10"}
+                                          << "--length and --as-older-version do not go with --discover.";
 }
 
 void TestCommandLine::badUsage()
@@ -158,6 +167,31 @@ void TestCommandLine::metrics()
     for (const TargetNetworks::Network &network : line.metrics.targets.networks())
         listed.append(network.first.toString() + QLatin1Char('/') + QString::number(network.second));
     QCOMPARE(listed.join(QLatin1Char(' ')), networks);
+}
+
+// What the services run with, in every mode that runs them.
+void TestCommandLine::settings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("offersNewerTests");
+
+    QTest::newRow("window, as it comes") << QStringList{} << 40 << true;
+    QTest::newRow("window, shorter") << QStringList{"--length", "10"} << 10 << true;
+    QTest::newRow("check, shortest") << QStringList{"--check", "192.0.2.2", "--length=2"} << 2 << true;
+    QTest::newRow("serve as an older version") << QStringList{"--serve", "--as-older-version"} << 40 << false;
+}
+
+void TestCommandLine::settings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, seconds);
+    QFETCH(bool, offersNewerTests);
+
+    const CommandLine line = CommandLine::parse(QStringList{"DorselDiagnosisTool"} + arguments);
+    QVERIFY2(line.mode != CommandLine::Mode::Invalid, qPrintable(line.text));
+    QCOMPARE(line.settings.measurementSeconds, seconds);
+    QCOMPARE(line.settings.offersNewerTests, offersNewerTests);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
