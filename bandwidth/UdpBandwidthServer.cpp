@@ -56,6 +56,9 @@ void UdpBandwidthServer::readCommands(QTcpSocket *connection)
             log.major(QStringLiteral("Receive stop sending bandwidth data"));
             endTest(Ending::StoppedByPeer);
             return;
+        case CommandKind::Hold:
+            sending.hold(command.request.argument);
+            break;
         case CommandKind::Unknown:
             unknownCommandLines.major(unknownCommandText + ServiceProtocol::printable(command.request.word));
             break;
@@ -86,6 +89,8 @@ UdpBandwidthServer::CommandKind UdpBandwidthServer::kindOf(const QByteArray &wor
         return CommandKind::Report;
     if (word == ServiceProtocol::stopUdpBandwidthTest)
         return CommandKind::Stop;
+    if (word == ServiceProtocol::holdUdpBandwidthRate)
+        return CommandKind::Hold;
     return CommandKind::Unknown;
 }
 

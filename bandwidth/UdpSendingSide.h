@@ -17,7 +17,9 @@ class SendUdpThread;
 // streams data datagrams to the receiving peer (SendUdpThread) at the rate
 // the rate control sets from the peer's once-a-second reports, and tells
 // when the reports stop coming. The checking end also keeps each report as
-// a tick of its measurement.
+// a tick of its measurement. For a few seconds the rate may be held above
+// what the rate control sets (a working load), up to twice its rate and
+// for at most maxHoldMs.
 class UdpSendingSide : public QObject
 {
     Q_OBJECT
@@ -34,9 +36,19 @@ public:
     void start(const QHostAddress &peer, quint16 port, const QHostAddress &source);
     // Steers the rate by a report of `received` bytes since the last one.
     void steer(qint32 received);
-    // Steers, and keeps the report as a tick of the measurement: what
-    // arrived of what was sent since the last report.
+    // Keeps a report as a tick of the measurement: what arrived of what
+    // was sent since the last report. The caller then steers.
     void takeReport(qint32 received);
+    // The ticks kept so far.
+    const QList<BandwidthFigures::Tick> &countedTicks() const { return ticks; }
+    // Holds the sender at `bytesPerSecond` (heldRate()) while the rate
+    // control goes on reading the reports; 0 hands the sender back to it.
+    void hold(int bytesPerSecond);
+    static constexpr int maxHoldMs = 10000;
+    // The rate a hold asked for `asked` keeps, with the rate control at
+    // `controlled`: at most twice that.
+    static int heldRate(qint64 asked, int controlled);
+
     // The data's interarrival jitter as the peer last reported it.
     void setPeerJitterUs(qint64 jitterUs) { peerJitterUs = jitterUs; }
 
@@ -54,6 +66,9 @@ private:
     const ModuleLog &log;
     SendUdpThread *thread = nullptr;
     RateControl rateControl;
+    // The held rate; 0 when the rate control sets it.
+    int holding = 0;
+    QTimer holdLimit;
     QTimer reportWait;
     QElapsedTimer sinceReport;
     qint64 sentAtReport = 0;

@@ -43,7 +43,7 @@ void UdpUploadClient::readAnswers(QTcpSocket *connection)
             if (state == State::Asked && message.word == ServiceProtocol::udpUploadPort)
                 startSending(quint16(message.argument));
             else if (state == State::Sending && message.word == ServiceProtocol::currentUdpBandwidth)
-                sending.takeReport(message.argument);
+                takeReport(message.argument);
             else if (state == State::Sending && message.word == ServiceProtocol::udpUploadJitter)
                 sending.setPeerJitterUs(message.argument);
         }
@@ -51,6 +51,17 @@ void UdpUploadClient::readAnswers(QTcpSocket *connection)
         if (received.size() >= maxReadBytes)
             received.clear();
     }
+}
+
+// This machine's sender steers by the peer's report, and by the working
+// load.
+void UdpUploadClient::takeReport(qint32 received)
+{
+    if (!sending.sending())
+        return;
+    sending.takeReport(received);
+    sending.steer(received);
+    followLoad(sending.countedTicks());
 }
 
 void UdpUploadClient::answerTimeout()

@@ -42,6 +42,8 @@ private:
     void readAnswers(QTcpSocket *connection) override;
     void stopSide() override;
     BandwidthFigures sideFigures(qint64 durationMs) const override { return sending.figures(durationMs); }
+    void takeReport(qint32 received);
+    void holdSender(int bytesPerSecond) override { sending.hold(bytesPerSecond); }
     void answerTimeout();
     void startSending(quint16 udpPort);
     void fail(const QString &why);
