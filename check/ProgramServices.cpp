@@ -7,6 +7,7 @@
 #include "common/DescriptorHeadroom.h"
 #include "common/LocalNetwork.h"
 #include "common/ModuleLog.h"
+#include "reach/IdleLatency.h"
 #include "reach/TcpClients.h"
 #include "reach/UdpClients.h"
 #include "reach/UdpServers.h"
@@ -33,6 +34,7 @@ ProgramServices::ProgramServices()
     startDiscovery();
     bandwidthUdpTester = std::make_unique<BandwidthUdpTester>();
     udpUploadTester = std::make_unique<UdpUploadClient>();
+    idleLatency = std::make_unique<IdleLatency>();
     // Tests whose point is not the figure measure for a few seconds only.
     const int testSeconds = qEnvironmentVariableIntValue("DORSEL_TEST_MEASUREMENT_SECONDS");
     if (testSeconds > 0) {
@@ -72,6 +74,10 @@ ProgramServices::ProgramServices()
     });
     connect(udpUploadTester.get(), &UdpUploadClient::notOffered, this,
             [this] { emit uploadFinished(BandwidthResult{BandwidthResult::Outcome::NotOffered, 0, {}}); });
+    connect(idleLatency.get(), &IdleLatency::finished, this,
+            [this] { emit idleLatencyFinished(idleLatency->figures()); });
+    connect(bandwidthUdpTester.get(), &UdpCheckingEnd::workingLoad, this, &ProgramServices::workingLoad);
+    connect(udpUploadTester.get(), &UdpCheckingEnd::workingLoad, this, &ProgramServices::workingLoad);
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testResult, this,
             [this](double bitsPerSec) { passOnMeasurement(BandwidthResult::Outcome::Measured, bitsPerSec); });
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testFailed, this,
@@ -195,6 +201,22 @@ int ProgramServices::startTcpProbe(const QHostAddress &peer)
 void ProgramServices::startUdpProbe(const QHostAddress &peer)
 {
     udpClients->startConnect(peer);
+}
+
+void ProgramServices::startIdleLatency(const QHostAddress &peer)
+{
+    idleLatency->start(peer);
+}
+
+void ProgramServices::stopIdleLatency()
+{
+    idleLatency->stop();
+}
+
+void ProgramServices::setQuick(bool quick)
+{
+    bandwidthUdpTester->setQuick(quick);
+    udpUploadTester->setQuick(quick);
 }
 
 void ProgramServices::startBandwidthTest(const QHostAddress &peer, quint16 port)

@@ -17,6 +17,8 @@ struct LatencyFigures
     // Mean difference between consecutive round trips, in the order the
     // probes were sent.
     double jitterMs = 0;
+    // How long the phase probed; 0 when not told.
+    qint64 durationMs = 0;
 
     bool measured() const { return received > 0; }
 

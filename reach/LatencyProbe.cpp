@@ -30,6 +30,7 @@ void LatencyProbe::start(const QHostAddress &to, int perSecond, int probes)
     stop();
     peer = to;
     answered.clear();
+    lostAtMs.clear();
     sent = 0;
     limit = probes;
     // Enough sockets that each is free again before its turn comes round.
@@ -90,10 +91,26 @@ void LatencyProbe::giveUpLate()
 {
     const qint64 now = clock.nsecsElapsed();
     for (Slot &slot : pool) {
-        if (slot.sentAtNs >= 0 && now - slot.sentAtNs >= qint64(answerWaitMs) * 1000000)
+        if (slot.sentAtNs >= 0 && now - slot.sentAtNs >= qint64(answerWaitMs) * 1000000) {
+            lostAtMs.append(double(slot.sentAtNs) / 1e6);
             replace(slot);
+        }
     }
     endIfDone();
+}
+
+LatencyFigures LatencyProbe::figuresBetween(double fromMs, double toMs) const
+{
+    const auto within = [fromMs, toMs](double atMs) { return atMs >= fromMs && atMs < toMs; };
+    QList<double> roundTripsMs;
+    for (const RoundTrip &r : answered) {
+        if (within(r.atMs))
+            roundTripsMs.append(r.ms);
+    }
+    const auto lost = std::count_if(lostAtMs.cbegin(), lostAtMs.cend(), within);
+    LatencyFigures f = LatencyFigures::of(roundTripsMs, int(roundTripsMs.size() + lost));
+    f.durationMs = qint64(toMs - fromMs);
+    return f;
 }
 
 LatencyProbe::Slot *LatencyProbe::freeSlot()

@@ -42,10 +42,18 @@ public:
     // count neither as sent nor as lost.
     LatencyFigures figures() const
     {
-        return LatencyFigures::of(RoundTrip::durations(answered), sent - outstanding());
+        LatencyFigures f = LatencyFigures::of(RoundTrip::durations(answered), sent - outstanding());
+        f.durationMs = qint64(elapsedMs());
+        return f;
     }
     // The phase's answered probes so far, in the order their answers came.
     QList<RoundTrip> roundTrips() const { return answered; }
+    // The figures of the probes sent from `fromMs` up to `toMs` after the
+    // phase's start, counted as figures() counts.
+    LatencyFigures figuresBetween(double fromMs, double toMs) const;
+    // Milliseconds since the phase started, on the clock the round trips'
+    // send times are on.
+    double elapsedMs() const { return double(clock.nsecsElapsed()) / 1e6; }
 
 signals:
     // The last of a bounded number of probes was answered or given up.
@@ -78,6 +86,8 @@ private:
     QTimer lateTimer;
     QElapsedTimer clock;
     QList<RoundTrip> answered;
+    // When the probes given up were sent.
+    QList<double> lostAtMs;
     int sent = 0;
     int limit = 0;
 };
