@@ -55,7 +55,11 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("With --check or --discover: print the report or the list as JSON "
                                                  "instead of text."));
-    parser.addOptions({serve, check, discover, json});
+    const QCommandLineOption quick(QStringLiteral("quick"),
+                                   QStringLiteral("With --check: measure each direction until its rate is steady "
+                                                  "(8 to 40 s) instead of 40 s each; the whole check then takes "
+                                                  "about 30 s."));
+    parser.addOptions({serve, check, discover, json, quick});
 
     const QString name = invokedName(arguments);
     CommandLine result;
@@ -85,6 +89,8 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
                                               : QStringLiteral("--serve and --check exclude each other."));
     if (parser.isSet(json) && !parser.isSet(check) && !parser.isSet(discover))
         return invalid(QStringLiteral("--json goes with --check or --discover."));
+    if (parser.isSet(quick) && !parser.isSet(check))
+        return invalid(QStringLiteral("--quick goes with --check."));
 
     if (parser.isSet(serve)) {
         result.mode = Mode::Serve;
@@ -105,6 +111,7 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
             return invalid(address + QStringLiteral(": ") + PeerAddress::refusalText(result.peer.refusal));
         result.mode = Mode::Check;
         result.json = parser.isSet(json);
+        result.quick = parser.isSet(quick);
     }
     return result;
 }

@@ -29,6 +29,7 @@ public:
     Mode mode = Mode::Window;
     PeerAddress::Checked peer;  // --check
     bool json = false;        // --json: the report or the instances found as JSON on standard output
+    bool quick = false;       // --quick: each direction measured until its rate is steady
     QString text;             // the help, version or error text to print
 
     // Exit status for bad usage or an invalid address.
