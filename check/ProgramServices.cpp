@@ -6,7 +6,6 @@
 #include "bandwidth/UdpUploadClient.h"
 #include "common/DescriptorHeadroom.h"
 #include "common/LocalNetwork.h"
-#include "common/ModuleLog.h"
 #include "reach/IdleLatency.h"
 #include "reach/TcpClients.h"
 #include "reach/UdpClients.h"
@@ -17,6 +16,7 @@
 #include "upnp/DeviceDescription.h"
 #include "upnp/MSearchSender.h"
 #include "upnp/SsdpListenerThread.h"
+#include "upnp/UpnpLogs.h"
 
 ProgramServices::ProgramServices()
 {

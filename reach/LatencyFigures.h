@@ -17,6 +17,9 @@ struct LatencyFigures
     // Mean difference between consecutive round trips, in the order the
     // probes were sent.
     double jitterMs = 0;
+    // The answers came from an echo that returns no token (an older
+    // peer's): a host that saw the probes could have sent them.
+    bool olderEcho = false;
     // How long the phase probed; 0 when not told.
     qint64 durationMs = 0;
 

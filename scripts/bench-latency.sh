@@ -14,6 +14,7 @@
 # about an hour, longer with --before.
 set -e
 cd "$(dirname "$0")/.."
+. scripts/build-settings.sh
 before=
 if [ "$1" = "--before" ]; then
     before=$2

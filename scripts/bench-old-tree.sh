@@ -7,6 +7,7 @@
 # Usage: scripts/bench-old-tree.sh REV DIR   (the tree in DIR/src, its build in DIR/build)
 set -e
 cd "$(dirname "$0")/.."
+. scripts/build-settings.sh
 rev=$(git rev-parse "$1")
 old=$2
 if [ "$(cat "$old/src/.rev" 2>/dev/null)" != "$rev" ]; then

@@ -7,7 +7,7 @@
 #                                    (libFuzzer) for the fuzz targets
 set -e
 
-PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-tools-dev
+PACKAGES="build-essential cmake ninja-build lld pkg-config qt6-base-dev qt6-base-dev-tools qt6-tools-dev
 qt6-tools-dev-tools qt6-l10n-tools libgl-dev libnl-3-dev libnl-genl-3-dev
 qt6-qpa-plugins fonts-dejavu-core qt6-charts-dev
 libqt6opengl6-dev"

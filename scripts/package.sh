@@ -4,6 +4,7 @@
 # checks them with lintian: any error or warning fails.
 set -e
 cd "$(dirname "$0")/.."
+. scripts/build-settings.sh
 scripts/install-deps.sh --test
 
 # Debian's flags for the build type "None": optimisation, hardening and

@@ -3,6 +3,7 @@
 #include "harness/NetLab.h"
 #include "harness/ProgramInHost.h"
 #include "report/LogFolder.h"
+#include "reach/UdpServers.h"
 #include "report/ReportText.h"
 
 #include <QChart>
@@ -49,7 +50,7 @@ private slots:
     void workingLatency_data();
     void workingLatency();
     void quickCheckOlderPeer();
-    void idleRoundTripsOfALateEcho();
+    void idleRoundTripsWhenAnswersGoMissing();
     void olderPeer();
     void multicastDroppedAtPeer();
     void multicastDroppedIntoChecker();
@@ -259,8 +260,10 @@ void TestHeadless::olderPeer()
     QCOMPARE(measured.value("upload").toObject().value("result").toString(), QStringLiteral("not offered"));
     QCOMPARE(report.value("peerWifi").toObject(), (QJsonObject{{"result", "not offered"}}));
     QCOMPARE(measured.value("download").toObject().value("result").toString(), QStringLiteral("measured"));
+    // The stage takes the idle round trips first, then the download.
     const qint64 stageMs = report.value("bandwidth").toObject().value("durationMs").toInteger();
-    QVERIFY2(stageMs < 40000 + 4000, qPrintable(QString::number(stageMs)));
+    const qint64 idleMs = report.value("latency").toObject().value("idle").toObject().value("durationMs").toInteger();
+    QVERIFY2(stageMs < idleMs + 40000 + 4000, qPrintable(QStringLiteral("%1 after %2").arg(stageMs).arg(idleMs)));
     const QJsonObject latency = report.value("latency").toObject();
     for (const char *phase : {"idle", "download"}) {
         const QJsonObject figures = latency.value(QLatin1String(phase)).toObject();
@@ -447,12 +450,16 @@ void TestHeadless::quickCheckOlderPeer()
     QVERIFY(peer->log().contains("UdpBandwidthServer : Receive stop sending bandwidth data"));
 }
 
-// The peer's echo answers 800 ms late: the idle round trips, taken before
-// the load, wait for their ten answers past the usual two seconds and say
-// so.
-void TestHeadless::idleRoundTripsOfALateEcho()
+// Half the answers of the peer's echo to round-trip probes go missing on
+// the way back (the port probe's plain answers all come): the idle round
+// trips, taken before the load, wait for their ten answers past the usual
+// two seconds and say so.
+void TestHeadless::idleRoundTripsWhenAnswersGoMissing()
 {
-    QCOMPARE(lab->runOutside(QStringLiteral("tc qdisc add dev %1 root netem delay 800ms").arg(lab->legName(checkingHost))), 0);
+    // A round-trip probe's answer is 23 bytes, the plain answer 3.
+    QCOMPARE(lab->firewall(checkingHost, {QStringLiteral("in udp sport %1 udp length 31 numgen random mod 2 == 0 drop")
+                                              .arg(UdpServers::echoPort)}),
+             0);
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
@@ -461,7 +468,7 @@ void TestHeadless::idleRoundTripsOfALateEcho()
     const QJsonObject idle = report.value("latency").toObject().value("idle").toObject();
     qInfo().noquote() << "idle:" << QJsonDocument(idle).toJson(QJsonDocument::Compact);
     QVERIFY(idle.value("received").toInt() >= 10);
-    QVERIFY(idle.value("medianMs").toDouble() >= 800);
+    QVERIFY(idle.value("sent").toInt() > idle.value("received").toInt());
     QVERIFY2(idle.value("durationMs").toInteger() >= 2500, qPrintable(QString::number(idle.value("durationMs").toInteger())));
     const QString text = QString::fromUtf8(readFile(onlyReport(run.logFolder, QStringLiteral(".txt"))));
     QVERIFY2(text.contains(QStringLiteral(": longer than the usual 2.0 s, answers were missing or late")), qPrintable(text));
