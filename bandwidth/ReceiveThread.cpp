@@ -10,7 +10,6 @@
 #include <QUdpSocket>
 
 #include <chrono>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -29,32 +28,6 @@ qint64 wallClockUs()
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
-
-// The datagrams a second that came in lately: counted over spans of at
-// least rateSpanMs, so that one read's few datagrams do not decide it.
-class ArrivalRate
-{
-public:
-    static constexpr qint64 rateSpanMs = 100;
-
-    // `datagrams` more at `nowMs`; the rate so far, infinite until a span
-    // has passed (the loop starts as if the rate were high).
-    double add(int datagrams, qint64 nowMs)
-    {
-        counted += datagrams;
-        if (nowMs - spanStartMs >= rateSpanMs) {
-            perSecond = 1000.0 * double(counted) / double(nowMs - spanStartMs);
-            counted = 0;
-            spanStartMs = nowMs;
-        }
-        return perSecond;
-    }
-
-private:
-    qint64 spanStartMs = 0;
-    qint64 counted = 0;
-    double perSecond = HUGE_VAL;
-};
 }
 
 ReceiveThread::ReceiveThread(const QHostAddress &peer, const ModuleLog &log)
@@ -69,7 +42,7 @@ ReceiveThread::ReceiveThread(const QHostAddress &peer, const ModuleLog &log)
     // caller as soon as the thread exists, however late it gets to run.
     if (socket->bind(QHostAddress::AnyIPv4, 0)) {
         port = socket->localPort();
-        bufferBytes = setUdpBufferSize(int(socket->socketDescriptor()), UdpBuffer::Receive, socketBufferBytes);
+        setUdpBufferSize(int(socket->socketDescriptor()), UdpBuffer::Receive, socketBufferBytes);
         stampUdpArrivals(int(socket->socketDescriptor()));
     } else
         log.major(QStringLiteral("bind udp socket failed, e:") + socket->errorString());
@@ -89,15 +62,6 @@ void ReceiveThread::stop()
     wait();
 }
 
-int ReceiveThread::pauseMicroseconds(double datagramsPerSecond, int bufferBytes)
-{
-    if (!(datagramsPerSecond > 0) || bufferBytes <= 0)
-        return 0;
-    const double datagramsHeld = double(bufferBytes) / bufferBytesPerDatagram / pauseFillsBufferPart;
-    const double pauseUs = std::min(1e6 * datagramsHeld / datagramsPerSecond, double(maxPauseUs));
-    return pauseUs >= minPauseUs ? int(pauseUs) : 0;
-}
-
 void ReceiveThread::run()
 {
     std::vector<char> buffer(std::size_t(udpBatchCapacity) * slotSize);
@@ -107,7 +71,6 @@ void ReceiveThread::run()
     while (running && port == 0)
         msleep(waitMs);
     const int descriptor = port != 0 ? int(socket->socketDescriptor()) : -1;
-    ArrivalRate rate;
     while (running) {
         // Whatever has arrived is taken at once, many datagrams a call; the
         // wait for more is bounded so that stop() is noticed soon on a
@@ -127,16 +90,8 @@ void ReceiveThread::run()
         }
         // A socket error is taken by the call that reports it; a short pause
         // keeps a run of them from spinning the core.
-        if (received < 0) {
+        if (received < 0)
             msleep(1);
-            continue;
-        }
-        // A full batch leaves more waiting: no pause then.
-        const double perSecond = rate.add(received, nowMs);
-        if (received > 0 && received < udpBatchCapacity) {
-            if (const int pauseUs = pauseMicroseconds(perSecond, bufferBytes))
-                usleep(pauseUs);
-        }
     }
     socket->close();
     delete socket;

@@ -20,13 +20,6 @@ class QUdpSocket;
 // counted so far is read from the GUI thread when it needs it (progress()),
 // so the loop never wakes that thread; the sequence tally and the jitter
 // are read once the thread has ended.
-//
-// At low rates a datagram arrives every few milliseconds and a loop that
-// woke for each would spend more on waking than on counting. There the
-// loop takes what arrived, then pauses a little, so that the next call
-// takes several; the kernel notes each datagram's arrival, so the pause
-// changes no arrival time. The pause is kept short enough that the socket
-// buffer holds what arrives meanwhile several times over.
 class ReceiveThread : public QThread
 {
     Q_OBJECT
@@ -79,21 +72,6 @@ public:
     static constexpr int socketBufferBytes = 2 << 20;
     // Longest wait for datagrams before the running flag is checked again.
     static constexpr int waitMs = 20;
-    // The longest pause between two reads at a low rate: what a tick's
-    // count may lag behind the datagrams' arrival.
-    static constexpr int maxPauseUs = 10000;
-    // Shorter pauses are not worth a sleep.
-    static constexpr int minPauseUs = 1000;
-    // What the kernel counts against the socket buffer for one datagram of
-    // up to a frame, at most (the datagram, its buffer's slack and its
-    // bookkeeping).
-    static constexpr int bufferBytesPerDatagram = 4096;
-    // The share of the socket buffer a pause may fill at the rate the
-    // datagrams come in.
-    static constexpr int pauseFillsBufferPart = 4;
-    // The pause after a read at `datagramsPerSecond` with a socket buffer
-    // of `bufferBytes` (as the kernel grants it); 0 for none.
-    static int pauseMicroseconds(double datagramsPerSecond, int bufferBytes);
 
 protected:
     void run() override;
@@ -110,7 +88,6 @@ private:
     quint16 port;
     SequenceTally sequences;
     InterarrivalJitter interarrival;
-    int bufferBytes = 0;
     QElapsedTimer clock;
     std::atomic<qint64> jitterSoFar{-1};
     std::atomic<qint64> receivedSoFar{0};
