@@ -118,7 +118,10 @@ void UdpCheckingEnd::followLoad(const QList<BandwidthFigures::Tick> &ticks)
     if (load.holding() != wasHolding)
         emit workingLoad(load.holding());
 
-    if (!quick || steadyEndDue || !measuring || load.underway()
+    // Only a rate that has settled, and whose working load is over, may end
+    // a quick test: a sender still climbing (slowed by a busy machine, say)
+    // can look steady well below the link's rate.
+    if (!quick || steadyEndDue || !measuring || load.phase() != WorkingLoad::Phase::Done
         || clock.elapsed() < qint64(quickMinimumSeconds) * qint64(Units::msPerSecond))
         return;
     QList<double> samples;

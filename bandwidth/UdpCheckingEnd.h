@@ -26,7 +26,8 @@ class QTcpSocket;
 // Once the rate has settled, the sender is held above it for a few seconds
 // (WorkingLoad), which workingLoad() tells. A quick test ends as soon as
 // that is over and its rate is steady (SteadyRate), after
-// quickMinimumSeconds at the least; a full one at its length.
+// quickMinimumSeconds at the least; a full one, and a quick one whose rate
+// never settled, at its length.
 class UdpCheckingEnd : public QObject
 {
     Q_OBJECT
