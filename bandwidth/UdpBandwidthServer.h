@@ -52,6 +52,7 @@ private:
     static CommandKind kindOf(const QByteArray &word);
     void readCommands(QTcpSocket *connection) override;
     void stopSide() override;
+    qint64 dataBytes() const override { return sending.bytesSent(); }
 
     UdpSendingSide sending;
     LogThrottle unknownCommandLines;

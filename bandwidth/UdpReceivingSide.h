@@ -52,6 +52,8 @@ public:
     void stop();
     // The figures of what was received, for a measurement of `durationMs`.
     BandwidthFigures figures(qint64 durationMs) const;
+    // The data bytes counted since the start.
+    qint64 bytesReceived() const { return thread ? thread->progress().bytes : finalCounts.bytes; }
 
 signals:
     void dataMissing(BandwidthFigures::EarlyEnd why);

@@ -30,6 +30,7 @@ void UdpSendingSide::start(const QHostAddress &peer, quint16 port, const QHostAd
     holding = 0;
     sentAtReport = 0;
     total = 0;
+    sentBeforeStop = 0;
     ticks.clear();
     peerJitterUs = -1;
 
@@ -98,8 +99,14 @@ void UdpSendingSide::stop()
     if (!thread)
         return;
     thread->stop();
+    sentBeforeStop = bytesSent();
     delete thread;
     thread = nullptr;
+}
+
+qint64 UdpSendingSide::bytesSent() const
+{
+    return thread ? thread->datagramsSent() * thread->datagramSize() : sentBeforeStop;
 }
 
 BandwidthFigures UdpSendingSide::figures(qint64 durationMs) const

@@ -34,8 +34,10 @@ public:
 
 signals:
     // Once per request from a known address, when its test has ended or
-    // the request was turned away (duration 0).
-    void testEnded(QString peer, UdpServingEnd::Ending ending, qint64 durationMs);
+    // the request was turned away (duration and bytes 0). `dataBytes`: the
+    // data the test moved, sent by a download's server, received by an
+    // upload's.
+    void testEnded(QString peer, UdpServingEnd::Ending ending, qint64 durationMs, qint64 dataBytes);
 
 protected:
     // `request` names the request in log lines ("bandwidth", "upload");
@@ -55,6 +57,8 @@ protected:
     // What the client sent on the connection.
     virtual void readCommands(QTcpSocket *connection) = 0;
     virtual void stopSide() = 0;
+    // The data the test has moved so far; kept after stopSide().
+    virtual qint64 dataBytes() const = 0;
 
     const ModuleLog &log;
     CommandChannel channel;

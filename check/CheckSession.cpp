@@ -18,9 +18,10 @@ namespace {
 const int loadedProbesPerSecond = 4;
 }
 
-CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
+CheckSession::CheckSession(const QString &reportFolder, const ServiceSettings &settings, QObject *parent)
     : QObject(parent)
     , folder(reportFolder)
+    , services(settings)
     , checks(services)
 {
     connect(&factsQuery, &PeerFactsQuery::finished, this, [this](const PeerFacts &facts) { running.peerFacts = facts; });
@@ -74,10 +75,21 @@ void CheckSession::noteStage(CheckSequence::Stage stage)
         endLatencyPhase();
         running = CheckReport();
         running.wifiAtStart = WifiFacts::read();
+        surveyAtStart = ChannelSurvey::read(running.wifiAtStart);
     } else if (stage == CheckSequence::Stage::Port) {
         running.peerFacts.answer = PeerFacts::Answer::NoAnswer;
         factsQuery.start(checks.result().peer, quint16(ServiceProtocol::ports.first()));
+    } else if (stage == CheckSequence::Stage::Bandwidth) {
+        readAir();
     }
+}
+
+void CheckSession::readAir()
+{
+    if (!surveyAtStart)
+        return;
+    running.air = WifiAir::read(WifiFacts::read(), *surveyAtStart);
+    surveyAtStart.reset();
 }
 
 void CheckSession::startLatencyPhase(LatencyPhase next, int perSecond)
@@ -132,6 +144,7 @@ void CheckSession::reportCheck()
 {
     endLatencyPhase();
     factsQuery.stop();
+    readAir();
     HostFacts host = HostFacts::ofThisMachine();
     host.wifiAtStart = running.wifiAtStart;
     CheckReport report = ReportComposer::compose(checks.result(), host, running);

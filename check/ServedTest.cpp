@@ -57,9 +57,10 @@ ServedTest ServedTest::tcpBandwidth(const QString &peer, BandwidthSender::Ending
     return ServedTest{peer, Kind::TcpBandwidth, outcomeOf(ending), 0, bytesSent, durationMs};
 }
 
-ServedTest ServedTest::udpBandwidth(const QString &peer, UdpBandwidthServer::Ending ending, qint64 durationMs)
+ServedTest ServedTest::udpBandwidth(const QString &peer, UdpBandwidthServer::Ending ending, qint64 durationMs,
+                                    qint64 bytesSent)
 {
-    return ServedTest{peer, Kind::UdpBandwidth, outcomeOf(ending), 0, 0, durationMs};
+    return ServedTest{peer, Kind::UdpBandwidth, outcomeOf(ending), 0, bytesSent, durationMs};
 }
 
 ServedTest ServedTest::factsTold(const QString &peer)
@@ -67,9 +68,10 @@ ServedTest ServedTest::factsTold(const QString &peer)
     return ServedTest{peer, Kind::Facts, Outcome::Answered, 0, 0, 0};
 }
 
-ServedTest ServedTest::udpUpload(const QString &peer, UdpBandwidthServer::Ending ending, qint64 durationMs)
+ServedTest ServedTest::udpUpload(const QString &peer, UdpBandwidthServer::Ending ending, qint64 durationMs,
+                                 qint64 bytesReceived)
 {
-    return ServedTest{peer, Kind::UdpUpload, outcomeOf(ending), 0, 0, durationMs};
+    return ServedTest{peer, Kind::UdpUpload, outcomeOf(ending), 0, bytesReceived, durationMs};
 }
 
 QString ServedTest::subject() const

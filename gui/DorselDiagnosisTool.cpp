@@ -13,10 +13,10 @@ namespace {
 const char searchAgainItem[] = "search-again";
 }
 
-DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
+DorselDiagnosisTool::DorselDiagnosisTool(const ServiceSettings &settings, QWidget *parent)
     : QMainWindow(parent)
     , progressWidget(this)
-    , session(LogFolder::documentsLogPath())
+    , session(LogFolder::documentsLogPath(), settings)
 {
     ui.setupUi(this);
     // Under the result cells, in their panel.

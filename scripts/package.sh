@@ -21,6 +21,15 @@ cmake --build build-package -j"$(nproc)"
 rm -f build-package/*.deb
 (cd build-package && cpack -G DEB)
 
+# The libraries the program links come from dpkg-shlibdeps, prometheus-cpp's
+# core library (the metrics endpoint's format) among them.
+depends=$(dpkg-deb -f build-package/dorsel-diagnosis-tool_*.deb Depends)
+echo "package: dorsel-diagnosis-tool depends on: $depends"
+case "$depends" in
+*libprometheus-cpp-core*) ;;
+*) echo "package: dorsel-diagnosis-tool does not depend on libprometheus-cpp-core" >&2; exit 1 ;;
+esac
+
 echo "package: lintian"
 lintian --fail-on error,warning --display-info build-package/*.deb
 echo "package: the packages, lintian-clean:"

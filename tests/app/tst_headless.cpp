@@ -1,3 +1,4 @@
+#include "TestLength.h"
 #include "gui/CheckDetails.h"
 #include "gui/DorselDiagnosisTool.h"
 #include "harness/NetLab.h"
@@ -103,22 +104,12 @@ bool shapeTowardsChecker(NetLab &lab, const QString &rate, const QString &queue 
     return shapeTowards(lab, checkingHost, rate, queue) && shapeTowards(lab, peerHost, rate, queue);
 }
 
-std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab)
+std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab, const QStringList &options = {})
 {
     auto peer = std::make_unique<ProgramInHost>(lab, peerHost, checkingHost, program,
-                                                QStringList{QStringLiteral("--serve")});
+                                                QStringList{QStringLiteral("--serve")} + options);
     if (!peer->started() || !peer->serving())
         return nullptr;
-    return peer;
-}
-
-// A peer that stands in for an older version: it knows neither the upload
-// test nor the question for its facts.
-std::unique_ptr<ProgramInHost> olderServingPeer(NetLab &lab)
-{
-    qputenv("DORSEL_TEST_AS_OLDER_PEER", "1");
-    auto peer = servingPeer(lab);
-    qunsetenv("DORSEL_TEST_AS_OLDER_PEER");
     return peer;
 }
 
@@ -135,7 +126,8 @@ CheckRun checkFromHost(NetLab &lab, const QStringList &options)
 {
     CheckRun run;
     run.check = std::make_unique<ProgramInHost>(lab, checkingHost, checkingHost, program,
-                                                QStringList{QStringLiteral("--check"), peerAddress} + options);
+                                                QStringList{QStringLiteral("--check"), peerAddress}
+                                                    + TestLength::options() + options);
     run.status = run.check->waitForExit(wholeCheckMs);
     run.output = run.check->process.readAllStandardOutput();
     run.logFolder = run.check->logFolder();
@@ -249,7 +241,7 @@ void TestHeadless::cleanup()
 void TestHeadless::olderPeer()
 {
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
-    const auto peer = olderServingPeer(*lab);
+    const auto peer = servingPeer(*lab, {QStringLiteral("--as-older-version")});
     QVERIFY(peer);
 
     const CheckRun run = checkFromHost(*lab, {QStringLiteral("--json")});
@@ -336,11 +328,25 @@ void TestHeadless::serveAndCheck()
         QVERIFY(figures.value("medianMs").toDouble() <= figures.value("maxMs").toDouble());
     }
     QVERIFY(latency.value("idle").toObject().value("received").toInt() >= 10);
-    QCOMPARE(report.value("wifi").toObject(), (QJsonObject{{"radio", false}, {"connected", false}}));
-    // The peer told its own facts, and that it answered this check's search.
+    // Neither lab host has a radio: the air around each says so, and no
+    // finding speaks of it.
+    const QJsonObject noAir{
+        {"radio", false},
+        {"connected", false},
+        {"occupancy", QJsonObject{{"survey", "no radio"}, {"frequencyMHz", QJsonValue::Null},
+                                  {"measuredSeconds", QJsonValue::Null}, {"busyShare", QJsonValue::Null},
+                                  {"receiveShare", QJsonValue::Null}, {"transmitShare", QJsonValue::Null},
+                                  {"noiseDbm", QJsonValue::Null}}},
+    };
+    QJsonObject wifi = report.value("wifi").toObject();
+    QCOMPARE(wifi.take("air").toObject(), noAir);
+    QCOMPARE(wifi, (QJsonObject{{"radio", false}, {"connected", false}}));
+    // The peer told its own facts and air, and that it answered this
+    // check's search.
     QJsonObject peerWifi = report.value("peerWifi").toObject();
     const double searchAgo = peerWifi.take("mSearchAnsweredSecondsAgo").toDouble(-1);
     QVERIFY2(searchAgo >= 0 && searchAgo < 20, qPrintable(QString::number(searchAgo)));
+    QCOMPARE(peerWifi.take("air").toObject(), noAir);
     QCOMPARE(peerWifi, (QJsonObject{{"result", "offered"}, {"radio", false}, {"connected", false},
                                     {"mSearchAnswered", true}}));
 
@@ -434,7 +440,7 @@ void TestHeadless::workingLatency()
 void TestHeadless::quickCheckOlderPeer()
 {
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
-    const auto peer = olderServingPeer(*lab);
+    const auto peer = servingPeer(*lab, {QStringLiteral("--as-older-version")});
     QVERIFY(peer);
 
     const CheckRun run = checkFromHost(*lab, {QStringLiteral("--quick"), QStringLiteral("--json")});
@@ -503,7 +509,7 @@ void TestHeadless::multicastDroppedIntoChecker()
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.show();
     startCheck(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.checkDetails().isVisible(), wholeCheckMs);
@@ -561,7 +567,7 @@ void TestHeadless::windowReportOnShapedLink()
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.resize(640, 520);
     window.show();
     startCheck(window);
@@ -966,7 +972,7 @@ void TestHeadless::interruptedCheck()
 // the check that runs.
 void TestHeadless::windowStartClearsResults()
 {
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.show();
     auto *details = window.findChild<CheckDetails *>(QStringLiteral("checkDetails"));
     QVERIFY(details);
@@ -994,7 +1000,7 @@ void TestHeadless::windowFiguresBelongToTheirCheck()
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("3mbit")));
     auto peer = servingPeer(*lab);
     QVERIFY(peer);
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.show();
     auto *field = window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp"));
     auto *roundTrips = window.findChild<QLabel *>(QStringLiteral("txLatency"));
@@ -1049,7 +1055,7 @@ void TestHeadless::windowClosedMidCheck()
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
     {
-        DorselDiagnosisTool window;
+        DorselDiagnosisTool window(TestLength::settings());
         window.show();
         startCheck(window);
         QTRY_COMPARE_WITH_TIMEOUT(window.checkSequence().stage(), CheckSequence::Stage::Bandwidth, wholeCheckMs);
