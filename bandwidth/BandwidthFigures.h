@@ -69,6 +69,13 @@ struct BandwidthFigures
     // receiver reports what arrived): each tick counts at most what was
     // sent in it.
     qint64 impossibleReports = 0;
+    // A quick measurement, and one that ended before its full length as
+    // its rate was steady.
+    bool quick = false;
+    bool endedSteady = false;
+    // The sender was held above the link's rate for a few seconds
+    // (WorkingLoad); a peer that does not know the request was not.
+    bool loadHeld = false;
     // Interarrival jitter (RFC 3550) of the data, in milliseconds; -1 when
     // the sender stamped no send times (an older peer).
     double jitterMs = -1;

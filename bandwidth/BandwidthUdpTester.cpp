@@ -44,6 +44,19 @@ void BandwidthUdpTester::greetingRead(QTcpSocket *connection, bool greeted)
     log.major(QStringLiteral("Start UDP bandwidth test!"));
 }
 
+void BandwidthUdpTester::measuringTick()
+{
+    if (receiving.tick())
+        followLoad(receiving.countedTicks());
+}
+
+// The peer's sender is held by a request of this program's own; a peer
+// without it goes on as its reports steer it.
+void BandwidthUdpTester::holdSender(int bytesPerSecond)
+{
+    channel.send(ServiceProtocol::encode(ServiceProtocol::holdUdpBandwidthRate, bytesPerSecond));
+}
+
 void BandwidthUdpTester::dataMissing(BandwidthFigures::EarlyEnd why)
 {
     if (why == BandwidthFigures::EarlyEnd::NoData)

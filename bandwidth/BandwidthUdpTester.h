@@ -26,7 +26,8 @@ public:
 private:
     void prepare() override;
     void greetingRead(QTcpSocket *connection, bool greeted) override;
-    void measuringTick() override { receiving.tick(); }
+    void measuringTick() override;
+    void holdSender(int bytesPerSecond) override;
     void stopSide() override { receiving.stop(); }
     BandwidthFigures sideFigures(qint64 durationMs) const override { return receiving.figures(durationMs); }
     void dataMissing(BandwidthFigures::EarlyEnd why);

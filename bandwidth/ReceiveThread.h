@@ -16,9 +16,10 @@ class QUdpSocket;
 // Receives the UDP bandwidth test's datagrams on a port of its own and
 // counts the data datagrams the peer sent: anything else reaching the port
 // (from another address, without the data marker, too short, or a number
-// already counted or outside the stream) is read and dropped. Bytes go to
-// the GUI thread in queued signals, at most one per reportIntervalMs; the
-// datagram counts are read once the thread has ended.
+// already counted or outside the stream) is read and dropped. What it
+// counted so far is read from the GUI thread when it needs it (progress()),
+// so the loop never wakes that thread; the sequence tally and the jitter
+// are read once the thread has ended.
 class ReceiveThread : public QThread
 {
     Q_OBJECT
@@ -44,13 +45,23 @@ public:
     // The jitter so far in microseconds, readable while the loop runs; -1
     // while not measured.
     qint64 jitterSoFarUs() const { return jitterSoFar.load(std::memory_order_relaxed); }
-    // The counted datagrams and the highest counted sequence number so far,
-    // readable from the GUI thread while the loop runs (each on its own).
+    // What the loop counted so far, readable from the GUI thread while it
+    // runs (each field on its own): the data datagrams, the highest sequence
+    // number, their bytes, and when the last of them was taken, in
+    // milliseconds since the thread was made (-1 before the first).
     struct Progress {
         qint64 received = 0;
         qint64 highest = -1;
+        qint64 bytes = 0;
+        qint64 lastDataMs = -1;
     };
-    Progress progress() const { return Progress{receivedSoFar.load(), highestSoFar.load()}; }
+    Progress progress() const
+    {
+        return Progress{receivedSoFar.load(std::memory_order_relaxed), highestSoFar.load(std::memory_order_relaxed),
+                        bytesSoFar.load(std::memory_order_relaxed), lastDataMs.load(std::memory_order_relaxed)};
+    }
+    // Milliseconds since the thread was made, on the clock of lastDataMs.
+    qint64 sinceStartMs() const { return clock.elapsed(); }
 
     // Room for one datagram as the senders size them (at most an Ethernet
     // frame's payload); the bytes of a longer one still count in full.
@@ -61,17 +72,13 @@ public:
     static constexpr int socketBufferBytes = 2 << 20;
     // Longest wait for datagrams before the running flag is checked again.
     static constexpr int waitMs = 20;
-    static constexpr int reportIntervalMs = waitMs;
-
-signals:
-    // Bytes received since the previous report.
-    void getDataSize(qint64 bytes);
 
 protected:
     void run() override;
 
 private:
-    bool counts(const char *datagram, qint64 size, quint32 from);
+    // Counts a datagram that arrived at `arrivedUs` on the receiving clock.
+    bool counts(const char *datagram, qint64 size, quint32 from, qint64 arrivedUs);
 
     // The peer's IPv4 address; 0 (no sender has it) when it has none.
     const quint32 peer;
@@ -85,6 +92,8 @@ private:
     std::atomic<qint64> jitterSoFar{-1};
     std::atomic<qint64> receivedSoFar{0};
     std::atomic<qint64> highestSoFar{-1};
+    std::atomic<qint64> bytesSoFar{0};
+    std::atomic<qint64> lastDataMs{-1};
 };
 
 #endif

@@ -57,6 +57,9 @@ void UdpBandwidthServer::readCommands(QTcpSocket *connection)
             log.major(QStringLiteral("Receive stop sending bandwidth data"));
             endTest(Ending::StoppedByPeer);
             return;
+        case CommandKind::Hold:
+            sending.hold(command.request.argument);
+            break;
         case CommandKind::Unknown:
             unknownCommandLines.major(unknownCommandText + PeerText::clean(QString::fromLatin1(command.request.word)));
             break;
@@ -87,6 +90,8 @@ UdpBandwidthServer::CommandKind UdpBandwidthServer::kindOf(const QByteArray &wor
         return CommandKind::Report;
     if (word == ServiceProtocol::stopUdpBandwidthTest)
         return CommandKind::Stop;
+    if (word == ServiceProtocol::holdUdpBandwidthRate)
+        return CommandKind::Hold;
     return CommandKind::Unknown;
 }
 

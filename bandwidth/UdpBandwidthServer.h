@@ -10,7 +10,8 @@
 #include <QList>
 
 // Serves the download: streams datagrams to the client from its sending
-// side, whose rate follows the client's once-a-second reports (RateControl),
+// side, whose rate follows the client's once-a-second reports (RateControl)
+// or, for a few seconds, the rate a client of this version asks it to hold,
 // until the client says stop, closes the connection or sends no report for
 // commandTimeoutMs.
 class UdpBandwidthServer : public UdpServingEnd
@@ -29,7 +30,7 @@ public:
 
     // What one command on the command connection says; `request` holds its
     // word and argument as sent.
-    enum class CommandKind { Unparsable, Report, Stop, Unknown };
+    enum class CommandKind { Unparsable, Report, Stop, Hold, Unknown };
     struct Command {
         CommandKind kind;
         ServiceProtocol::Request request;

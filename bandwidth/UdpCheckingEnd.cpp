@@ -1,5 +1,6 @@
 #include "UdpCheckingEnd.h"
 
+#include "bandwidth/SteadyRate.h"
 #include "common/DescriptorHeadroom.h"
 #include "common/ModuleLog.h"
 #include "common/Units.h"
@@ -33,6 +34,9 @@ void UdpCheckingEnd::startTest(const QHostAddress &address, quint16 port)
     greetingDecided = false;
     earlyEnd = BandwidthFigures::EarlyEnd::None;
     lastFigures = BandwidthFigures();
+    steadyEndDue = false;
+    endedSteady = false;
+    loadHeld = false;
 
     if (!DescriptorHeadroom::available()) {
         log.major(QStringLiteral("Start ") + testName + QStringLiteral(" failed! no descriptor to spare"));
@@ -94,11 +98,41 @@ void UdpCheckingEnd::tick()
     // The measurement ends at the first tick at or past its length, and
     // that tick counts nothing: a 40-second test has 39 ticks in the
     // normal course, one more or less with timer jitter.
-    if (clock.elapsed() >= qint64(length) * qint64(Units::msPerSecond)) {
+    if (steadyEndDue || clock.elapsed() >= qint64(length) * qint64(Units::msPerSecond)) {
+        endedSteady = steadyEndDue;
         finish();
         return;
     }
     measuringTick();
+}
+
+void UdpCheckingEnd::followLoad(const QList<BandwidthFigures::Tick> &ticks)
+{
+    const bool wasHolding = load.holding();
+    const WorkingLoad::Step step = load.after(ticks);
+    if (step.kind == WorkingLoad::Step::Kind::Hold) {
+        log.minor(QStringLiteral("Working load: hold the sender at ") + BandwidthFigures::kbits(step.bytesPerSecond * Units::bitsPerByte));
+        holdSender(step.bytesPerSecond);
+    } else if (step.kind == WorkingLoad::Step::Kind::Release) {
+        log.minor(load.held() ? QStringLiteral("Working load over") : QStringLiteral("Working load: the sender did not follow"));
+        holdSender(0);
+    }
+    if (load.holding() != wasHolding)
+        emit workingLoad(load.holding());
+
+    // Only a rate that has settled, and whose working load is over, may end
+    // a quick test: a sender still climbing (slowed by a busy machine, say)
+    // can look steady well below the link's rate.
+    if (!quick || steadyEndDue || !measuring || load.phase() != WorkingLoad::Phase::Done
+        || clock.elapsed() < qint64(quickMinimumSeconds) * qint64(Units::msPerSecond))
+        return;
+    QList<double> samples;
+    for (const BandwidthFigures::Tick &tick : ticks)
+        samples.append(tick.bitsPerSecond());
+    // It ends at the next tick, as a full test does at its length: the stop
+    // then goes alone, not in one read with this tick's report, which is
+    // all an older peer would act on.
+    steadyEndDue = SteadyRate::steady(samples);
 }
 
 void UdpCheckingEnd::finish()
@@ -122,6 +156,9 @@ void UdpCheckingEnd::conclude()
     tearDown();
     lastFigures = sideFigures(elapsed);
     lastFigures.earlyEnd = earlyEnd;
+    lastFigures.quick = quick;
+    lastFigures.endedSteady = endedSteady;
+    lastFigures.loadHeld = loadHeld;
     if (!lastFigures.givesRate()) {
         emit testFailed();
         return;
@@ -140,4 +177,15 @@ void UdpCheckingEnd::tearDown()
     channel.release();
     tickTimer.stop();
     measuring = false;
+    steadyEndDue = false;
+    dropLoad();
+}
+
+void UdpCheckingEnd::dropLoad()
+{
+    const bool wasHolding = load.holding();
+    loadHeld = load.held();
+    load = WorkingLoad();
+    if (wasHolding)
+        emit workingLoad(false);
 }

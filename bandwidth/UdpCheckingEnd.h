@@ -3,6 +3,7 @@
 
 #include "bandwidth/BandwidthFigures.h"
 #include "bandwidth/CommandChannel.h"
+#include "bandwidth/WorkingLoad.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -21,6 +22,12 @@ class QTcpSocket;
 // peer and gives the outcome from the figures of its side. A test the
 // connection's end cuts short gives its outcome from what was measured so
 // far; one whose data or reports stopped coming fails.
+//
+// Once the rate has settled, the sender is held above it for a few seconds
+// (WorkingLoad), which workingLoad() tells. A quick test ends as soon as
+// that is over and its rate is steady (SteadyRate), after
+// quickMinimumSeconds at the least; a full one, and a quick one whose rate
+// never settled, at its length.
 class UdpCheckingEnd : public QObject
 {
     Q_OBJECT
@@ -39,6 +46,10 @@ public:
     // figure.
     void setLengthSeconds(int seconds) { length = seconds; }
     int lengthSeconds() const { return length; }
+    // The next tests end early once steady, or run their whole length.
+    void setQuick(bool on) { quick = on; }
+    bool isQuick() const { return quick; }
+    static constexpr int quickMinimumSeconds = 8;
     // Most the command connection holds unread.
     static constexpr int readBlock = 65536;
 
@@ -48,6 +59,8 @@ public:
 signals:
     void testResult(double bitsPerSec);
     void testFailed();
+    // The sender is held above the link's rate (true), or no longer.
+    void workingLoad(bool held);
 
 protected:
     // `testName` names the test in log lines; `stopCommand` stops the peer.
@@ -72,6 +85,12 @@ protected:
 
     // The measurement's length counts from here; ticks start.
     void beginMeasuring();
+    // Once the side has counted a tick (the last of `ticks`): the working
+    // load's next step, and a quick test's end when it is due.
+    void followLoad(const QList<BandwidthFigures::Tick> &ticks);
+    // Holds the sender at a rate (bytes per second), or (0) hands it back
+    // to its rate control.
+    virtual void holdSender(int bytesPerSecond) = 0;
     // Stops the peer for `why` and ends the test failed.
     void endEarly(BandwidthFigures::EarlyEnd why, const QString &text);
     // Ends the test with the outcome its figures give.
@@ -90,8 +109,10 @@ private slots:
     void tick();
 
 private:
-    // Stops the peer and ends the test at its length.
+    // Stops the peer and ends the test at its length, or early.
     void finish();
+    // Leaves the working load, telling so if the sender was held.
+    void dropLoad();
 
     const QByteArray stopCommand;
     int length = fullSeconds;
@@ -103,6 +124,12 @@ private:
     QElapsedTimer clock;
     QTimer tickTimer;
     BandwidthFigures lastFigures;
+    WorkingLoad load;
+    bool quick = false;
+    bool steadyEndDue = false;
+    bool endedSteady = false;
+    // The last test held its sender above the link's rate.
+    bool loadHeld = false;
 };
 
 #endif

@@ -4,7 +4,6 @@
 #include "common/ModuleLog.h"
 #include "wire/ServiceProtocol.h"
 
-#include <QCoreApplication>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -24,49 +23,48 @@ UdpReceivingSide::~UdpReceivingSide()
 bool UdpReceivingSide::start(const QHostAddress &peer)
 {
     stop();
-    total = 0;
-    ticked = 0;
-    lastDataMs = -1;
     tickedCounts = ReceiveThread::Progress();
+    finalCounts = ReceiveThread::Progress();
     ticks.clear();
     datagramsReceived = 0;
     datagramsExpected = 0;
     outOfOrder = 0;
     jitterUs = -1;
-    clock.start();
     sinceTick.start();
 
     thread = new ReceiveThread(peer, log);
-    // Delivered through the thread object, so that the counts it still has
-    // queued at the end can be taken in before it goes.
-    connect(thread, &ReceiveThread::getDataSize, thread, [this](qint64 bytes) {
-        total += bytes;
-        lastDataMs = clock.elapsed();
-    }, Qt::QueuedConnection);
     thread->start(QThread::InheritPriority);
     return thread->localPort() != 0;
 }
 
-void UdpReceivingSide::tick()
+bool UdpReceivingSide::tick()
 {
-    const qint64 elapsed = clock.elapsed();
-    if (lastDataMs < 0 && elapsed >= patience.firstDataMs) {
+    if (!count())
+        return false;
+    report(ticks.last().bytes);
+    return true;
+}
+
+bool UdpReceivingSide::count()
+{
+    const ReceiveThread::Progress now = thread ? thread->progress() : finalCounts;
+    // The thread's clock runs from the start.
+    const qint64 elapsed = thread ? thread->sinceStartMs() : 0;
+    if (now.lastDataMs < 0 && elapsed >= patience.firstDataMs) {
         emit dataMissing(BandwidthFigures::EarlyEnd::NoData);
-        return;
+        return false;
     }
-    if (lastDataMs >= 0 && elapsed - lastDataMs >= patience.stallMs) {
+    if (now.lastDataMs >= 0 && elapsed - now.lastDataMs >= patience.stallMs) {
         emit dataMissing(BandwidthFigures::EarlyEnd::PeerStopped);
-        return;
+        return false;
     }
 
-    const ReceiveThread::Progress now = thread ? thread->progress() : tickedCounts;
     const BandwidthFigures::Tick tick{now.highest - tickedCounts.highest, now.received - tickedCounts.received,
-                                      qMax<qint64>(1, sinceTick.restart()), total - ticked};
+                                      qMax<qint64>(1, sinceTick.restart()), now.bytes - tickedCounts.bytes};
     tickedCounts = now;
-    ticked = total;
     ticks.append(tick);
     log.minor(QStringLiteral("Current speed:") + BandwidthFigures::kbits(tick.bitsPerSecond()));
-    report(tick.bytes);
+    return true;
 }
 
 void UdpReceivingSide::report(qint64 bytes)
@@ -87,22 +85,21 @@ void UdpReceivingSide::stop()
     if (!thread)
         return;
     thread->stop();
+    finalCounts = thread->progress();
     const SequenceTally &tally = thread->tally();
     datagramsReceived = tally.received();
     datagramsExpected = tally.expected();
     outOfOrder = tally.outOfOrder();
     const InterarrivalJitter &jitter = thread->jitter();
     jitterUs = jitter.measured() ? jitter.microseconds() : -1;
-    // The loop has ended: what it still had queued belongs to this test,
-    // and nothing of it may reach the next one.
-    QCoreApplication::sendPostedEvents(thread, QEvent::MetaCall);
     delete thread;
     thread = nullptr;
 }
 
 BandwidthFigures UdpReceivingSide::figures(qint64 durationMs) const
 {
-    BandwidthFigures f = BandwidthFigures::of(ticks, total, durationMs);
+    const qint64 bytes = thread ? thread->progress().bytes : finalCounts.bytes;
+    BandwidthFigures f = BandwidthFigures::of(ticks, bytes, durationMs);
     // The sequence numbers tell the whole test, past its last tick too.
     f.datagramsReceived = datagramsReceived;
     f.datagramsExpected = datagramsExpected;

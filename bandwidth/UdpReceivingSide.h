@@ -42,21 +42,24 @@ public:
     // The port the peer is to send to; 0 when none.
     quint16 port() const { return thread ? thread->localPort() : 0; }
 
-    // Once a tick: dataMissing() when the data did not come in time,
-    // otherwise counts the tick and reports its bytes.
-    void tick();
+    // Once a tick: dataMissing() (and false) when the data did not come in
+    // time, otherwise counts the tick and reports its bytes.
+    bool tick();
+    // The ticks counted so far.
+    const QList<BandwidthFigures::Tick> &countedTicks() const { return ticks; }
 
     // Stops receiving; the counts stay for figures().
     void stop();
     // The figures of what was received, for a measurement of `durationMs`.
     BandwidthFigures figures(qint64 durationMs) const;
-    // The data bytes counted since the start, up to the last tick.
-    qint64 bytesReceived() const { return total; }
+    // The data bytes counted since the start.
+    qint64 bytesReceived() const { return thread ? thread->progress().bytes : finalCounts.bytes; }
 
 signals:
     void dataMissing(BandwidthFigures::EarlyEnd why);
 
 private:
+    bool count();
     void report(qint64 bytes);
 
     const ModuleLog &log;
@@ -64,12 +67,10 @@ private:
     const Patience patience;
     const Reports reports;
     ReceiveThread *thread = nullptr;
-    QElapsedTimer clock;
     QElapsedTimer sinceTick;
-    qint64 total = 0;
-    qint64 ticked = 0;
-    qint64 lastDataMs = -1;  // since the start; -1 before the first data
+    // What the thread had counted at the last tick, and at its end.
     ReceiveThread::Progress tickedCounts;
+    ReceiveThread::Progress finalCounts;
     QList<BandwidthFigures::Tick> ticks;
     // From the thread, once it has ended.
     qint64 datagramsReceived = 0;

@@ -12,6 +12,9 @@ UdpSendingSide::UdpSendingSide(const ModuleLog &log, int reportWaitMs)
     reportWait.setSingleShot(true);
     reportWait.setInterval(reportWaitMs);
     connect(&reportWait, &QTimer::timeout, this, &UdpSendingSide::reportsMissing);
+    holdLimit.setSingleShot(true);
+    holdLimit.setInterval(maxHoldMs);
+    connect(&holdLimit, &QTimer::timeout, this, [this] { hold(0); });
 }
 
 UdpSendingSide::~UdpSendingSide()
@@ -24,6 +27,7 @@ void UdpSendingSide::start(const QHostAddress &peer, quint16 port, const QHostAd
 {
     stop();
     rateControl = RateControl();
+    holding = 0;
     sentAtReport = 0;
     total = 0;
     impossibleReports = 0;
@@ -47,7 +51,7 @@ void UdpSendingSide::steer(qint32 received)
     reportWait.start();
     const RateControl::RateChange change = rateControl.apply(received);
     log.minor(QString::fromLatin1(change.note));
-    if (thread)
+    if (thread && holding == 0)
         thread->setSpeed(change.rate);
     // Whole KiB, as K bits.
     const auto kbits = [](qint64 bytes) {
@@ -55,6 +59,24 @@ void UdpSendingSide::steer(qint32 received)
     };
     log.minor(QStringLiteral("Receive client bandwidth:") + kbits(received)
               + QStringLiteral("K bits/s\ncurrent send bandwidth:") + kbits(change.rate) + QStringLiteral("K bits/s"));
+}
+
+int UdpSendingSide::heldRate(qint64 asked, int controlled)
+{
+    return int(qBound<qint64>(0, asked, 2 * qint64(controlled)));
+}
+
+void UdpSendingSide::hold(int bytesPerSecond)
+{
+    holding = heldRate(bytesPerSecond, rateControl.rate());
+    if (holding > 0)
+        holdLimit.start();
+    else
+        holdLimit.stop();
+    log.minor(holding > 0 ? QStringLiteral("hold send bandwidth:") + QString::number(holding)
+                          : QStringLiteral("send bandwidth back to the reports"));
+    if (thread)
+        thread->setSpeed(holding > 0 ? holding : rateControl.rate());
 }
 
 void UdpSendingSide::takeReport(qint32 received)
@@ -100,6 +122,8 @@ void UdpSendingSide::noteImpossible(qint64 claimed, qint64 unreported)
 void UdpSendingSide::stop()
 {
     reportWait.stop();
+    holdLimit.stop();
+    holding = 0;
     if (!thread)
         return;
     thread->stop();

@@ -17,7 +17,9 @@ class SendUdpThread;
 // streams data datagrams to the receiving peer (SendUdpThread) at the rate
 // the rate control sets from the peer's once-a-second reports, and tells
 // when the reports stop coming. The checking end also keeps each report as
-// a tick of its measurement.
+// a tick of its measurement. For a few seconds the rate may be held above
+// what the rate control sets (a working load), up to twice its rate and
+// for at most maxHoldMs.
 class UdpSendingSide : public QObject
 {
     Q_OBJECT
@@ -49,6 +51,16 @@ public:
     static constexpr int longestTickMs = 2 * BandwidthFigures::tickMs;
     // Some of the data reached the peer, as it reported.
     bool dataArrived() const { return total > 0; }
+    // The ticks kept so far.
+    const QList<BandwidthFigures::Tick> &countedTicks() const { return ticks; }
+    // Holds the sender at `bytesPerSecond` (heldRate()) while the rate
+    // control goes on reading the reports; 0 hands the sender back to it.
+    void hold(int bytesPerSecond);
+    static constexpr int maxHoldMs = 10000;
+    // The rate a hold asked for `asked` keeps, with the rate control at
+    // `controlled`: at most twice that.
+    static int heldRate(qint64 asked, int controlled);
+
     // The data's interarrival jitter as the peer last reported it.
     void setPeerJitterUs(qint64 jitterUs) { peerJitterUs = jitterUs; }
 
@@ -70,6 +82,9 @@ private:
     const ModuleLog &log;
     SendUdpThread *thread = nullptr;
     RateControl rateControl;
+    // The held rate; 0 when the rate control sets it.
+    int holding = 0;
+    QTimer holdLimit;
     QTimer reportWait;
     QElapsedTimer sinceStart;
     qint64 lastReportMs = 0;  // since the start

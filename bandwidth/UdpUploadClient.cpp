@@ -41,7 +41,7 @@ void UdpUploadClient::readAnswers(QTcpSocket *connection)
             if (state == State::Asked && message.word == ServiceProtocol::udpUploadPort)
                 startSending(quint16(message.argument));
             else if (state == State::Sending && message.word == ServiceProtocol::currentUdpBandwidth)
-                sending.takeReport(message.argument);
+                takeReport(message.argument);
             else if (state == State::Sending && message.word == ServiceProtocol::udpUploadJitter)
                 sending.setPeerJitterUs(message.argument);
         }
@@ -65,6 +65,16 @@ void UdpUploadClient::reportsMissing()
 BandwidthFigures::EarlyEnd UdpUploadClient::connectionCutShort() const
 {
     return sending.dataArrived() ? BandwidthFigures::EarlyEnd::PeerStopped : BandwidthFigures::EarlyEnd::None;
+}
+
+// This machine's sender keeps and steers by the peer's report; the
+// working load follows the ticks kept.
+void UdpUploadClient::takeReport(qint32 received)
+{
+    if (!sending.sending())
+        return;
+    sending.takeReport(received);
+    followLoad(sending.countedTicks());
 }
 
 void UdpUploadClient::answerTimeout()

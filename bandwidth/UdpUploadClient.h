@@ -44,6 +44,8 @@ private:
     BandwidthFigures sideFigures(qint64 durationMs) const override { return sending.figures(durationMs); }
     BandwidthFigures::EarlyEnd connectionCutShort() const override;
     void reportsMissing();
+    void takeReport(qint32 received);
+    void holdSender(int bytesPerSecond) override { sending.hold(bytesPerSecond); }
     void answerTimeout();
     void startSending(quint16 udpPort);
     void fail(const QString &why);

@@ -2,6 +2,7 @@
 #define CHECKCOMPONENTS_H
 
 #include "bandwidth/BandwidthResult.h"
+#include "reach/LatencyFigures.h"
 #include "reach/TcpClients.h"
 
 #include <QHostAddress>
@@ -33,6 +34,14 @@ public:
     virtual int startTcpProbe(const QHostAddress &peer) = 0;
     // A UDP probe, started afresh if one runs: udpProbeFinished() follows.
     virtual void startUdpProbe(const QHostAddress &peer) = 0;
+    // Round trips through the peer's echo before any load:
+    // idleLatencyFinished() follows once, unless a new one starts first.
+    virtual void startIdleLatency(const QHostAddress &peer) = 0;
+    // Ends one under way, without its signal.
+    virtual void stopIdleLatency() = 0;
+    // The measurements that follow end once their rate is steady (quick),
+    // or run their whole length.
+    virtual void setQuick(bool quick) = 0;
     // A bandwidth measurement: bandwidthFinished() follows once, Measured
     // or Failed.
     virtual void startBandwidthTest(const QHostAddress &peer, quint16 port) = 0;
@@ -50,6 +59,7 @@ signals:
     void tcpProbeFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort,
                           TcpClients::FailureCause cause);
     void udpProbeFinished(QList<int> successPorts, QList<int> failedPorts);
+    void idleLatencyFinished(const LatencyFigures &figures);
     void bandwidthFinished(const BandwidthResult &result);
     void uploadFinished(const BandwidthResult &result);
 };

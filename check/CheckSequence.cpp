@@ -15,6 +15,7 @@ CheckSequence::CheckSequence(CheckComponents &components, QObject *parent)
     connect(&components, &CheckComponents::otherInstanceAnswered, this, &CheckSequence::otherInstanceAnswered);
     connect(&components, &CheckComponents::tcpProbeFinished, this, &CheckSequence::tcpConnectFinished);
     connect(&components, &CheckComponents::udpProbeFinished, this, &CheckSequence::uppConnectFinished);
+    connect(&components, &CheckComponents::idleLatencyFinished, this, &CheckSequence::idleLatencyResult);
     connect(&components, &CheckComponents::bandwidthFinished, this, &CheckSequence::bandwidthResult);
     connect(&components, &CheckComponents::uploadFinished, this, &CheckSequence::uploadResult);
     causeGrace.setSingleShot(true);
@@ -38,8 +39,11 @@ PeerAddress::Refusal CheckSequence::start(const QString &peerText)
 void CheckSequence::start(const PeerAddress::Checked &peer)
 {
     stageFlags = Flags{false, false, false, false, false, false};
+    // A new check takes the empty path's round trips of its own.
+    stopIdleLatency();
     CheckResult fresh;
     fresh.peer = peer.address;
+    fresh.quick = quickChecks;
     fresh.tcpFailedPorts = lastResult.tcpFailedPorts;
     fresh.udpFailedPorts = lastResult.udpFailedPorts;
     lastResult = fresh;
@@ -95,8 +99,18 @@ bool CheckSequence::interrupt()
         endStage(currentStage == Stage::Upnp ? lastResult.upnp : lastResult.bandwidthStage);
     stageFlags = Flags{};
     causeGrace.stop();
+    stopIdleLatency();
     currentStage = Stage::Stopped;
     return true;
+}
+
+void CheckSequence::stopIdleLatency()
+{
+    if (!idling)
+        return;
+    idling = false;
+    measuring = false;
+    components.stopIdleLatency();
 }
 
 void CheckSequence::enterStage(Stage stage, StageTime &time)
@@ -218,13 +232,39 @@ void CheckSequence::portCheckDone()
     } else {
         enterStage(Stage::Bandwidth, lastResult.bandwidthStage);
         // A measurement of an earlier check still under way ends this stage
-        // with its outcome; the tester runs one at a time.
+        // with its outcome; the tester runs one at a time. Without an echo
+        // there is no round trip to take first.
         if (!measuring) {
             measuring = true;
-            components.startBandwidthTest(lastResult.peer, quint16(lastResult.bandwidthPort));
+            if (lastResult.udpFailedPorts.isEmpty()) {
+                idling = true;
+                components.startIdleLatency(lastResult.peer);
+            } else {
+                startDownload();
+            }
         }
     }
     finishIfDone();
+}
+
+void CheckSequence::idleLatencyResult(const LatencyFigures &figures)
+{
+    if (!idling)
+        return;
+    idling = false;
+    if (currentStage != Stage::Bandwidth || stageFlags.bandwidthFinished) {
+        measuring = false;
+        return;
+    }
+    lastResult.idleLatency = figures;
+    startDownload();
+}
+
+void CheckSequence::startDownload()
+{
+    emit downloadStarted();
+    components.setQuick(lastResult.quick);
+    components.startBandwidthTest(lastResult.peer, quint16(lastResult.bandwidthPort));
 }
 
 bool CheckSequence::measurementEnded()
@@ -257,6 +297,7 @@ void CheckSequence::startUpload()
     // outcome, as a download does.
     if (!uploading) {
         uploading = true;
+        components.setQuick(lastResult.quick);
         components.startUploadTest(lastResult.peer, quint16(lastResult.bandwidthPort));
     }
 }

@@ -3,6 +3,7 @@
 
 #include "PeerAddress.h"
 #include "bandwidth/BandwidthResult.h"
+#include "reach/LatencyFigures.h"
 #include "reach/TcpClients.h"
 
 #include <QDateTime>
@@ -19,7 +20,9 @@ class CheckComponents;
 // the peer's TCP and UDP ports, then a bandwidth measurement. The ports are
 // probed alongside the UPnP wait, but each stage is shown, in this order,
 // once every result of the one before has arrived. The bandwidth stage
-// measures the download, then the upload when the peer offers it. A peer that refuses
+// first takes the round trip of the empty path through the peer's echo
+// (when the echo answered), then measures the download, then the upload
+// when the peer offers it. A peer that refuses
 // every TCP port, or that no route leads to, decides the check at once
 // (unless it answered over UPnP, which shows that the program runs there).
 // Knows no widget:
@@ -78,6 +81,11 @@ public:
         // timed out: udpFailedPorts says nothing then.
         bool udpProbed = true;
         int bandwidthPort = 0;
+        // The checks measured until steady rather than their whole length.
+        bool quick = false;
+        // Round trips through the peer's echo before the measurement; not
+        // measured when the echo did not answer the probe.
+        LatencyFigures idleLatency;
         // Peer → this machine (download) and this machine → peer (upload):
         // the bandwidth stage measures one after the other.
         BandwidthResult bandwidth;
@@ -106,6 +114,10 @@ public:
     // Starts a check against a peer that PeerAddress::check accepted a
     // moment ago (the terminal reads its address before any service starts).
     void start(const PeerAddress::Checked &peer);
+    // The checks started from now on measure each direction until its rate
+    // is steady (8 to 40 s), or (the default) its whole length.
+    void setQuick(bool on) { quickChecks = on; }
+    bool quick() const { return quickChecks; }
 
     // The UPnP components were replaced: a check waiting for their results
     // would wait forever, so it stops.
@@ -133,6 +145,8 @@ signals:
     // goes on with the UDP probe once the slot returns.
     void tcpProbeRefused();
     void portResult(QList<int> tcpFailedPorts, QList<int> udpFailedPorts);
+    // The round trips of the empty path are in; the download begins.
+    void downloadStarted();
     void bandwidthMeasured(double bitsPerSec);
     void bandwidthTestFailed();
     // The download has ended and the upload begins, in the same stage.
@@ -150,6 +164,7 @@ private slots:
     void tcpConnectFinished(QList<int> successPorts, QList<int> failedPorts, int bandwidthPort,
                             TcpClients::FailureCause cause);
     void uppConnectFinished(QList<int> successPorts, QList<int> failedPorts);
+    void idleLatencyResult(const LatencyFigures &figures);
     void bandwidthResult(const BandwidthResult &result);
     void uploadResult(const BandwidthResult &result);
 
@@ -163,7 +178,9 @@ private:
     void enterStage(Stage stage, StageTime &time);
     void endStage(StageTime &time);
     bool measurementEnded();
+    void startDownload();
     void startUpload();
+    void stopIdleLatency();
 
     CheckComponents &components;
     Stage currentStage;
@@ -175,9 +192,12 @@ private:
     qint64 probesTookMs = -1;
     TcpClients::FailureCause pendingCause = TcpClients::FailureCause::None;
     QTimer causeGrace;
-    // A measurement is under way; the tester takes one at a time.
+    // A measurement is under way, its idle round trips first; the tester
+    // takes one at a time.
     bool measuring;
+    bool idling = false;
     bool uploading = false;
+    bool quickChecks = false;
     // Counts the checks started, so that one can tell it was superseded.
     quint64 checkSerial;
 };

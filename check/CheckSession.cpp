@@ -12,13 +12,10 @@ const char *const unlistenedPortLine = "Can not listen TCP port:";
 }
 
 namespace {
-// Idle while the other stages run, then under the measurement's load: few
-// enough that, with the port probe's one a second, the peer's echo answers
-// every one (it answers a source about five times a second) and its log
-// stays small.
-const int idleProbesPerSecond = 3;
-const int idleProbes = 20;
-const int loadedProbesPerSecond = 3;
+// Under the measurement's load: enough for a median of the few seconds the
+// sender is held above the link's rate, few enough that the peer's echo
+// answers every one (it answers a source about five times a second).
+const int loadedProbesPerSecond = 4;
 }
 
 CheckSession::CheckSession(const QString &reportFolder, const ServiceSettings &settings, QObject *parent)
@@ -35,8 +32,11 @@ CheckSession::CheckSession(const QString &reportFolder, const ServiceSettings &s
     connect(&services, &ProgramServices::instanceSeen, this, &CheckSession::instanceSeen);
     connect(&checks, &CheckSequence::finished, this, &CheckSession::reportCheck);
     connect(&checks, &CheckSequence::stageStarted, this, &CheckSession::noteStage);
+    connect(&checks, &CheckSequence::downloadStarted, this,
+            [this] { startLatencyPhase(LatencyPhase::Download, loadedProbesPerSecond); });
     connect(&checks, &CheckSequence::uploadStarted, this,
             [this] { startLatencyPhase(LatencyPhase::Upload, loadedProbesPerSecond); });
+    connect(&services, &ProgramServices::workingLoad, this, &CheckSession::noteWorkingLoad);
 }
 
 QStringList CheckSession::listeningFailures() const
@@ -72,18 +72,17 @@ void CheckSession::noteStage(CheckSequence::Stage stage)
 {
     if (stage == CheckSequence::Stage::Upnp) {
         factsQuery.stop();
+        endLatencyPhase();
         running = CheckReport();
         running.wifiAtStart = WifiFacts::read();
         surveyAtStart = ChannelSurvey::read(running.wifiAtStart);
         // The peer may run another version by now, or be another machine.
         latency.forgetPeer();
-        startLatencyPhase(LatencyPhase::Idle, idleProbesPerSecond, idleProbes);
     } else if (stage == CheckSequence::Stage::Port) {
         running.peerFacts.answer = PeerFacts::Answer::NoAnswer;
         factsQuery.start(checks.result().peer, quint16(ServiceProtocol::ports.first()));
     } else if (stage == CheckSequence::Stage::Bandwidth) {
         readAir();
-        startLatencyPhase(LatencyPhase::Download, loadedProbesPerSecond);
     }
 }
 
@@ -95,25 +94,45 @@ void CheckSession::readAir()
     surveyAtStart.reset();
 }
 
-void CheckSession::startLatencyPhase(LatencyPhase next, int perSecond, int probes)
+void CheckSession::startLatencyPhase(LatencyPhase next, int perSecond)
 {
     endLatencyPhase();
     latencyPhase = next;
-    latency.start(checks.result().peer, perSecond, probes);
+    loadFromMs = -1;
+    loadToMs = -1;
+    latency.start(checks.result().peer, perSecond);
+}
+
+void CheckSession::noteWorkingLoad(bool held)
+{
+    if (latencyPhase == LatencyPhase::None)
+        return;
+    if (held) {
+        loadFromMs = latency.elapsedMs();
+        loadToMs = -1;
+    } else if (loadFromMs >= 0 && loadToMs < 0) {
+        loadToMs = latency.elapsedMs();
+    }
+}
+
+// The phase's figures are those of its working load when the sender was
+// held above the link's rate; of the whole phase when it never was.
+LatencyFigures CheckSession::loadedFigures() const
+{
+    if (loadFromMs < 0)
+        return latency.figures();
+    return latency.figuresBetween(loadFromMs, loadToMs >= 0 ? loadToMs : latency.elapsedMs());
 }
 
 void CheckSession::endLatencyPhase()
 {
     switch (latencyPhase) {
-    case LatencyPhase::Idle:
-        running.latencyIdle = latency.figures();
-        break;
     case LatencyPhase::Download:
-        running.latencyDownload = latency.figures();
+        running.latencyDownload = loadedFigures();
         running.roundTripsDownload = latency.roundTrips();
         break;
     case LatencyPhase::Upload:
-        running.latencyUpload = latency.figures();
+        running.latencyUpload = loadedFigures();
         running.roundTripsUpload = latency.roundTrips();
         break;
     case LatencyPhase::None:

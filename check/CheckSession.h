@@ -82,18 +82,20 @@ private slots:
     void renewForNetwork(const QStringList &addresses);
     void reportCheck();
     void noteStage(CheckSequence::Stage stage);
+    void noteWorkingLoad(bool held);
 
 private:
     QString folder;
     ProgramServices services;
     CheckSequence checks;
     NetworkWatch watch;
-    // Round trips through the peer's echo, one phase at a time: idle from
-    // the check's start, then under the download's load, then under the
-    // upload's; each phase's figures go into `running` when it ends.
-    enum class LatencyPhase { None, Idle, Download, Upload };
-    void startLatencyPhase(LatencyPhase next, int perSecond, int probes = 0);
+    // Round trips through the peer's echo under the download's load, then
+    // under the upload's (the idle ones are the sequence's); each phase's
+    // figures go into `running` when it ends.
+    enum class LatencyPhase { None, Download, Upload };
+    void startLatencyPhase(LatencyPhase next, int perSecond);
     void endLatencyPhase();
+    LatencyFigures loadedFigures() const;
 
     // What the session gathers for the running check beside its sequence
     // (the radio at the start, the round trips, the peer's facts): made
@@ -102,6 +104,10 @@ private:
     CheckReport running;
     LatencyProbe latency;
     LatencyPhase latencyPhase = LatencyPhase::None;
+    // When the phase's working load began and ended, on the probe's clock;
+    // -1 until it did.
+    double loadFromMs = -1;
+    double loadToMs = -1;
     // The peer's own facts, asked for once the UPnP stage has ended, so
     // that the peer can tell whether this check's search reached it.
     PeerFactsQuery factsQuery;

@@ -9,6 +9,7 @@
 #include "bandwidth/UdpUploadClient.h"
 #include "common/DescriptorHeadroom.h"
 #include "common/LocalNetwork.h"
+#include "reach/IdleLatency.h"
 #include "reach/TcpClients.h"
 #include "reach/UdpClients.h"
 #include "reach/UdpServers.h"
@@ -32,6 +33,7 @@ ProgramServices::ProgramServices(const ServiceSettings &settings)
     startDiscovery();
     bandwidthUdpTester = std::make_unique<BandwidthUdpTester>();
     udpUploadTester = std::make_unique<UdpUploadClient>();
+    idleLatency = std::make_unique<IdleLatency>();
     bandwidthUdpTester->setLengthSeconds(settings.measurementSeconds);
     udpUploadTester->setLengthSeconds(settings.measurementSeconds);
 
@@ -67,6 +69,10 @@ ProgramServices::ProgramServices(const ServiceSettings &settings)
     });
     connect(udpUploadTester.get(), &UdpUploadClient::notOffered, this,
             [this] { emit uploadFinished(BandwidthResult{BandwidthResult::Outcome::NotOffered, 0, {}}); });
+    connect(idleLatency.get(), &IdleLatency::finished, this,
+            [this] { emit idleLatencyFinished(idleLatency->figures()); });
+    connect(bandwidthUdpTester.get(), &UdpCheckingEnd::workingLoad, this, &ProgramServices::workingLoad);
+    connect(udpUploadTester.get(), &UdpCheckingEnd::workingLoad, this, &ProgramServices::workingLoad);
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testResult, this,
             [this](double bitsPerSec) { passOnMeasurement(BandwidthResult::Outcome::Measured, bitsPerSec); });
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testFailed, this,
@@ -204,6 +210,22 @@ int ProgramServices::startTcpProbe(const QHostAddress &peer)
 void ProgramServices::startUdpProbe(const QHostAddress &peer)
 {
     udpClients->startConnect(peer);
+}
+
+void ProgramServices::startIdleLatency(const QHostAddress &peer)
+{
+    idleLatency->start(peer);
+}
+
+void ProgramServices::stopIdleLatency()
+{
+    idleLatency->stop();
+}
+
+void ProgramServices::setQuick(bool quick)
+{
+    bandwidthUdpTester->setQuick(quick);
+    udpUploadTester->setQuick(quick);
 }
 
 void ProgramServices::startBandwidthTest(const QHostAddress &peer, quint16 port)

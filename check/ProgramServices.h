@@ -18,6 +18,7 @@
 
 class BandwidthUdpTester;
 class DescriptionServer;
+class IdleLatency;
 class UdpUploadClient;
 class MSearchSender;
 class SsdpListenerThread;
@@ -62,6 +63,9 @@ public:
     void startWaitNotify(int seconds, const QHostAddress &peer) override;
     int startTcpProbe(const QHostAddress &peer) override;
     void startUdpProbe(const QHostAddress &peer) override;
+    void startIdleLatency(const QHostAddress &peer) override;
+    void stopIdleLatency() override;
+    void setQuick(bool quick) override;
     void startBandwidthTest(const QHostAddress &peer, quint16 port) override;
     void startUploadTest(const QHostAddress &peer, quint16 port) override;
 
@@ -77,6 +81,10 @@ signals:
     // Another instance answered a search or announced itself; `location`
     // is its description's URL as it gave it.
     void instanceSeen(QHostAddress address, QByteArray location);
+    // The measurement under way holds its sender above the link's rate
+    // (true), or no longer: the round trips meanwhile are those of the
+    // link at work.
+    void workingLoad(bool held);
 
 private:
     void startDescriptionServer();
@@ -100,6 +108,7 @@ private:
     std::unique_ptr<MSearchSender> mSearchSender;
     std::unique_ptr<BandwidthUdpTester> bandwidthUdpTester;
     std::unique_ptr<UdpUploadClient> udpUploadTester;
+    std::unique_ptr<IdleLatency> idleLatency;
     QList<int> tcpPortsNotListening;
     QList<int> udpPortsNotListening;
     // The sources whose M-SEARCH the listener answered, and the survey of

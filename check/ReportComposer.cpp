@@ -44,6 +44,7 @@ CheckReport ReportComposer::compose(const CheckSequence::CheckResult &result, co
         r.certainCause = result.certainCause;
     }
 
+    r.latencyIdle = result.idleLatency;
     r.bandwidth = result.bandwidth;
     r.upload = result.upload;
     const bool ran = r.bandwidth.outcome != BandwidthResult::Outcome::NotRun;

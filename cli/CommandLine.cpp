@@ -55,6 +55,10 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("With --check or --discover: print the report or the list as JSON "
                                                  "instead of text."));
+    const QCommandLineOption quick(QStringLiteral("quick"),
+                                   QStringLiteral("With --check: measure each direction until its rate is steady "
+                                                  "(8 to 40 s) instead of 40 s each; the whole check then takes "
+                                                  "about 30 s."));
     const QCommandLineOption metrics(QStringLiteral("metrics"),
                                      QStringLiteral("With --serve: answer Prometheus on TCP <port>: /metrics, this "
                                                     "instance's counters; /probe?target=ADDRESS, one check of that "
@@ -80,7 +84,7 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
                                      QStringLiteral("Serve peers as a version without the upload test does: "
                                                     "neither the upload test nor this machine's facts are "
                                                     "offered (to try a check from a newer version)."));
-    parser.addOptions({serve, check, discover, json, metrics, metricsAddress, metricsAllow, length, asOlder});
+    parser.addOptions({serve, check, discover, json, metrics, metricsAddress, metricsAllow, length, asOlder, quick});
 
     const QString name = invokedName(arguments);
     CommandLine result;
@@ -110,6 +114,8 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
                                               : QStringLiteral("--serve and --check exclude each other."));
     if (parser.isSet(json) && !parser.isSet(check) && !parser.isSet(discover))
         return invalid(QStringLiteral("--json goes with --check or --discover."));
+    if (parser.isSet(quick) && !parser.isSet(check))
+        return invalid(QStringLiteral("--quick goes with --check."));
 
     const bool metricsOptions = parser.isSet(metricsAddress) || parser.isSet(metricsAllow);
     if (parser.isSet(metrics) && !parser.isSet(serve))
@@ -167,6 +173,7 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
             return invalid(address + QStringLiteral(": ") + PeerAddress::refusalText(result.peer.refusal));
         result.mode = Mode::Check;
         result.json = parser.isSet(json);
+        result.quick = parser.isSet(quick);
     }
     return result;
 }

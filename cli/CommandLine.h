@@ -31,6 +31,7 @@ public:
     Mode mode = Mode::Window;
     PeerAddress::Checked peer;  // --check
     bool json = false;        // --json: the report or the instances found as JSON on standard output
+    bool quick = false;       // --quick: each direction measured until its rate is steady
     // --serve's metrics endpoint: off while the port is 0.
     struct Metrics {
         quint16 port = 0;                                      // --metrics

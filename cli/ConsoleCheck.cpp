@@ -1,5 +1,6 @@
 #include "ConsoleCheck.h"
 
+#include "bandwidth/UdpCheckingEnd.h"
 #include "check/CheckSession.h"
 #include "report/ReportTerms.h"
 #include "report/ReportJson.h"
@@ -13,6 +14,16 @@ namespace {
 QString took(const CheckSequence::StageTime &time)
 {
     return ReportTerms::secondsText(time.durationMs);
+}
+
+// How long a direction is measured: "for 40 s", or until steady.
+QString lengthText(const CheckSession &session)
+{
+    if (session.sequence().quick())
+        return QStringLiteral("until its rate is steady (%1 to %2 s)")
+            .arg(UdpCheckingEnd::quickMinimumSeconds)
+            .arg(session.measurementSeconds());
+    return QStringLiteral("for %1 s").arg(session.measurementSeconds());
 }
 }
 
@@ -28,11 +39,16 @@ ConsoleCheck::ConsoleCheck(CheckSession &session, bool json)
     connect(&sequence, &CheckSequence::stageStarted, this, &ConsoleCheck::showStage);
     connect(&sequence, &CheckSequence::upnpResult, this, &ConsoleCheck::showUpnp);
     connect(&sequence, &CheckSequence::portResult, this, &ConsoleCheck::showPorts);
+    connect(&sequence, &CheckSequence::downloadStarted, this, [this] {
+        say(QStringLiteral("Bandwidth: measuring the download %1...").arg(lengthText(this->session)));
+        measurementClock.start();
+        progressTimer.start();
+    });
     connect(&sequence, &CheckSequence::bandwidthMeasured, this, &ConsoleCheck::showMeasured);
     connect(&sequence, &CheckSequence::bandwidthTestFailed, this,
             [this] { say(ReportTerms::downloadLabel() + QStringLiteral(": failed")); });
     connect(&sequence, &CheckSequence::uploadStarted, this, [this] {
-        say(QStringLiteral("Bandwidth: measuring the upload for %1 s...").arg(this->session.measurementSeconds()));
+        say(QStringLiteral("Bandwidth: measuring the upload %1...").arg(lengthText(this->session)));
         measurementClock.start();
         progressTimer.start();
     });
@@ -83,9 +99,9 @@ void ConsoleCheck::showStage(CheckSequence::Stage stage)
         say(QStringLiteral("Ports: the probes of the peer's TCP test ports and UDP echo port..."));
         break;
     case CheckSequence::Stage::Bandwidth:
-        say(QStringLiteral("Bandwidth: measuring the download for %1 s...").arg(session.measurementSeconds()));
-        measurementClock.start();
-        progressTimer.start();
+        // Taken only where the echo answered.
+        if (sequence.result().udpFailedPorts.isEmpty())
+            say(QStringLiteral("Bandwidth: round trips through the peer's echo before any load..."));
         break;
     case CheckSequence::Stage::Idle:
     case CheckSequence::Stage::Stopped:

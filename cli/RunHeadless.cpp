@@ -126,6 +126,7 @@ int runCheck(QCoreApplication &app, const CommandLine &line, const CheckReport::
     checks.setChartWriter(chart);
     tellListeningFailures(checks);
 
+    checks.sequence().setQuick(line.quick);
     ConsoleCheck console(checks, line.json);
     QObject::connect(&console, &ConsoleCheck::finished, &app, &QCoreApplication::exit);
     QObject::connect(&session.endRequests(), &TerminationSignals::received, &console, &ConsoleCheck::interrupt);

@@ -1,6 +1,6 @@
 // The UDP bandwidth server's command connection: a run of reads, each one
 // split into commands as the server splits it, the reports steering the
-// sending rate.
+// sending rate and the holds bounded by it.
 #include "bandwidth/UdpBandwidthServer.h"
 #include "common/PeerText.h"
 
@@ -24,6 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 break;
             case UdpBandwidthServer::CommandKind::Stop:
                 return 0;
+            case UdpBandwidthServer::CommandKind::Hold: {
+                // A held rate never passes twice the controlled one.
+                const int held = UdpSendingSide::heldRate(command.request.argument, rate);
+                if (held < 0 || qint64(held) > 2 * qint64(rate))
+                    std::abort();
+                break;
+            }
             case UdpBandwidthServer::CommandKind::Unknown:
                 (void)PeerText::clean(QString::fromLatin1(command.request.word));
                 break;

@@ -1,5 +1,6 @@
 #include "CheckDetails.h"
 #include "report/AirText.h"
+#include "report/LatencySummary.h"
 #include "report/ReportTerms.h"
 #include "report/ReportText.h"
 
@@ -109,10 +110,19 @@ QString CheckDetails::latencyText(const CheckReport &report)
     QStringList parts;
     if (report.latencyIdle.measured())
         parts << tr("idle %1").arg(median(report.latencyIdle));
+    // Under load with the responsiveness: "398 ms (151 RPM, low)".
+    const auto loaded = [&median](const LatencyFigures &f) {
+        const LatencySummary::Responsiveness grade = LatencySummary::responsiveness(f);
+        if (grade == LatencySummary::Responsiveness::Unknown)
+            return median(f);
+        return median(f) + QStringLiteral(" (%1 RPM, %2)")
+                               .arg(qRound(LatencySummary::rpm(f)))
+                               .arg(LatencySummary::responsivenessName(grade));
+    };
     if (report.latencyDownload.measured())
-        parts << tr("while downloading %1").arg(median(report.latencyDownload));
+        parts << tr("while downloading %1").arg(loaded(report.latencyDownload));
     if (report.latencyUpload.measured())
-        parts << tr("while uploading %1").arg(median(report.latencyUpload));
+        parts << tr("while uploading %1").arg(loaded(report.latencyUpload));
     return parts.isEmpty() ? QString() : tr("Round trips: ") + parts.join(QStringLiteral(", "));
 }
 

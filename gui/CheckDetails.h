@@ -28,7 +28,8 @@ public:
 
     static QString figuresText(const CheckReport &report);
     static QString timesText(const CheckReport &report);
-    // "Round trips: idle 0.4 ms, while downloading 398 ms" (medians), or
+    // "Round trips: idle 0.4 ms, while downloading 398 ms (151 RPM, low)"
+    // (medians, and the responsiveness under load), or
     // nothing when no probe was answered.
     static QString latencyText(const CheckReport &report);
     // Both machines' radios in one line: signal, channel, receive rate.

@@ -109,6 +109,7 @@ void DorselDiagnosisTool::warn(const QString &text)
 
 void DorselDiagnosisTool::connectToServer()
 {
+    session.sequence().setQuick(ui.chkQuick->isChecked());
     const PeerAddress::Refusal refusal = session.sequence().start(ui.txRemoteIp->text());
     if (refusal != PeerAddress::Refusal::None)
         warn(PeerAddress::refusalText(refusal));
@@ -217,6 +218,7 @@ void DorselDiagnosisTool::showProgress(bool show, const QString &text)
     }
     ui.btnStart->setEnabled(!show);
     ui.txRemoteIp->setEnabled(!show);
+    ui.chkQuick->setEnabled(!show);
 }
 
 void DorselDiagnosisTool::centreProgress()

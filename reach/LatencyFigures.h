@@ -20,6 +20,8 @@ struct LatencyFigures
     // The answers came from an echo that returns no token (an older
     // peer's): a host that saw the probes could have sent them.
     bool olderEcho = false;
+    // How long the phase probed; 0 when not told.
+    qint64 durationMs = 0;
 
     bool measured() const { return received > 0; }
 

@@ -46,6 +46,7 @@ void LatencyProbe::start(const QHostAddress &to, int perSecond, int probes)
     awaitingToken.clear();
     tokenTrips.clear();
     plainTrips.clear();
+    sentAtMs.clear();
     sent = 0;
     limit = probes;
     // Enough sockets that each is free again before its turn comes round.
@@ -80,6 +81,7 @@ LatencyFigures LatencyProbe::figures() const
     const QList<RoundTrip> answered = roundTrips();
     LatencyFigures f = LatencyFigures::of(RoundTrip::durations(answered), sent - outstanding());
     f.olderEcho = !tokensSeen && !answered.isEmpty();
+    f.durationMs = qint64(elapsedMs());
     return f;
 }
 
@@ -98,6 +100,7 @@ void LatencyProbe::sendNext()
     slot->sentAtNs = clock.nsecsElapsed();
     slot->number = number;
     awaitingToken.insert(number, slot->sentAtNs);
+    sentAtMs.append(double(slot->sentAtNs) / 1e6);
     ++sent;
 }
 
@@ -152,6 +155,31 @@ void LatencyProbe::giveUpLate()
             ++it;
     }
     endIfDone();
+}
+
+// Probes still waiting for an answer that counts are left out, as in
+// figures().
+LatencyFigures LatencyProbe::figuresBetween(double fromMs, double toMs) const
+{
+    const auto within = [fromMs, toMs](double atMs) { return atMs >= fromMs && atMs < toMs; };
+    QList<double> roundTripsMs;
+    const QList<RoundTrip> answered = roundTrips();
+    for (const RoundTrip &r : answered) {
+        if (within(r.atMs))
+            roundTripsMs.append(r.ms);
+    }
+    auto counted = std::count_if(sentAtMs.cbegin(), sentAtMs.cend(), within);
+    if (tokensSeen) {
+        for (const qint64 sentAtNs : awaitingToken)
+            counted -= within(double(sentAtNs) / 1e6) ? 1 : 0;
+    } else {
+        for (const Slot &slot : pool)
+            counted -= slot.sentAtNs >= 0 && within(double(slot.sentAtNs) / 1e6) ? 1 : 0;
+    }
+    LatencyFigures f = LatencyFigures::of(roundTripsMs, int(counted));
+    f.olderEcho = !tokensSeen && !roundTripsMs.isEmpty();
+    f.durationMs = qint64(toMs - fromMs);
+    return f;
 }
 
 LatencyProbe::Slot *LatencyProbe::freeSlot()

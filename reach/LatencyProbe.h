@@ -59,6 +59,12 @@ public:
     LatencyFigures figures() const;
     // The phase's answered probes so far, in the order their answers came.
     QList<RoundTrip> roundTrips() const { return tokensSeen ? tokenTrips : plainTrips; }
+    // The figures of the probes sent from `fromMs` up to `toMs` after the
+    // phase's start, counted as figures() counts.
+    LatencyFigures figuresBetween(double fromMs, double toMs) const;
+    // Milliseconds since the phase started, on the clock the round trips'
+    // send times are on.
+    double elapsedMs() const { return double(clock.nsecsElapsed()) / 1e6; }
 
 signals:
     // The last of a bounded number of probes was answered or given up.
@@ -101,6 +107,8 @@ private:
     QElapsedTimer clock;
     QList<RoundTrip> tokenTrips;
     QList<RoundTrip> plainTrips;
+    // When each probe of the phase was sent, in milliseconds.
+    QList<double> sentAtMs;
     int sent = 0;
     int limit = 0;
 };

@@ -101,6 +101,13 @@ QJsonObject ReportJson::direction(const BandwidthResult &result)
         // Reports of more than was sent, not believed: always 0 where this
         // machine counts what arrived.
         {QStringLiteral("impossibleReports"), measuredOr(ran, f.impossibleReports)},
+        // How long it measured, and whether a quick check ended it before
+        // its full length as its rate was steady.
+        {QStringLiteral("durationMs"), measuredOr(ran, f.durationMs)},
+        {QStringLiteral("endedEarly"), measuredOr(ran, f.endedSteady)},
+        // The sender was held above the link's rate for a few seconds,
+        // whose round trips are the loaded ones.
+        {QStringLiteral("workingLoad"), measuredOr(ran, f.loadHeld)},
     };
 }
 
@@ -109,6 +116,7 @@ QJsonObject ReportJson::of(const CheckReport &r)
     QJsonObject bandwidth = stageJson(r.bandwidthStage);
     bandwidth.insert(QStringLiteral("download"), direction(r.bandwidth));
     bandwidth.insert(QStringLiteral("upload"), direction(r.upload));
+    bandwidth.insert(QStringLiteral("quick"), r.bandwidth.figures.quick || r.upload.figures.quick);
     return QJsonObject{
         {QStringLiteral("schema"), schema},
         {QStringLiteral("version"), QLatin1String(ProgramVersion::text)},

@@ -23,6 +23,16 @@ QStringList figureLines(const QString &label, const BandwidthResult &bandwidth)
     if (!bandwidth.measured())
         return lines;
     const BandwidthFigures &f = bandwidth.figures;
+    // How long it measured, and whether the round trips under load are
+    // those of the seconds the sender was held above the link's rate.
+    QString length = QStringLiteral("    measured %1 s").arg(QString::number(double(f.durationMs) / Units::msPerSecond, 'f', 1));
+    if (f.endedSteady)
+        length += QStringLiteral(", ended early: its rate was steady");
+    else if (f.quick)
+        length += QStringLiteral(", its whole length: its rate did not steady sooner");
+    if (!f.loadHeld)
+        length += QStringLiteral("; not held above the link's rate, so its round trips under load are the whole measurement's");
+    lines << length;
     lines << QStringLiteral("    settled from second %1: median %2, quartiles %3 to %4 Mbit/s")
                  .arg(f.settled.fromTick + 1)
                  .arg(ReportTerms::megabits(f.settled.median), ReportTerms::megabits(f.settled.lowQuartile), ReportTerms::megabits(f.settled.highQuartile));

@@ -28,19 +28,9 @@ configure() {
 configure . "$build"
 
 if [ -n "$before" ]; then
-    # The old tree with today's driver and harness, so that only the
-    # measured code differs.
     old=$build-before
-    rev=$(git rev-parse "$before")
-    if [ "$(cat "$old/src/.rev" 2>/dev/null)" != "$rev" ]; then
-        rm -rf "$old/src"
-        mkdir -p "$old/src"
-        git archive "$rev" | tar -x -C "$old/src"
-        echo "$rev" > "$old/src/.rev"
-    fi
-    cp -r bench "$old/src/"
-    cp -r tests/harness "$old/src/tests/"
-    configure "$old/src" "$old/build"
+    scripts/bench-old-tree.sh "$before" "$old"
+    cmake --build "$old/build" --target bench_udpbandwidth -j"$(nproc)"
     echo "== before: both sides at $before"
     tests/harness/netns-run "$old/build/bench/bench_udpbandwidth" "$@"
     echo "== after: both sides at $(git rev-parse --short HEAD)"

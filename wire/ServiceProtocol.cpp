@@ -16,6 +16,7 @@ const QByteArray ServiceProtocol::requestPeerFacts = QByteArrayLiteral("Request 
 const QByteArray ServiceProtocol::startUdpUploadTest = QByteArrayLiteral("Start UDP upload test");
 const QByteArray ServiceProtocol::udpUploadPort = QByteArrayLiteral("UDP upload port");
 const QByteArray ServiceProtocol::udpUploadJitter = QByteArrayLiteral("UDP upload jitter");
+const QByteArray ServiceProtocol::holdUdpBandwidthRate = QByteArrayLiteral("Hold UDP bandwidth rate");
 
 namespace {
 const int argumentSize = 4;

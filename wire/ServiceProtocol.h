@@ -36,6 +36,12 @@ public:
     static const QByteArray startUdpUploadTest;    // "Start UDP upload test"
     static const QByteArray udpUploadPort;         // "UDP upload port"
     static const QByteArray udpUploadJitter;       // "UDP upload jitter"
+    // This program's own extension on a download's connection: the checker
+    // asks the sender to hold its rate at the argument, in bytes per
+    // second, whatever the reports say, for a few seconds in which a queue
+    // on the way fills; an argument of 0 hands the rate back to the reports.
+    // A peer without it logs an unknown command and goes on.
+    static const QByteArray holdUdpBandwidthRate;  // "Hold UDP bandwidth rate"
 
     struct Request {
         QByteArray word;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 
 namespace {
 sockaddr_in ipv4Address(std::uint32_t address, std::uint16_t port)
@@ -69,15 +71,35 @@ int sendUdpBatch(int descriptor, const char *data, int slotSize, int size, int c
     return sent;
 }
 
+namespace {
+// The arrival time a message's control data holds, -1 when none.
+std::int64_t arrivalOf(msghdr *header)
+{
+    for (cmsghdr *c = CMSG_FIRSTHDR(header); c; c = CMSG_NXTHDR(header, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS && c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+            timespec at;
+            std::memcpy(&at, CMSG_DATA(c), sizeof at);
+            return std::int64_t(at.tv_sec) * 1000000000 + at.tv_nsec;
+        }
+    }
+    return -1;
+}
+}
+
 int receiveUdpBatch(int descriptor, char *data, int slotSize, int count, UdpBatchDatagram *datagrams, int waitMs)
 {
     count = std::clamp(count, 0, udpBatchCapacity);
     sockaddr_in from[udpBatchCapacity];
     iovec parts[udpBatchCapacity];
     mmsghdr messages[udpBatchCapacity];
+    // Room for an arrival time beside each datagram.
+    using Control = char[CMSG_SPACE(sizeof(timespec))];
+    alignas(cmsghdr) Control controls[udpBatchCapacity];
     for (int i = 0; i < count; ++i) {
         parts[i] = {data + std::size_t(i) * slotSize, std::size_t(slotSize)};
         messages[i] = message(&parts[i], &from[i]);
+        messages[i].msg_hdr.msg_control = controls[i];
+        messages[i].msg_hdr.msg_controllen = sizeof controls[i];
     }
     // The wait is poll's, never the call's own: its time-out is looked at
     // only after a datagram arrives. Waiting first costs one call a batch
@@ -94,8 +116,15 @@ int receiveUdpBatch(int descriptor, char *data, int slotSize, int count, UdpBatc
         const bool ipv4 = messages[i].msg_hdr.msg_namelen >= sizeof(sockaddr_in) && from[i].sin_family == AF_INET;
         datagrams[i].address = ipv4 ? ntohl(from[i].sin_addr.s_addr) : 0;
         datagrams[i].port = ipv4 ? ntohs(from[i].sin_port) : 0;
+        datagrams[i].arrivalNs = arrivalOf(&messages[i].msg_hdr);
     }
     return taken;
+}
+
+bool stampUdpArrivals(int descriptor)
+{
+    const int on = 1;
+    return ::setsockopt(descriptor, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
 }
 
 int setUdpBufferSize(int descriptor, UdpBuffer buffer, int bytes)

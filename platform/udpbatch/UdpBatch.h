@@ -25,6 +25,10 @@ struct UdpBatchDatagram {
     // The sender, IPv4 in host byte order; 0 for any other family.
     std::uint32_t address = 0;
     std::uint16_t port = 0;
+    // When the kernel took the datagram in, in nanoseconds of the system's
+    // wall clock, on a socket that asked for it (stampUdpArrivals); -1
+    // without.
+    std::int64_t arrivalNs = -1;
 };
 
 // Takes up to `count` datagrams that have arrived, waiting up to `waitMs`
@@ -32,6 +36,11 @@ struct UdpBatchDatagram {
 // its length and sender to datagrams[i]. Returns how many were taken, 0 when
 // none came in time, -1 on an error of the socket (errno).
 int receiveUdpBatch(int descriptor, char *data, int slotSize, int count, UdpBatchDatagram *datagrams, int waitMs);
+
+// Asks the kernel to note when each datagram arrives, so that a reader
+// that takes datagrams some time after their arrival still knows it.
+// False when it cannot.
+bool stampUdpArrivals(int descriptor);
 
 enum class UdpBuffer { Send, Receive };
 

@@ -4,6 +4,7 @@
 #include "harness/NetLab.h"
 #include "harness/ProgramInHost.h"
 #include "report/LogFolder.h"
+#include "reach/UdpServers.h"
 #include "report/ReportText.h"
 
 #include <QChart>
@@ -47,6 +48,10 @@ private slots:
     void cleanup();
 
     void serveAndCheck();
+    void workingLatency_data();
+    void workingLatency();
+    void quickCheckOlderPeer();
+    void idleRoundTripsWhenAnswersGoMissing();
     void olderPeer();
     void multicastDroppedAtPeer();
     void multicastDroppedIntoChecker();
@@ -247,8 +252,10 @@ void TestHeadless::olderPeer()
     QCOMPARE(measured.value("upload").toObject().value("result").toString(), QStringLiteral("not offered"));
     QCOMPARE(report.value("peerWifi").toObject(), (QJsonObject{{"result", "not offered"}}));
     QCOMPARE(measured.value("download").toObject().value("result").toString(), QStringLiteral("measured"));
+    // The stage takes the idle round trips first, then the download.
     const qint64 stageMs = report.value("bandwidth").toObject().value("durationMs").toInteger();
-    QVERIFY2(stageMs < 40000 + 4000, qPrintable(QString::number(stageMs)));
+    const qint64 idleMs = report.value("latency").toObject().value("idle").toObject().value("durationMs").toInteger();
+    QVERIFY2(stageMs < idleMs + 40000 + 4000, qPrintable(QStringLiteral("%1 after %2").arg(stageMs).arg(idleMs)));
     const QJsonObject latency = report.value("latency").toObject();
     for (const char *phase : {"idle", "download"}) {
         const QJsonObject figures = latency.value(QLatin1String(phase)).toObject();
@@ -305,17 +312,22 @@ void TestHeadless::serveAndCheck()
     const QJsonArray diagnosis = report.value("diagnosis").toArray();
     QCOMPARE(diagnosis.size(), 1);
     QCOMPARE(diagnosis.first().toObject().value("id").toString(), QStringLiteral("queue-grows"));
-    // Round trips through the peer's echo, idle and under the measurement,
-    // every probe answered on this clean link; no radio in the lab.
+    // Round trips through the peer's echo, idle and under the measurement's
+    // working load. Idle, every probe is answered on this clean link; under
+    // load the full queue drops a share of the probes with the data.
     const QJsonObject latency = report.value("latency").toObject();
     qInfo().noquote() << "latency:" << QJsonDocument(latency).toJson(QJsonDocument::Compact);
     for (const char *phase : {"idle", "download", "upload"}) {
         const QJsonObject figures = latency.value(QLatin1String(phase)).toObject();
         QVERIFY2(figures.value("sent").toInt() >= 3, phase);
-        QCOMPARE(figures.value("received").toInt(), figures.value("sent").toInt());
+        if (QLatin1String(phase) == QLatin1String("idle"))
+            QCOMPARE(figures.value("received").toInt(), figures.value("sent").toInt());
+        else
+            QVERIFY2(figures.value("received").toInt() * 2 >= figures.value("sent").toInt(), phase);
         QVERIFY(figures.value("minMs").toDouble() <= figures.value("medianMs").toDouble());
         QVERIFY(figures.value("medianMs").toDouble() <= figures.value("maxMs").toDouble());
     }
+    QVERIFY(latency.value("idle").toObject().value("received").toInt() >= 10);
     // Neither lab host has a radio: the air around each says so, and no
     // finding speaks of it.
     const QJsonObject noAir{
@@ -368,6 +380,104 @@ void TestHeadless::serveAndCheck()
     QVERIFY(lines.contains(QStringLiteral("192.0.2.1 Wi-Fi facts: answered")));
     const QRegularExpression measured(QStringLiteral("192\\.0\\.2\\.1 UDP bandwidth test: stopped by the peer after 4\\d\\.\\d s"));
     QVERIFY(!lines.filter(measured).isEmpty());
+}
+
+// A quick check over a deep and over a shallow queue, 20 Mbit/s toward
+// the checker and 8 Mbit/s back: each direction holds its sender above the
+// link's rate for a few seconds, so a deep queue fills whatever the rate
+// control did before, and its round trips, told as responsiveness, show
+// the queue in both directions; a shallow one stays responsive and is no
+// finding.
+void TestHeadless::workingLatency_data()
+{
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<bool>("queueFinding");
+    QTest::newRow("deep queue") << QStringLiteral("400ms") << true;
+    QTest::newRow("shallow queue") << QStringLiteral("10ms") << false;
+}
+
+void TestHeadless::workingLatency()
+{
+    QFETCH(QString, queue);
+    QFETCH(bool, queueFinding);
+    QVERIFY(shapeTowards(*lab, checkingHost, QStringLiteral("20mbit"), queue));
+    QVERIFY(shapeTowards(*lab, peerHost, QStringLiteral("8mbit"), queue));
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+
+    const CheckRun run = checkFromHost(*lab, {QStringLiteral("--quick"), QStringLiteral("--json")});
+    QCOMPARE(run.status, 0);
+    const QJsonObject report = QJsonDocument::fromJson(run.output).object();
+    const QJsonObject bandwidth = report.value("bandwidth").toObject();
+    QCOMPARE(bandwidth.value("quick").toBool(), true);
+    const QJsonObject latency = report.value("latency").toObject();
+    qInfo().noquote() << "latency:" << QJsonDocument(latency).toJson(QJsonDocument::Compact);
+    QVERIFY(latency.value("idle").toObject().value("received").toInt() >= 10);
+    for (const char *way : {"download", "upload"}) {
+        const QJsonObject measured = bandwidth.value(QLatin1String(way)).toObject();
+        QCOMPARE(measured.value("result").toString(), QStringLiteral("measured"));
+        const qint64 length = measured.value("durationMs").toInteger();
+        QVERIFY2(length >= 8000 && length <= 41000, qPrintable(QString::number(length)));
+        const QJsonObject loaded = latency.value(QLatin1String(way)).toObject();
+        QVERIFY2(loaded.value("received").toInt() >= 3, way);
+        QVERIFY2(loaded.value("rpm").isDouble(), way);
+        QCOMPARE(loaded.value("responsiveness").toString() == QLatin1String("low"), queueFinding);
+    }
+    QStringList findings;
+    for (const QJsonValue &finding : report.value("diagnosis").toArray())
+        findings << finding.toObject().value("id").toString();
+    QCOMPARE(findings.contains(QStringLiteral("queue-grows")), queueFinding);
+    if (queueFinding) {
+        const QString text = report.value("diagnosis").toArray().at(findings.indexOf("queue-grows")).toObject()
+                                 .value("text").toString();
+        QVERIFY2(text.contains(QStringLiteral("whenever something downloads or uploads")), qPrintable(text));
+    }
+}
+
+// A quick check against a peer of an older version: the stop command it
+// knows ends its download early, once the rate is steady, and the upload
+// it does not offer is told so.
+void TestHeadless::quickCheckOlderPeer()
+{
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
+    const auto peer = servingPeer(*lab, {QStringLiteral("--as-older-version")});
+    QVERIFY(peer);
+
+    const CheckRun run = checkFromHost(*lab, {QStringLiteral("--quick"), QStringLiteral("--json")});
+    QCOMPARE(run.status, 0);
+    const QJsonObject report = QJsonDocument::fromJson(run.output).object();
+    const QJsonObject bandwidth = report.value("bandwidth").toObject();
+    const QJsonObject download = bandwidth.value("download").toObject();
+    QCOMPARE(download.value("result").toString(), QStringLiteral("measured"));
+    QCOMPARE(download.value("endedEarly").toBool(), true);
+    QVERIFY2(download.value("durationMs").toInteger() < 40000, qPrintable(QString::number(download.value("durationMs").toInteger())));
+    QCOMPARE(bandwidth.value("upload").toObject().value("result").toString(), QStringLiteral("not offered"));
+    QVERIFY(peer->stop());
+    QVERIFY(peer->log().contains("UdpBandwidthServer : Receive stop sending bandwidth data"));
+}
+
+// Half the answers of the peer's echo to round-trip probes go missing on
+// the way back (the port probe's plain answers all come): the idle round
+// trips, taken before the load, wait for their ten answers past the usual
+// two seconds and say so.
+void TestHeadless::idleRoundTripsWhenAnswersGoMissing()
+{
+    // A round-trip probe's answer is 23 bytes, the plain answer 3.
+    QCOMPARE(lab->firewall(checkingHost, {QStringLiteral("in udp sport %1 udp length 31 numgen random mod 2 == 0 drop")
+                                              .arg(UdpServers::echoPort)}),
+             0);
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+
+    const CheckRun run = checkFromHost(*lab, {QStringLiteral("--json")});
+    const QJsonObject report = QJsonDocument::fromJson(run.output).object();
+    const QJsonObject idle = report.value("latency").toObject().value("idle").toObject();
+    qInfo().noquote() << "idle:" << QJsonDocument(idle).toJson(QJsonDocument::Compact);
+    QVERIFY(idle.value("received").toInt() >= 10);
+    QVERIFY(idle.value("sent").toInt() > idle.value("received").toInt());
+    QVERIFY2(idle.value("durationMs").toInteger() >= 2500, qPrintable(QString::number(idle.value("durationMs").toInteger())));
+    const QString text = QString::fromUtf8(readFile(onlyReport(run.logFolder, QStringLiteral(".txt"))));
+    QVERIFY2(text.contains(QStringLiteral(": longer than the usual 2.0 s, answers were missing or late")), qPrintable(text));
 }
 
 void TestHeadless::multicastDroppedAtPeer()
@@ -482,7 +592,8 @@ void TestHeadless::windowReportOnShapedLink()
     // figures.
     const QString roundTrips = window.findChild<QLabel *>(QStringLiteral("txLatency"))->text();
     static const QRegularExpression latencyLine(
-        QStringLiteral("^Round trips: idle [0-9.]+ ms, while downloading [0-9]{3} ms, while uploading [0-9]{3} ms$"));
+        QStringLiteral("^Round trips: idle [0-9.]+ ms, while downloading [0-9]{3} ms \\([0-9]{3} RPM, low\\), "
+                       "while uploading [0-9]{3} ms \\([0-9]{3} RPM, low\\)$"));
     QVERIFY2(latencyLine.match(roundTrips).hasMatch(), qPrintable(roundTrips));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("txWifi"))->text(),
              QStringLiteral("Wi-Fi: this machine has no Wi-Fi radio; the peer has no Wi-Fi radio"));

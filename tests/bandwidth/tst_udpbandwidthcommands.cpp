@@ -35,6 +35,9 @@ QString described(const QList<UdpBandwidthServer::Command> &commands)
         case Kind::Stop:
             parts << QStringLiteral("stop");
             break;
+        case Kind::Hold:
+            parts << QStringLiteral("hold %1").arg(c.request.argument);
+            break;
         case Kind::Unknown:
             parts << QStringLiteral("unknown ") + QString::fromLatin1(c.request.word);
             break;
@@ -61,6 +64,13 @@ void TestUdpBandwidthCommands::commandsIn_data()
     QTest::newRow("a report cut short") << QByteArray("Current UDP bandwidth") + '\0' + '\1' << "report 0";
     QTest::newRow("no 0x00") << QByteArray("Current UDP bandwidth") << "unparsable";
     QTest::newRow("nothing") << QByteArray() << "unparsable";
+    // A checker of this version holds the rate for a few seconds, then
+    // hands it back, each right after a report.
+    const QByteArray hold = QByteArray("Hold UDP bandwidth rate") + '\0';
+    QTest::newRow("a report and a hold") << report(1000) + hold + ServiceProtocol::bigEndian(3500000)
+                                         << "report 1000, hold 3500000";
+    QTest::newRow("a report and the release") << report(1000) + hold + ServiceProtocol::bigEndian(0)
+                                              << "report 1000, hold 0";
     QTest::newRow("another word, then a report")
         << QByteArray("Hello") + '\0' + ServiceProtocol::bigEndian(7) + report(1000) << "unknown Hello, report 1000";
 }

@@ -20,6 +20,8 @@ private slots:
     void pacing();
     void datagramSize_data();
     void datagramSize();
+    void heldRate_data();
+    void heldRate();
 };
 
 void TestUdpBandwidthRate::rateChange_data()
@@ -164,6 +166,30 @@ void TestUdpBandwidthRate::datagramSize()
     QFETCH(int, pathMtu);
     QFETCH(int, datagramSize);
     QCOMPARE(SendUdpThread::datagramSizeFor(pathMtu), datagramSize);
+}
+
+// A hold a checker asks for keeps at most twice the rate the reports set:
+// no request makes the sender flood a link it measured far slower.
+void TestUdpBandwidthRate::heldRate_data()
+{
+    QTest::addColumn<qint64>("asked");
+    QTest::addColumn<int>("controlled");
+    QTest::addColumn<int>("held");
+    QTest::newRow("1.4 times the rate") << qint64(3500000) << 2500000 << 3500000;
+    QTest::newRow("exactly twice") << qint64(5000000) << 2500000 << 5000000;
+    QTest::newRow("more than twice") << qint64(5000001) << 2500000 << 5000000;
+    QTest::newRow("the release") << qint64(0) << 2500000 << 0;
+    QTest::newRow("a negative rate") << qint64(-1) << 2500000 << 0;
+    QTest::newRow("the largest rate, doubled") << qint64(std::numeric_limits<qint32>::max())
+                                               << std::numeric_limits<int>::max() << std::numeric_limits<int>::max();
+}
+
+void TestUdpBandwidthRate::heldRate()
+{
+    QFETCH(qint64, asked);
+    QFETCH(int, controlled);
+    QFETCH(int, held);
+    QCOMPARE(UdpSendingSide::heldRate(asked, controlled), held);
 }
 
 QTEST_GUILESS_MAIN(TestUdpBandwidthRate)

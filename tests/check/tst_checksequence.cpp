@@ -88,6 +88,18 @@ public:
         return tcpStillRunning ? -1 : 0;
     }
     void startUdpProbe(const QHostAddress &address) override { trace.append(QStringLiteral("udp probe ") + address.toString()); }
+    void startIdleLatency(const QHostAddress &address) override
+    {
+        trace.append(QStringLiteral("idle ") + address.toString());
+        if (idleAnswersAtOnce)
+            emit idleLatencyFinished(LatencyFigures());
+    }
+    void stopIdleLatency() override { trace.append(QStringLiteral("idle stopped")); }
+    void setQuick(bool quick) override
+    {
+        if (quick)
+            trace.append(QStringLiteral("quick"));
+    }
     void startBandwidthTest(const QHostAddress &address, quint16 port) override
     {
         trace.append(QStringLiteral("measure %1:%2").arg(address.toString()).arg(port));
@@ -98,6 +110,8 @@ public:
     }
 
     bool tcpStillRunning = false;
+    // The idle round trips are in as soon as they are asked for.
+    bool idleAnswersAtOnce = true;
     QList<QNetworkAddressEntry> networks = ::ownNetworks();
 
 private:
@@ -109,7 +123,8 @@ private:
 //   | udp <failed> | measured <bit/s> | bandwidth fails | uploaded <bit/s> | upload fails
 //   | not offered | network change
 //   | tcp busy | tcp free | interrupt | other <address> | grace (the time a
-//   certain cause waits for UPnP answers)
+//   certain cause waits for UPnP answers) | idle late (the idle round trips
+//   come only with) idle done | quick
 // with port lists written "8558,9528" or "-".
 void play(const QString &step, FakeComponents &components, CheckSequence &sequence, QStringList &trace)
 {
@@ -143,6 +158,12 @@ void play(const QString &step, FakeComponents &components, CheckSequence &sequen
         emit components.uploadFinished(BandwidthResult{BandwidthResult::Outcome::Failed, 0, {}});
     } else if (step == QLatin1String("not offered")) {
         emit components.uploadFinished(BandwidthResult{BandwidthResult::Outcome::NotOffered, 0, {}});
+    } else if (step == QLatin1String("idle late")) {
+        components.idleAnswersAtOnce = false;
+    } else if (step == QLatin1String("idle done")) {
+        emit components.idleLatencyFinished(LatencyFigures());
+    } else if (step == QLatin1String("quick")) {
+        sequence.setQuick(true);
     } else if (step == QLatin1String("network change")) {
         sequence.networkChanged();
     } else if (what == QLatin1String("other")) {
@@ -171,7 +192,8 @@ void TestCheckSequence::sequence_data()
     const QStringList upnpPassed = started + QStringList{"msearch 1", "notify 1"};
     const QStringList portStage = startTrace + QStringList{"upnp 1 1", "stage Port"};
     const QStringList portsPassed = upnpPassed + QStringList{"tcp - 8557", "udp -"};
-    const QStringList bandwidthStage = portStage + QStringList{"ports - | -", "stage Bandwidth", "measure " + peer + ":8557"};
+    const QStringList bandwidthStage = portStage + QStringList{"ports - | -", "stage Bandwidth", "idle " + peer,
+                                                               "measure " + peer + ":8557"};
     const QString upload = "upload " + peer + ":8557";
 
     QTest::newRow("idle: nothing started") << QStringList() << QStringList() << QStringList() << "Idle";
@@ -213,11 +235,11 @@ void TestCheckSequence::sequence_data()
                                    "udp probe " + peer};
     QTest::newRow("refused TCP probe: late result while the warning shows")
         << QStringList{"tcp busy"} + upnpPassed + QStringList{"udp -"} << QStringList{"tcp 9528 9527"}
-        << refusedStart + QStringList{"upnp 1 1", "stage Port", "ports 9528 | -", "stage Bandwidth",
+        << refusedStart + QStringList{"upnp 1 1", "stage Port", "ports 9528 | -", "stage Bandwidth", "idle " + peer,
                                       "measure " + peer + ":9527"} << "Bandwidth";
     QTest::newRow("refused TCP probe: late result before the UDP one")
         << QStringList{"tcp busy"} + upnpPassed + QStringList{"tcp 9528 9527", "udp -"} << QStringList()
-        << refusedStart + QStringList{"upnp 1 1", "stage Port", "ports 9528 | -", "stage Bandwidth",
+        << refusedStart + QStringList{"upnp 1 1", "stage Port", "ports 9528 | -", "stage Bandwidth", "idle " + peer,
                                       "measure " + peer + ":9527"} << "Bandwidth";
     // The UDP result comes first: the previous check's TCP ports stand and
     // there is no bandwidth port yet; the late result then changes nothing.
@@ -311,11 +333,36 @@ void TestCheckSequence::sequence_data()
         << "Port";
     QTest::newRow("restart in bandwidth stage: outcome before the new one's bandwidth stage")
         << portsPassed + upnpPassed + QStringList{"measured 5", "tcp - 8557", "udp -", "measured 6", "not offered"} << QStringList()
-        << bandwidthStage + portStage + QStringList{"ports - | -", "stage Bandwidth", "measure " + peer + ":8557", "measured 6", upload, "upload not offered", "finished"}
+        << bandwidthStage + portStage + QStringList{"ports - | -", "stage Bandwidth", "idle " + peer, "measure " + peer + ":8557", "measured 6", upload, "upload not offered", "finished"}
         << "Idle";
     QTest::newRow("restart in bandwidth stage: the running measurement serves the new check")
         << portsPassed + upnpPassed + QStringList{"tcp - 8557", "udp -", "measured 5", "not offered"} << QStringList()
         << bandwidthStage + portStage + QStringList{"ports - | -", "stage Bandwidth", "measured 5", upload, "upload not offered", "finished"}
+        << "Idle";
+
+    // The round trips of the empty path come first; without an echo that
+    // answered (the failed-ports row above) there are none to take.
+    QTest::newRow("idle: late round trips hold the download back")
+        << QStringList{"idle late"} + portsPassed << QStringList()
+        << portStage + QStringList{"ports - | -", "stage Bandwidth", "idle " + peer} << "Bandwidth";
+    QTest::newRow("idle: the download follows the round trips")
+        << QStringList{"idle late"} + portsPassed + QStringList{"idle done", "measured 1", "not offered"} << QStringList()
+        << bandwidthStage + QStringList{"measured 1", upload, "upload not offered", "finished"} << "Idle";
+    QTest::newRow("idle: interrupted")
+        << QStringList{"idle late"} + portsPassed + QStringList{"interrupt", "idle done"} << QStringList()
+        << portStage + QStringList{"ports - | -", "stage Bandwidth", "idle " + peer, "idle stopped", "interrupted"}
+        << "Stopped";
+    QTest::newRow("idle: a new start takes its own")
+        << QStringList{"idle late"} + portsPassed + upnpPassed + QStringList{"idle done", "tcp - 8557", "udp -", "idle done"}
+        << QStringList()
+        << portStage + QStringList{"ports - | -", "stage Bandwidth", "idle " + peer, "idle stopped"} + portStage
+               + QStringList{"ports - | -", "stage Bandwidth", "idle " + peer, "measure " + peer + ":8557"}
+        << "Bandwidth";
+    // A quick check tells each measurement before it starts.
+    QTest::newRow("quick check") << QStringList{"quick"} + portsPassed + QStringList{"measured 1", "not offered"}
+        << QStringList()
+        << portStage + QStringList{"ports - | -", "stage Bandwidth", "idle " + peer, "quick", "measure " + peer + ":8557",
+                                   "measured 1", "quick", upload, "upload not offered", "finished"}
         << "Idle";
 
     QTest::newRow("start: empty field") << QStringList{"start "} << QStringList() << QStringList{"InvalidAddress"} << "Idle";

@@ -16,6 +16,7 @@ private slots:
     void compose_data();
     void compose();
     void uploadBesideTheDownload();
+    void quickLengthsAndIdleRoundTrips();
 };
 
 namespace {
@@ -217,6 +218,48 @@ void TestReportComposer::uploadBesideTheDownload()
 
     result.upload = BandwidthResult{BandwidthResult::Outcome::Failed, 0, {}};
     QCOMPARE(ReportComposer::compose(result, HostFacts()).bandwidthStage.outcome, CheckReport::Outcome::Failed);
+}
+
+// The sequence's idle round trips are the report's; each direction tells
+// how long it measured and whether a quick check ended it early.
+void TestReportComposer::quickLengthsAndIdleRoundTrips()
+{
+    CheckSequence::CheckResult result = passedCheck();
+    result.quick = true;
+    result.idleLatency.sent = result.idleLatency.received = 10;
+    result.idleLatency.medianMs = 0.3;
+    result.idleLatency.durationMs = 2010;
+    result.bandwidth.figures.quick = true;
+    result.bandwidth.figures.endedSteady = true;
+    result.bandwidth.figures.durationMs = 9400;
+    result.bandwidth.figures.loadHeld = true;
+    result.upload = BandwidthResult{BandwidthResult::Outcome::Measured, 8e6, {}};
+    result.upload.figures.quick = true;
+    result.upload.figures.durationMs = 40000;
+
+    const CheckReport report = ReportComposer::compose(result, HostFacts());
+    QCOMPARE(report.latencyIdle.received, 10);
+    QCOMPARE(report.latencyIdle.durationMs, 2010);
+    const QJsonObject json = ReportJson::of(report);
+    QCOMPARE(json.value("latency").toObject().value("idle").toObject().value("durationMs").toInteger(), 2010);
+    const QJsonObject bandwidth = json.value("bandwidth").toObject();
+    QCOMPARE(bandwidth.value("quick").toBool(), true);
+    const QJsonObject download = bandwidth.value("download").toObject();
+    QCOMPARE(download.value("durationMs").toInteger(), 9400);
+    QCOMPARE(download.value("endedEarly").toBool(), true);
+    const QJsonObject upload = bandwidth.value("upload").toObject();
+    QCOMPARE(upload.value("durationMs").toInteger(), 40000);
+    QCOMPARE(upload.value("endedEarly").toBool(true), false);
+    const QString text = ReportText::of(report);
+    QVERIFY2(text.contains(QStringLiteral("\n    measured 9.4 s, ended early: its rate was steady\n")), qPrintable(text));
+    // The upload's sender was not held: its loaded round trips are the
+    // whole measurement's.
+    QVERIFY2(text.contains(QStringLiteral("\n    measured 40.0 s, its whole length: its rate did not steady sooner; not "
+                                          "held above the link's rate, so its round trips under load are the whole "
+                                          "measurement's\n")),
+             qPrintable(text));
+    QCOMPARE(download.value("workingLoad").toBool(), true);
+    QCOMPARE(upload.value("workingLoad").toBool(true), false);
 }
 
 QTEST_GUILESS_MAIN(TestReportComposer)

@@ -13,6 +13,8 @@ private slots:
     void helpListsTheOptions();
     void badUsage_data();
     void badUsage();
+    void quickOption_data();
+    void quickOption();
     void metrics_data();
     void metrics();
     void settings_data();
@@ -97,6 +99,8 @@ void TestCommandLine::badUsage_data()
     QTest::newRow("serve and discover") << QStringList{"--serve", "--discover"}
                                         << "--serve, --check and --discover exclude each other.";
     QTest::newRow("json alone") << QStringList{"--json"} << "--json goes with --check or --discover.";
+    QTest::newRow("quick alone") << QStringList{"--quick"} << "--quick goes with --check.";
+    QTest::newRow("quick with serve") << QStringList{"--serve", "--quick"} << "--quick goes with --check.";
     QTest::newRow("metrics without serve") << QStringList{"--metrics", "9559"} << "--metrics goes with --serve.";
     QTest::newRow("metrics with check") << QStringList{"--check", "192.0.2.2", "--metrics", "9559"}
                                         << "--metrics goes with --serve.";
@@ -130,6 +134,30 @@ void TestCommandLine::badUsage()
     QCOMPARE(line.mode, CommandLine::Mode::Invalid);
     QCOMPARE(line.text, "DorselDiagnosisTool: " + fault
                             + "\nTry 'DorselDiagnosisTool --help' for more information.\n");
+}
+
+// --quick goes with --check only: each direction measured until steady.
+void TestCommandLine::quickOption_data()
+{
+    using Mode = CommandLine::Mode;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<bool>("quick");
+    QTest::newRow("check: the full measurement") << QStringList{"--check", "192.0.2.2"} << Mode::Check << false;
+    QTest::newRow("check, quick") << QStringList{"--check", "192.0.2.2", "--quick"} << Mode::Check << true;
+    QTest::newRow("quick first, with json") << QStringList{"--quick", "--json", "--check=192.0.2.2"} << Mode::Check << true;
+    QTest::newRow("discover, quick") << QStringList{"--discover", "--quick"} << Mode::Invalid << false;
+}
+
+void TestCommandLine::quickOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Mode, mode);
+    QFETCH(bool, quick);
+    const CommandLine line = CommandLine::parse(QStringList{"DorselDiagnosisTool"} + arguments);
+    QCOMPARE(line.mode, mode);
+    QCOMPARE(line.quick, quick);
+    QVERIFY(CommandLine::parse({"DorselDiagnosisTool", "--help"}).text.contains(QStringLiteral("--quick")));
 }
 
 // --serve's metrics endpoint: off unless asked for, on loopback unless

@@ -6,6 +6,7 @@
 #include "harness/AirFixture.h"
 #include "harness/NetLab.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDialog>
 #include <QFile>
@@ -60,6 +61,7 @@ private slots:
     void startRefused();
 
     void screenshots();
+    void quickCheckOption();
     void airShownWithTheReport();
     void pastChecksListedAndOpened();
 };
@@ -145,6 +147,8 @@ void TestWindow::widgetTree_data()
     row("txRemoteIp", "QLineEdit", "widget_2", QStringLiteral("...")); // empty, the mask's dots only
     row("cbPeersFound", "QComboBox", "widget_2");
     row("btnStart", "QPushButton", "widget_3", QStringLiteral("Start"));
+    // Beside Start: measure each direction until its rate is steady.
+    row("chkQuick", "QCheckBox", "widget_3", QStringLiteral("Quick check"));
     row("aniTesting", "QLabel", "centralWidget");
     row("widget_4", "QWidget", "centralWidget");
     row("label_4", "QLabel", "widget_4", QStringLiteral("Network Information"));
@@ -176,7 +180,7 @@ void TestWindow::widgetTree()
         QCOMPARE(label->text(), text);
     else if (auto *edit = qobject_cast<QLineEdit *>(widget))
         QCOMPARE(edit->text(), text);
-    else if (auto *button = qobject_cast<QPushButton *>(widget))
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
         QCOMPARE(button->text(), text);
 }
 
@@ -193,7 +197,7 @@ void TestWindow::layouts_data()
     QTest::newRow("horizontalLayout_2") << QStringLiteral("horizontalLayout_2") << 0 << 0 << 0
         << QStringList{"<spacer>", "txVersion"};
     QTest::newRow("horizontalLayout") << QStringLiteral("horizontalLayout") << 6 << 6 << 11
-        << QStringList{"widget_2", "btnStart"};
+        << QStringList{"widget_2", "btnStart", "chkQuick"};
     QTest::newRow("gridLayout_2") << QStringLiteral("gridLayout_2") << 5 << 5 << 0
         << QStringList{"label_2", "txCurIp", "<empty>", "label_3", "txRemoteIp", "cbPeersFound"};
     QTest::newRow("verticalLayout") << QStringLiteral("verticalLayout") << 6 << 6 << 20
@@ -800,6 +804,28 @@ void TestWindow::pastChecksListedAndOpened()
     QCOMPARE(text->toPlainText(), QStringLiteral("WiFi Test Tool report, 2026-12-16 09:05:07\nPeer: 192.0.2.2\n"));
     QVERIFY(view->grab().save(shots.filePath(QStringLiteral("past-report-view.png"))));
     view->close();
+}
+
+// Quick check beside Start: off by default, it makes the check it starts
+// measure until steady, and it cannot change while that check runs.
+void TestWindow::quickCheckOption()
+{
+    NetLab lab(1);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *quick = child<QCheckBox>(window, "chkQuick");
+    QVERIFY(!quick->isChecked());
+    QVERIFY(quick->isEnabled());
+    QTest::mouseClick(quick, Qt::LeftButton);
+    QVERIFY(quick->isChecked());
+    QTest::keyClicks(child<QLineEdit>(window, "txRemoteIp"), QStringLiteral("192.0.2.2"));
+    QTest::mouseClick(child<QPushButton>(window, "btnStart"), Qt::LeftButton);
+    QCOMPARE(window.checkSequence().stage(), CheckSequence::Stage::Upnp);
+    QVERIFY(window.checkSequence().result().quick);
+    QVERIFY(!quick->isEnabled());
 }
 
 QTEST_MAIN(TestWindow)

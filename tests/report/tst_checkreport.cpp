@@ -65,6 +65,8 @@ CheckReport sample()
     f.datagramsReceived = 1990;
     f.datagramsLost = 10;
     f.outOfOrder = 3;
+    f.durationMs = 40020;
+    f.loadHeld = true;
     r.diagnosis = QStringList{QStringLiteral("First finding."), QStringLiteral("Second finding.")};
     r.findingIds = QStringList{QStringLiteral("first"), QStringLiteral("second")};
     r.upload.outcome = BandwidthResult::Outcome::NotOffered;
@@ -176,6 +178,7 @@ void TestCheckReport::textReadsAsAReport()
         QStringLiteral("Ports       failed (1.2 s): failed TCP 8558, TCP 9528, UDP 6970"),
         QStringLiteral("Bandwidth   passed (40.0 s): 17.3 Mbit/s"),
         QStringLiteral("  Download: peer → this machine: 17.3 Mbit/s"),
+        QStringLiteral("    measured 40.0 s"),
         QStringLiteral("    settled from second 2: median 17.3, quartiles 16.9 to 17.6 Mbit/s"),
         QStringLiteral("    loss on the link 0.2 %, from probing above its rate 0.3 %"),
         QStringLiteral("    loss in all 0.5 % (10 of 2000 datagrams), 3 out of order"),
