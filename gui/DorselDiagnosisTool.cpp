@@ -19,7 +19,8 @@ DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
     , session(LogFolder::documentsLogPath())
 {
     ui.setupUi(this);
-    // Under the result cells, in their panel.
+    // The verdict first, over the result cells; the details under them.
+    ui.verticalLayout->insertWidget(ui.verticalLayout->indexOf(ui.widget), &verdictLine);
     ui.verticalLayout->addWidget(&details);
     history.setObjectName(QStringLiteral("tabsHistory"));
     history.addTab(&past, tr("Past checks"));
@@ -118,7 +119,9 @@ void DorselDiagnosisTool::showStage(CheckSequence::Stage stage)
 {
     switch (stage) {
     case CheckSequence::Stage::Upnp:
-        // The previous check's figures and diagnosis belong to it alone.
+        // The previous check's verdict, figures and diagnosis belong to it
+        // alone.
+        verdictLine.clear();
         details.clear();
         history.removeTab(history.indexOf(&chart));
         chart.clear();
@@ -296,6 +299,7 @@ void DorselDiagnosisTool::choosePeerFound(int index)
 
 void DorselDiagnosisTool::showCheckReport(const CheckReport &report)
 {
+    verdictLine.showVerdict(Verdict::of(report));
     details.showReport(report, session.reportFolder());
     past.load(session.reportFolder());
     if (chart.showReport(report)) {

@@ -8,6 +8,7 @@
 #include "check/PeerDiscovery.h"
 #include "report/BandwidthGrade.h"
 #include "ProgressWidget.h"
+#include "VerdictLine.h"
 #include "ui_DorselDiagnosisTool.h"
 
 #include <QComboBox>
@@ -32,6 +33,7 @@ public:
 
     const CheckSequence &checkSequence() const { return session.sequence(); }
     const CheckDetails &checkDetails() const { return details; }
+    const VerdictLine &verdict() const { return verdictLine; }
     const MeasurementChart &measurementChart() const { return chart; }
     const PastChecks &pastChecks() const { return past; }
 
@@ -72,6 +74,7 @@ private:
     Ui::DorselDiagnosisTool ui;
     ProgressWidget progressWidget;
     CheckSession session;
+    VerdictLine verdictLine;
     CheckDetails details;
     // Under the results, in place of the picture once there is something
     // to show: the last check's chart, when it has one, and the earlier

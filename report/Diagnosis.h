@@ -45,7 +45,7 @@ public:
     // the port stage's start and the question's greeting.
     static constexpr qint64 searchToQuestionMs = 5000;
 
-private:
+    // `text` with the placeholders of Rule::text filled in from `report`.
     static QString fill(const char *text, const CheckReport &report);
 };
 

@@ -3,6 +3,7 @@
 #include "LatencySummary.h"
 #include "ProgramVersion.h"
 #include "ReportTerms.h"
+#include "Verdict.h"
 #include "WifiSummary.h"
 #include "common/Units.h"
 
@@ -94,6 +95,7 @@ QJsonObject ReportJson::direction(const BandwidthResult &result)
 
 QJsonObject ReportJson::of(const CheckReport &r)
 {
+    const Verdict verdict = Verdict::of(r);
     QJsonObject bandwidth = stageJson(r.bandwidthStage);
     bandwidth.insert(QStringLiteral("download"), direction(r.bandwidth));
     bandwidth.insert(QStringLiteral("upload"), direction(r.upload));
@@ -108,6 +110,8 @@ QJsonObject ReportJson::of(const CheckReport &r)
         {QStringLiteral("wifi"), WifiSummary::json(r.wifiAtStart, r.wifiAtEnd)},
         {QStringLiteral("peerWifi"), WifiSummary::peerJson(r.peerFacts)},
         {QStringLiteral("passed"), r.passed()},
+        {QStringLiteral("verdict"), Verdict::name(verdict.level)},
+        {QStringLiteral("verdictReason"), verdict.reason},
         {QStringLiteral("interrupted"), r.interrupted},
         {QStringLiteral("upnp"), upnpJson(r)},
         {QStringLiteral("ports"), portsJson(r)},

@@ -2,6 +2,7 @@
 
 #include "LatencySummary.h"
 #include "ReportTerms.h"
+#include "Verdict.h"
 #include "WifiSummary.h"
 #include "common/Units.h"
 
@@ -49,6 +50,8 @@ QString ReportText::of(const CheckReport &r)
 {
     QStringList lines;
     lines << QStringLiteral("WiFi Test Tool report, %1").arg(r.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    lines << Verdict::of(r).headline();
+    lines << QString();
     lines << QStringLiteral("This machine: %1").arg(r.localAddresses.isEmpty() ? QStringLiteral("no IPv4 address")
                                                                              : r.localAddresses.join(QStringLiteral(", ")));
     lines << QStringLiteral("Wi-Fi network: %1").arg(r.ssid.isEmpty() ? QStringLiteral("none detected") : r.ssid);

@@ -194,7 +194,7 @@ void TestWindow::layouts_data()
     QTest::newRow("gridLayout_2") << QStringLiteral("gridLayout_2") << 5 << 5 << 0
         << QStringList{"label_2", "txCurIp", "<empty>", "label_3", "txRemoteIp", "cbPeersFound"};
     QTest::newRow("verticalLayout") << QStringLiteral("verticalLayout") << 6 << 6 << 20
-        << QStringList{"label_4", "widget", "checkDetails"};
+        << QStringList{"label_4", "txVerdict", "widget", "checkDetails"};
     QTest::newRow("gridLayout") << QStringLiteral("gridLayout") << 0 << 2 << 2
         << QStringList{"label_5", "txWifiInformation", "label_6", "txBandwidthResult",
                        "label_7", "txPortResult", "label_8", "txUpnpResult"};

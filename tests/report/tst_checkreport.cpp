@@ -82,6 +82,9 @@ void TestCheckReport::jsonHoldsTheFigures()
     QCOMPARE(json.value("ssid").toString(), QStringLiteral("Büro"));
     QCOMPARE(json.value("localAddresses").toArray().size(), 2);
     QCOMPARE(json.value("passed").toBool(), false);
+    QCOMPARE(json.value("verdict").toString(), QStringLiteral("failed"));
+    QCOMPARE(json.value("verdictReason").toString(),
+             QStringLiteral("the peer's UPnP announcements do not get into this machine."));
 
     const QJsonObject upnp = json.value("upnp").toObject();
     QCOMPARE(upnp.value("result").toString(), QStringLiteral("failed"));
@@ -166,6 +169,8 @@ void TestCheckReport::textReadsAsAReport()
     const QStringList lines = ReportText::of(sample()).split(QLatin1Char('\n'));
     const QStringList expected{
         QStringLiteral("WiFi Test Tool report, 2026-12-16 09:05:07"),
+        QStringLiteral("Failed: the peer's UPnP announcements do not get into this machine."),
+        QString(),
         QStringLiteral("This machine: 192.0.2.1, 198.51.100.1"),
         QStringLiteral("Wi-Fi network: Büro"),
         QStringLiteral("Wi-Fi link: none, this machine has no Wi-Fi radio"),
