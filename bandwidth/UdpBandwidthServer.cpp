@@ -29,7 +29,7 @@ bool UdpBandwidthServer::startTest(QTcpSocket *connection, int udpPort)
     // (0, 65536, a short request) has nowhere to send to.
     if (quint16(udpPort) == 0) {
         log.major(QStringLiteral("bandwidth request failed, invalid UDP port:") + QString::number(udpPort));
-        emit testEnded(peer.toString(), Ending::InvalidPort, 0);
+        emit testEnded(peer.toString(), Ending::InvalidPort, 0, 0);
         return false;
     }
     if (!hasDescriptor())

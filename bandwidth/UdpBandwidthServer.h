@@ -51,6 +51,7 @@ private:
     static CommandKind kindOf(const QByteArray &word);
     void readCommands(QTcpSocket *connection) override;
     void stopSide() override;
+    qint64 sideBytes() const override { return sending.bytesSent(); }
 
     UdpSendingSide sending;
     LogThrottle unknownCommandLines;

@@ -50,6 +50,8 @@ public:
     void stop();
     // The figures of what was received, for a measurement of `durationMs`.
     BandwidthFigures figures(qint64 durationMs) const;
+    // The data bytes received since the start, kept after the stop.
+    qint64 bytesReceived() const { return total; }
 
 signals:
     void dataMissing(BandwidthFigures::EarlyEnd why);

@@ -26,6 +26,7 @@ void UdpSendingSide::start(const QHostAddress &peer, quint16 port, const QHostAd
     rateControl = RateControl();
     sentAtReport = 0;
     total = 0;
+    sentBeforeStop = 0;
     ticks.clear();
     peerJitterUs = -1;
 
@@ -69,12 +70,18 @@ void UdpSendingSide::takeReport(qint32 received)
     steer(received);
 }
 
+qint64 UdpSendingSide::bytesSent() const
+{
+    return thread ? thread->datagramsSent() * thread->datagramSize() : sentBeforeStop;
+}
+
 void UdpSendingSide::stop()
 {
     reportWait.stop();
     if (!thread)
         return;
     thread->stop();
+    sentBeforeStop = bytesSent();
     delete thread;
     thread = nullptr;
 }

@@ -43,6 +43,8 @@ public:
     // Stops sending; the ticks stay for figures().
     void stop();
     bool sending() const { return thread != nullptr; }
+    // The data bytes sent since the start, kept after the stop.
+    qint64 bytesSent() const;
     // The figures of what the peer reported, for a measurement of
     // `durationMs`.
     BandwidthFigures figures(qint64 durationMs) const;
@@ -58,6 +60,8 @@ private:
     QElapsedTimer sinceReport;
     qint64 sentAtReport = 0;
     qint64 total = 0;
+    // What a stopped thread had sent.
+    qint64 sentBeforeStop = 0;
     QList<BandwidthFigures::Tick> ticks;
     qint64 peerJitterUs = -1;  // -1 while unknown
 };

@@ -26,7 +26,7 @@ bool UdpServingEnd::admits(QTcpSocket *connection)
     }
     if (channel.connection()) {
         log.major(request + QStringLiteral(" request failed, last request not finished!"));
-        emit testEnded(peer.toString(), Ending::Busy, 0);
+        emit testEnded(peer.toString(), Ending::Busy, 0, 0);
         return false;
     }
     return true;
@@ -75,5 +75,5 @@ void UdpServingEnd::endTest(Ending ending)
         return;
     channel.release();
     stopSide();
-    emit testEnded(testedPeer, ending, testClock.elapsed());
+    emit testEnded(testedPeer, ending, testClock.elapsed(), sideBytes());
 }

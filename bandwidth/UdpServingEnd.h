@@ -34,8 +34,9 @@ public:
 
 signals:
     // Once per request from a known address, when its test has ended or
-    // the request was turned away (duration 0).
-    void testEnded(QString peer, UdpServingEnd::Ending ending, qint64 durationMs);
+    // the request was turned away (duration 0): with the data bytes this
+    // end moved, sent or received by its direction's side.
+    void testEnded(QString peer, UdpServingEnd::Ending ending, qint64 durationMs, qint64 bytes);
 
 protected:
     // `request` names the request in log lines ("bandwidth", "upload");
@@ -55,6 +56,9 @@ protected:
     // What the client sent on the connection.
     virtual void readCommands(QTcpSocket *connection) = 0;
     virtual void stopSide() = 0;
+    // The data bytes the side sent or received in the last test, kept
+    // after it stopped.
+    virtual qint64 sideBytes() const = 0;
 
     const ModuleLog &log;
     CommandChannel channel;

@@ -17,6 +17,7 @@ CheckSequence::CheckSequence(CheckComponents &components, QObject *parent)
     connect(&components, &CheckComponents::udpProbeFinished, this, &CheckSequence::uppConnectFinished);
     connect(&components, &CheckComponents::bandwidthFinished, this, &CheckSequence::bandwidthResult);
     connect(&components, &CheckComponents::uploadFinished, this, &CheckSequence::uploadResult);
+    connect(&components, &CheckComponents::measurementTicked, this, &CheckSequence::measurementTick);
     causeGrace.setSingleShot(true);
     causeGrace.setInterval(certainCauseGraceMs);
     connect(&causeGrace, &QTimer::timeout, this, &CheckSequence::decideByCause);
@@ -27,9 +28,14 @@ bool CheckSequence::isRunning() const
     return currentStage == Stage::Upnp || currentStage == Stage::Port || currentStage == Stage::Bandwidth;
 }
 
+PeerAddress::Checked CheckSequence::checkAddress(const QString &peerText) const
+{
+    return PeerAddress::check(peerText, [this] { return components.ownNetworks(); });
+}
+
 PeerAddress::Refusal CheckSequence::start(const QString &peerText)
 {
-    const PeerAddress::Checked peer = PeerAddress::check(peerText, [this] { return components.ownNetworks(); });
+    const PeerAddress::Checked peer = checkAddress(peerText);
     if (peer.refusal == PeerAddress::Refusal::None)
         start(peer);
     return peer.refusal;
@@ -96,7 +102,19 @@ bool CheckSequence::interrupt()
     stageFlags = Flags{};
     causeGrace.stop();
     currentStage = Stage::Stopped;
+    if (measuring || uploading) {
+        components.stopMeasurement();
+        measuring = uploading = false;
+    }
     return true;
+}
+
+int CheckSequence::longestSeconds(int measurementSeconds)
+{
+    // The probes run beside the UPnP wait; after it, the last of them and
+    // each measurement's connection and greeting take a few seconds more.
+    const int slackSeconds = 10;
+    return notifyWaitSeconds + 2 * measurementSeconds + slackSeconds;
 }
 
 void CheckSequence::enterStage(Stage stage, StageTime &time)
@@ -271,6 +289,14 @@ void CheckSequence::uploadResult(const BandwidthResult &result)
     lastResult.upload = result;
     emit uploadEnded(result);
     finishIfDone();
+}
+
+void CheckSequence::measurementTick(int seconds, int lengthSeconds, double bitsPerSecond)
+{
+    if (currentStage != Stage::Bandwidth)
+        return;
+    const Direction direction = stageFlags.bandwidthFinished ? Direction::Upload : Direction::Download;
+    emit measurementTicked(direction, seconds, lengthSeconds, bitsPerSecond);
 }
 
 void CheckSequence::finishIfDone()

@@ -49,16 +49,16 @@ ProgramServices::ProgramServices()
                 emit testServed(ServedTest::tcpBandwidth(peer, ending, bytes, ms));
             });
     connect(tcpServers.get(), &TcpServers::udpBandwidthTestEnded, this,
-            [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms) {
-                emit testServed(ServedTest::udpBandwidth(peer, ending, ms));
+            [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms, qint64 bytes) {
+                emit testServed(ServedTest::udpBandwidth(peer, ending, bytes, ms));
             });
     connect(tcpServers.get(), &TcpServers::factsTold, this,
             [this](const QString &peer) { emit testServed(ServedTest::factsTold(peer)); });
     if (!actsOlder)
         tcpServers->setFactsSource([this](const QHostAddress &asker) { return factsFor(asker); });
     connect(tcpServers.get(), &TcpServers::udpUploadTestEnded, this,
-            [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms) {
-                emit testServed(ServedTest::udpUpload(peer, ending, ms));
+            [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms, qint64 bytes) {
+                emit testServed(ServedTest::udpUpload(peer, ending, bytes, ms));
             });
     connect(udpServers.get(), &UdpServers::probeAnswered, this,
             [this](const QString &peer) { emit testServed(ServedTest::echo(peer, UdpServers::echoPort)); });
@@ -76,6 +76,8 @@ ProgramServices::ProgramServices()
             [this](double bitsPerSec) { passOnMeasurement(BandwidthResult::Outcome::Measured, bitsPerSec); });
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testFailed, this,
             [this] { passOnMeasurement(BandwidthResult::Outcome::Failed, 0); });
+    connect(bandwidthUdpTester.get(), &UdpCheckingEnd::ticked, this, &CheckComponents::measurementTicked);
+    connect(udpUploadTester.get(), &UdpCheckingEnd::ticked, this, &CheckComponents::measurementTicked);
 
     tcpPortsNotListening = tcpServers->startListen();
     // A peer's UDP probe then fails, which is what the check reports.
@@ -205,6 +207,12 @@ void ProgramServices::startBandwidthTest(const QHostAddress &peer, quint16 port)
 void ProgramServices::startUploadTest(const QHostAddress &peer, quint16 port)
 {
     udpUploadTester->startTest(peer, port);
+}
+
+void ProgramServices::stopMeasurement()
+{
+    bandwidthUdpTester->stopTest();
+    udpUploadTester->stopTest();
 }
 
 int ProgramServices::measurementSeconds() const

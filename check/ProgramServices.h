@@ -60,6 +60,7 @@ public:
     void startUdpProbe(const QHostAddress &peer) override;
     void startBandwidthTest(const QHostAddress &peer, quint16 port) override;
     void startUploadTest(const QHostAddress &peer, quint16 port) override;
+    void stopMeasurement() override;
 
     // One background M-SEARCH at start and after each renewal.
     static constexpr int backgroundSearches = 1;

@@ -71,10 +71,11 @@ signals:
     // A bandwidth test served to a peer ended, or its request was turned
     // away (see BandwidthSender and UdpBandwidthServer).
     void tcpBandwidthTestEnded(QString peer, BandwidthSender::Ending ending, qint64 bytesSent, qint64 durationMs);
-    void udpBandwidthTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs);
+    // With the data bytes sent (download) or received (upload).
+    void udpBandwidthTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs, qint64 bytes);
     // `peer` was told this machine's facts.
     void factsTold(QString peer);
-    void udpUploadTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs);
+    void udpUploadTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs, qint64 bytes);
 
 private slots:
     void receiveConnection();
