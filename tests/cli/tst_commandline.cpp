@@ -70,6 +70,8 @@ void TestCommandLine::helpListsTheOptions()
     QVERIFY2(line.text.startsWith(QStringLiteral("Usage: DorselDiagnosisTool [options]\n")), qPrintable(line.text));
     for (const char *option : {"--serve", "--check <address>", "--discover", "--json", "--help", "--help-all", "--version"})
         QVERIFY2(line.text.contains(QLatin1String(option)), option);
+    // How long a check takes, told before one is started.
+    QVERIFY2(line.text.simplified().contains(QStringLiteral("a check takes up to about 2 minutes")), qPrintable(line.text));
     QCOMPARE(CommandLine::parse({"DorselDiagnosisTool", "--help-all"}).text,
              CommandLine::parse({"DorselDiagnosisTool", "--help"}).text);
     QCOMPARE(CommandLine::parse({"DorselDiagnosisTool", "--version"}).text, QStringLiteral("DorselDiagnosisTool " DORSEL_PROJECT_VERSION "\n"));
@@ -91,6 +93,12 @@ void TestCommandLine::badUsage_data()
     QTest::newRow("serve and discover") << QStringList{"--serve", "--discover"}
                                         << "--serve, --check and --discover exclude each other.";
     QTest::newRow("json alone") << QStringList{"--json"} << "--json goes with --check or --discover.";
+    // One check at a time: a second address is not silently taken instead.
+    QTest::newRow("two checks") << QStringList{"--check", "192.0.2.2", "--check", "192.0.2.3"}
+                                << "--check takes one address.";
+    QTest::newRow("the same check twice") << QStringList{"--check", "192.0.2.2", "--check=192.0.2.2"}
+                                          << "--check takes one address.";
+    QTest::newRow("IPv6") << QStringList{"--check", "::1"} << "::1: IPv4 addresses only!";
 }
 
 void TestCommandLine::badUsage()
