@@ -206,9 +206,10 @@ const Diagnosis::Rule rules[] = {
          return upnpFailed(r) && !r.mSearchReceived && !r.notifyReceived && !peerUnreachable(r) && !decided(r)
              && !peerAnsweredSearch(r);
      },
-     "Multicast does not pass between the two machines, although they can reach each other: the access point "
-     "probably isolates its clients (client or AP isolation), or the network filters multicast. Turn that off "
-     "on the access point, or try both machines on another network."},
+     "Multicast does not pass between the two machines, although they can reach each other: a firewall on the "
+     "peer may drop incoming UDP port 1900 (SSDP), the access point may isolate its clients (client or AP "
+     "isolation), or the network may filter multicast. Allow UDP port 1900 in the peer's firewall; if that is "
+     "not it, turn client isolation off on the access point, or try both machines on another network."},
     {"peer-drops-ssdp",
      [](const CheckReport &r) {
          return upnpFailed(r) && !r.mSearchReceived && r.notifyReceived && !peerAnsweredSearch(r);

@@ -26,10 +26,13 @@ QStringList figureLines(const QString &label, const BandwidthResult &bandwidth)
     lines << QStringLiteral("    settled from second %1: median %2, quartiles %3 to %4 Mbit/s")
                  .arg(f.settled.fromTick + 1)
                  .arg(ReportTerms::megabits(f.settled.median), ReportTerms::megabits(f.settled.lowQuartile), ReportTerms::megabits(f.settled.highQuartile));
-    lines << QStringLiteral("    loss on the link %1 %, from probing above its rate %2 %")
+    // The link's own loss is what tells of the link; the rest is the
+    // measurement's probing above the link's rate.
+    lines << QStringLiteral("    loss on the link %1 % (what the link itself lost: this one matters), "
+                            "from probing above its rate %2 %")
                  .arg(QString::number(f.settled.linkLossPercent, 'f', 1),
                       QString::number(f.settled.probingLossPercent, 'f', 1));
-    lines << QStringLiteral("    loss in all %1 % (%2 of %3 datagrams), %4 out of order")
+    lines << QStringLiteral("    loss in all %1 % (%2 of %3 datagrams, the probing's included), %4 out of order")
                  .arg(QString::number(f.lossPercent(), 'f', 1))
                  .arg(f.datagramsLost)
                  .arg(f.datagramsExpected)
