@@ -33,9 +33,16 @@ public:
     // Both machines' radios in one line: signal, channel, receive rate.
     static QString wifiText(const CheckReport &report);
 
+    // What the line beside the buttons says after each of them.
+    static QString copiedText();
+    static QString folderText(const QString &folder, bool opened);
+    QString status() const { return statusLine.text(); }
+
 public slots:
     // The report's text to the clipboard.
     void copyReport();
+    // Opens the report folder in the desktop's file manager, or names it
+    // where none can.
     void openReportFolder();
 
 private:
@@ -46,6 +53,7 @@ private:
     QLabel diagnosis;
     QPushButton copyButton;
     QPushButton folderButton;
+    QLabel statusLine;
     CheckReport shown;
     QString reportFolder;
 };
