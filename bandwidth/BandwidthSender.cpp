@@ -1,7 +1,7 @@
 #include "BandwidthSender.h"
 
-#include "common/ModuleLog.h"
 #include "wire/ServiceProtocol.h"
+#include "BandwidthLogs.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -13,8 +13,9 @@ QString peerText(const QTcpSocket *connection)
 }
 }
 
-BandwidthSender::BandwidthSender()
-    : block(ServiceProtocol::bandwidthTesting),
+BandwidthSender::BandwidthSender(const ModuleLog &requestLog)
+    : requestLog(requestLog),
+      block(ServiceProtocol::bandwidthTesting),
       bytesToSend(0),
       bytesSent(0),
       bytesInFlight(0),
@@ -51,7 +52,7 @@ void BandwidthSender::start(QTcpSocket *connection, qint32 requested)
     testedConnection = connection;
     testedPeer = ip;
     testClock.start();
-    ModuleLogs::tcpServers.major(QStringLiteral("Receive bandwidth test request from:") + ip
+    requestLog.major(QStringLiteral("Receive bandwidth test request from:") + ip
                                  + QStringLiteral(", request size:") + QString::number(requested));
 
     // Unique: a connection asking again after a finished test keeps one

@@ -2,6 +2,7 @@
 #define BANDWIDTHSENDER_H
 
 #include "common/LogThrottle.h"
+#include "common/ModuleLog.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -22,7 +23,9 @@ class BandwidthSender : public QObject
     Q_OBJECT
 
 public:
-    BandwidthSender();
+    // Each accepted request is logged under `requestLog`: the service that
+    // hands the requests over tells of them in its own log.
+    explicit BandwidthSender(const ModuleLog &requestLog);
 
     // Starts sending `requested` bytes (see servedRequestSize) on
     // `connection`, which stays the service's; a request that arrives while
@@ -64,6 +67,7 @@ private:
     void endTest(Ending ending);
     void stalled();
 
+    const ModuleLog &requestLog;
     QByteArray block;
     qint32 bytesToSend;
     qint32 bytesSent;

@@ -1,7 +1,7 @@
 #include "BandwidthUdpTester.h"
 
-#include "common/ModuleLog.h"
 #include "wire/ServiceProtocol.h"
+#include "BandwidthLogs.h"
 
 #include <QTcpSocket>
 
@@ -15,11 +15,13 @@ BandwidthUdpTester::BandwidthUdpTester()
 
 // The test's length counts from its start, the connection's set-up
 // included; the reports begin a tick later, whether or not the peer has
-// been asked by then.
+// been asked by then. The clock starts first, so that the receiving
+// side, which waits for the first data from its own start, never ends the
+// test before the length it measures by has passed.
 void BandwidthUdpTester::prepare()
 {
-    receiving.start(peer);
     beginMeasuring();
+    receiving.start(peer);
 }
 
 // The request goes out whether or not the peer greeted as it should.

@@ -2,6 +2,7 @@
 #define SENDUDPTHREAD_H
 
 #include "common/ModuleLog.h"
+#include "BandwidthLogs.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
 #include "UdpBandwidthServer.h"
+#include "BandwidthLogs.h"
 
-#include "common/ModuleLog.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

@@ -1,7 +1,7 @@
 #include "UdpUploadClient.h"
 
-#include "common/ModuleLog.h"
 #include "wire/ServiceProtocol.h"
+#include "BandwidthLogs.h"
 
 #include <QTcpSocket>
 

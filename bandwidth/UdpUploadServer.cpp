@@ -1,7 +1,7 @@
 #include "UdpUploadServer.h"
 
-#include "common/ModuleLog.h"
 #include "wire/ServiceProtocol.h"
+#include "BandwidthLogs.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

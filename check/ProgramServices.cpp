@@ -6,7 +6,6 @@
 #include "bandwidth/UdpUploadClient.h"
 #include "common/DescriptorHeadroom.h"
 #include "common/LocalNetwork.h"
-#include "common/ModuleLog.h"
 #include "reach/TcpClients.h"
 #include "reach/UdpClients.h"
 #include "reach/UdpServers.h"
@@ -16,6 +15,7 @@
 #include "upnp/DeviceDescription.h"
 #include "upnp/MSearchSender.h"
 #include "upnp/SsdpListenerThread.h"
+#include "upnp/UpnpLogs.h"
 
 ProgramServices::ProgramServices()
 {

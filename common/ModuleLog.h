@@ -32,19 +32,4 @@ private:
     mutable std::atomic<int> id;
 };
 
-// Constant-initialised: usable from any thread and any static constructor.
-namespace ModuleLogs {
-inline ModuleLog tcpServers{"TcpServers"};
-inline ModuleLog bandwidthSender{"BandwidthSender"};
-inline ModuleLog tcpClients{"TcpClients"};
-inline ModuleLog udpClients{"UdpClients"};
-inline ModuleLog udpServers{"UdpServers"};
-inline ModuleLog ssdpListenerThread{"SsdpListenerThread"};
-inline ModuleLog mSearchSender{"MSearchSender"};
-inline ModuleLog bandwidthUdpTester{"BandwidthUdpTester"};
-inline ModuleLog udpBandwidthServer{"UdpBandwidthServer"};
-inline ModuleLog udpUploadClient{"UdpUploadClient"};
-inline ModuleLog udpUploadServer{"UdpUploadServer"};
-}
-
 #endif

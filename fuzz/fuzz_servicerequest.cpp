@@ -1,6 +1,7 @@
 // The TCP test service's reading of one client read: the request framing
 // and the choice of what it asks for, with the values each choice uses.
 #include "bandwidth/BandwidthSender.h"
+#include "common/PeerText.h"
 #include "wire/ServiceProtocol.h"
 #include "service/TcpServers.h"
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     case TcpServers::RequestKind::Unknown: {
         // The unknown word is logged; it must come out on one line.
-        const QString logged = ServiceProtocol::printable(request.word);
+        const QString logged = PeerText::clean(QString::fromLatin1(request.word));
         if (logged.contains(QLatin1Char('\n')) || logged.contains(QLatin1Char('\r')))
             std::abort();
         break;

@@ -17,6 +17,9 @@ struct LatencyFigures
     // Mean difference between consecutive round trips, in the order the
     // probes were sent.
     double jitterMs = 0;
+    // The answers came from an echo that returns no token (an older
+    // peer's): a host that saw the probes could have sent them.
+    bool olderEcho = false;
 
     bool measured() const { return received > 0; }
 

@@ -1,12 +1,22 @@
 #include "LatencyProbe.h"
 
 #include "UdpServers.h"
+#include "wire/EchoProbe.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+const qint64 answerWaitNs = qint64(LatencyProbe::answerWaitMs) * 1000000;
+
+RoundTrip roundTrip(qint64 sentAtNs, qint64 answeredAtNs)
+{
+    return {double(sentAtNs) / 1e6, double(answeredAtNs - sentAtNs) / 1e6};
+}
+}
 
 LatencyProbe::LatencyProbe(QObject *parent)
     : QObject(parent)
@@ -28,8 +38,14 @@ void LatencyProbe::LaterDeleter::operator()(QUdpSocket *socket) const
 void LatencyProbe::start(const QHostAddress &to, int perSecond, int probes)
 {
     stop();
+    if (!to.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
+        forgetPeer();
     peer = to;
-    answered.clear();
+    token = EchoProbe::newToken();
+    nextNumber = 0;
+    awaitingToken.clear();
+    tokenTrips.clear();
+    plainTrips.clear();
     sent = 0;
     limit = probes;
     // Enough sockets that each is free again before its turn comes round.
@@ -51,6 +67,20 @@ void LatencyProbe::stop()
     for (Slot &slot : pool)
         slot.sentAtNs = -1;
     pool.clear();
+    awaitingToken.clear();
+}
+
+void LatencyProbe::forgetPeer()
+{
+    tokensSeen = false;
+}
+
+LatencyFigures LatencyProbe::figures() const
+{
+    const QList<RoundTrip> answered = roundTrips();
+    LatencyFigures f = LatencyFigures::of(RoundTrip::durations(answered), sent - outstanding());
+    f.olderEcho = !tokensSeen && !answered.isEmpty();
+    return f;
 }
 
 void LatencyProbe::sendNext()
@@ -62,9 +92,12 @@ void LatencyProbe::sendNext()
     Slot *slot = freeSlot();
     if (!slot)
         return; // every socket still waits: this tick sends nothing
-    if (slot->socket->writeDatagram(UdpServers::echoDatagram, peer, UdpServers::echoPort) < 0)
+    const quint32 number = nextNumber++;
+    if (slot->socket->writeDatagram(EchoProbe::encodeProbe({token, number}), peer, UdpServers::echoPort) < 0)
         return;
     slot->sentAtNs = clock.nsecsElapsed();
+    slot->number = number;
+    awaitingToken.insert(number, slot->sentAtNs);
     ++sent;
 }
 
@@ -72,26 +105,51 @@ void LatencyProbe::readAnswers()
 {
     const qint64 now = clock.nsecsElapsed();
     for (Slot &slot : pool) {
-        while (slot.socket && slot.socket->hasPendingDatagrams()) {
-            const QNetworkDatagram answer = slot.socket->receiveDatagram();
-            const bool fromEcho = answer.senderPort() == UdpServers::echoPort
-                                  && answer.senderAddress().isEqual(peer, QHostAddress::ConvertV4MappedToIPv4)
-                                  && answer.data() == UdpServers::echoDatagram;
-            if (fromEcho && slot.sentAtNs >= 0) {
-                answered.append({double(slot.sentAtNs) / 1e6, double(now - slot.sentAtNs) / 1e6});
-                slot.sentAtNs = -1;
-            }
-        }
+        while (slot.socket && slot.socket->hasPendingDatagrams())
+            readAnswer(slot, slot.socket->receiveDatagram(), now);
     }
     endIfDone();
+}
+
+// Only the peer's echo port answers. An answer with this phase's token
+// names its probe, whichever socket it reaches; a plain answer is its
+// socket's probe's, and counts only while the peer's echo has never
+// answered with the token.
+void LatencyProbe::readAnswer(Slot &slot, const QNetworkDatagram &answer, qint64 nowNs)
+{
+    if (answer.senderPort() != UdpServers::echoPort
+        || !answer.senderAddress().isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
+        return;
+    EchoProbe::Probe answered;
+    if (EchoProbe::readAnswer(answer.data(), &answered)) {
+        const auto probe = awaitingToken.constFind(answered.number);
+        if (answered.token != token || probe == awaitingToken.constEnd())
+            return;
+        tokensSeen = true;
+        tokenTrips.append(roundTrip(*probe, nowNs));
+        awaitingToken.erase(probe);
+        for (Slot &other : pool) {
+            if (other.sentAtNs >= 0 && other.number == answered.number)
+                other.sentAtNs = -1;
+        }
+    } else if (answer.data() == UdpServers::echoDatagram && !tokensSeen && slot.sentAtNs >= 0) {
+        plainTrips.append(roundTrip(slot.sentAtNs, nowNs));
+        slot.sentAtNs = -1;
+    }
 }
 
 void LatencyProbe::giveUpLate()
 {
     const qint64 now = clock.nsecsElapsed();
     for (Slot &slot : pool) {
-        if (slot.sentAtNs >= 0 && now - slot.sentAtNs >= qint64(answerWaitMs) * 1000000)
+        if (slot.sentAtNs >= 0 && now - slot.sentAtNs >= answerWaitNs)
             replace(slot);
+    }
+    for (auto it = awaitingToken.begin(); it != awaitingToken.end();) {
+        if (now - it.value() >= answerWaitNs)
+            it = awaitingToken.erase(it);
+        else
+            ++it;
     }
     endIfDone();
 }
@@ -110,14 +168,19 @@ void LatencyProbe::replace(Slot &slot)
     connect(slot.socket.get(), &QUdpSocket::readyRead, this, &LatencyProbe::readAnswers);
 }
 
+// Probes that may still be answered in a way that counts.
 int LatencyProbe::outstanding() const
 {
+    if (tokensSeen)
+        return int(awaitingToken.size());
     return int(std::count_if(pool.begin(), pool.end(), [](const Slot &slot) { return slot.sentAtNs >= 0; }));
 }
 
+// Until the echo is known to return tokens, a plain answer may have been
+// a forger's: the phase ends once no answer with the token can come.
 void LatencyProbe::endIfDone()
 {
-    if (limit > 0 && sent >= limit && outstanding() == 0 && lateTimer.isActive()) {
+    if (limit > 0 && sent >= limit && outstanding() == 0 && awaitingToken.isEmpty() && lateTimer.isActive()) {
         stop();
         emit finished();
     }

@@ -1,7 +1,7 @@
 #include "TcpClients.h"
 
-#include "common/ModuleLog.h"
 #include "wire/ServiceProtocol.h"
+#include "ReachLogs.h"
 
 #include <QTcpSocket>
 #include <QTimer>

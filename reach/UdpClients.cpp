@@ -1,8 +1,8 @@
 #include "UdpClients.h"
 
 #include "common/LocalNetwork.h"
-#include "common/ModuleLog.h"
 #include "reach/UdpServers.h"
+#include "ReachLogs.h"
 
 #include <QNetworkDatagram>
 #include <QTimer>

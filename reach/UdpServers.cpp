@@ -1,6 +1,7 @@
 #include "UdpServers.h"
 
-#include "common/ModuleLog.h"
+#include "ReachLogs.h"
+#include "wire/EchoProbe.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -85,6 +86,12 @@ bool UdpServers::mightEchoBack(quint16 senderPort)
     return senderPort == echoPort || senderPort < firstUnprivilegedPort;
 }
 
+QByteArray UdpServers::answerTo(const QByteArray &datagram)
+{
+    EchoProbe::Probe probe;
+    return EchoProbe::readProbe(datagram, &probe) ? EchoProbe::encodeAnswer(probe) : echoDatagram;
+}
+
 // A bounded batch per turn of the event loop: under a flood the rest of the
 // program (greetings, timers, a quit request) still gets its turns, and the
 // socket, still readable, brings the rest at the next turn.
@@ -102,8 +109,9 @@ bool UdpServers::mightEchoBack(quint16 senderPort)
 void UdpServers::readNewConnection()
 {
     for (int i = 0; i < maxDatagramsPerTurn; ++i) {
-        // The content is never looked at.
-        const QNetworkDatagram datagram = socket->receiveDatagram(0);
+        // Read whole, so that a round-trip probe can be told; anything else
+        // gets the plain answer whatever it holds.
+        const QNetworkDatagram datagram = socket->receiveDatagram(maxReadSize);
         if (!datagram.isValid())
             return;
         if (mightEchoBack(quint16(datagram.senderPort())))
@@ -114,8 +122,9 @@ void UdpServers::readNewConnection()
         const quint16 senderPort = quint16(datagram.senderPort());
         const QString peer = sender.toString();
         echoLines.major(echoLineText + peer);
-        if (!sendFrom(socket->socketDescriptor(), echoDatagram, sender, senderPort, datagram.destinationAddress()))
-            socket->writeDatagram(echoDatagram, sender, senderPort);
+        const QByteArray reply = answerTo(datagram.data());
+        if (!sendFrom(socket->socketDescriptor(), reply, sender, senderPort, datagram.destinationAddress()))
+            socket->writeDatagram(reply, sender, senderPort);
         emit probeAnswered(peer);
     }
 }

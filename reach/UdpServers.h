@@ -11,10 +11,11 @@
 class QUdpSocket;
 
 // The UDP echo service that a peer's UdpClients probes: every datagram
-// received on echoPort, whatever it holds, is answered with echoDatagram at
-// its source address and port, from the address it was sent to, unless it
-// comes from a port that could answer back, from outside the directly
-// connected subnets, or beyond the answer budget.
+// received on echoPort is answered at its source address and port, from the
+// address it was sent to, unless it comes from a port that could answer
+// back, from outside the directly connected subnets, or beyond the answer
+// budget. A round-trip probe (EchoProbe) gets its answer, with the probe's
+// token; anything else, whatever it holds, echoDatagram.
 class UdpServers : public QObject
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     bool startListen();
     void stopListen();
 
+    // The answer to one datagram.
+    static QByteArray answerTo(const QByteArray &datagram);
+
 signals:
     // A probe from `peer` was answered; once per datagram.
     void probeAnswered(QString peer);
@@ -43,6 +47,8 @@ private:
     static bool mightEchoBack(quint16 senderPort);
     // Datagrams answered per turn of the event loop.
     static constexpr int maxDatagramsPerTurn = 64;
+    // More than any probe holds; the rest of a longer datagram is not read.
+    static constexpr qint64 maxReadSize = 64;
     // A check probes once a second.
     static constexpr AnswerGate::Limits answerLimits{50, 20, 5, 5};
 

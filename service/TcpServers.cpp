@@ -1,6 +1,7 @@
 #include "TcpServers.h"
 
-#include "common/ModuleLog.h"
+#include "ServiceLogs.h"
+#include "common/PeerText.h"
 #include "wire/ServiceProtocol.h"
 
 #include <QHostAddress>
@@ -135,7 +136,9 @@ void TcpServers::receiveClientReqst()
         break;
     case RequestKind::Unknown:
         armIdleClose(connection);
-        unknownCommandLines.major(QStringLiteral("Receive un-handle command:") + ServiceProtocol::printable(request.word));
+        // A word is bytes, each shown as the character it is in Latin-1.
+        unknownCommandLines.major(QStringLiteral("Receive un-handle command:")
+                                  + PeerText::clean(QString::fromLatin1(request.word)));
         break;
     case RequestKind::NoRequest:
         armIdleClose(connection);

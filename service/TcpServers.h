@@ -1,6 +1,7 @@
 #ifndef TCPSERVERS_H
 #define TCPSERVERS_H
 
+#include "ServiceLogs.h"
 #include "bandwidth/BandwidthSender.h"
 #include "bandwidth/UdpBandwidthServer.h"
 #include "common/ConnectionLimits.h"
@@ -97,7 +98,7 @@ private:
     LogThrottle refusedLines;
 
     QList<QTcpServer *> servers;
-    BandwidthSender bandwidthSender;
+    BandwidthSender bandwidthSender{ModuleLogs::tcpServers};
     UdpBandwidthServer udpBandwidthServer;
     UdpUploadServer udpUploadServer;
     FactsSource factsSource;

@@ -1,7 +1,7 @@
 #include "DescriptionServer.h"
 
-#include "common/ModuleLog.h"
 #include "upnp/SsdpDevice.h"
+#include "UpnpLogs.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -71,20 +71,35 @@ void DescriptionServer::accept()
 {
     while (QTcpSocket *connection = server->nextPendingConnection()) {
         const QHostAddress peer = connection->peerAddress();
-        if (peer.isNull() || !subnets.contains(peer) || !limits.admit(connection, peer.toIPv4Address())) {
+        if (peer.isNull() || !subnets.contains(peer) || !admit(connection, peer.toIPv4Address())) {
             refusedLines.major(QStringLiteral("Refuse description request from ") + peer.toString());
-            connection->abort();
-            connection->deleteLater();
+            close(connection);
             continue;
         }
         connect(connection, &QTcpSocket::readyRead, this, [this, connection] { read(connection); });
         connect(connection, &QAbstractSocket::disconnected, connection, &QObject::deleteLater);
         // The whole request, however slowly it comes, within readMs.
-        QTimer::singleShot(readMs, connection, [connection] {
-            connection->abort();
-            connection->deleteLater();
-        });
+        QTimer::singleShot(readMs, connection, [connection] { close(connection); });
     }
+}
+
+// A full server makes room: an idle connection of a source that holds more
+// than the newcomer's gives way.
+bool DescriptionServer::admit(QTcpSocket *connection, quint32 source)
+{
+    if (limits.admit(connection, source))
+        return true;
+    QObject *idle = limits.giveWayTo(source);
+    if (!idle)
+        return false;
+    close(static_cast<QTcpSocket *>(idle));
+    return limits.admit(connection, source);
+}
+
+void DescriptionServer::close(QTcpSocket *connection)
+{
+    connection->abort();
+    connection->deleteLater();
 }
 
 void DescriptionServer::read(QTcpSocket *connection)
@@ -100,6 +115,7 @@ void DescriptionServer::read(QTcpSocket *connection)
     else
         return;
     // One answer a connection; whatever follows is not read.
+    limits.markBusy(connection);
     disconnect(connection, &QTcpSocket::readyRead, this, nullptr);
     connection->skip(connection->bytesAvailable());
     connection->write(reply);

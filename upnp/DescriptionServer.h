@@ -16,7 +16,10 @@ class QTcpSocket;
 // one answer and is closed; a request longer than maxRequestBytes or
 // slower than readMs is cut off. Only sources on a directly connected
 // subnet are served, at most maxConnectionsPerSource of one address and
-// maxConnections in all. Lives in the GUI thread.
+// maxConnections in all; when all are taken, a connection that has not
+// sent its whole request yet gives way to a newcomer from an address that
+// holds fewer (see ConnectionLimits::giveWayTo), so that slow connections
+// from a few addresses cannot keep others out. Lives in the GUI thread.
 class DescriptionServer : public QObject
 {
     Q_OBJECT
@@ -38,7 +41,9 @@ public:
 
 private:
     void accept();
+    bool admit(QTcpSocket *connection, quint32 source);
     void read(QTcpSocket *connection);
+    static void close(QTcpSocket *connection);
 
     const QByteArray document;
     ConnectionLimits limits;

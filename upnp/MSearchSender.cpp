@@ -1,7 +1,7 @@
 #include "MSearchSender.h"
 
-#include "common/ModuleLog.h"
 #include "upnp/SsdpProtocol.h"
+#include "UpnpLogs.h"
 
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -22,6 +22,8 @@ MSearchSender::MSearchSender()
     });
     for (QUdpSocket *socket : std::as_const(sockets))
         connect(socket, &QUdpSocket::readyRead, this, &MSearchSender::recMSearchResult);
+    // The subnets of the network the sockets live in.
+    subnets.open();
 }
 
 MSearchSender::~MSearchSender()
@@ -73,7 +75,7 @@ void MSearchSender::recMSearchResult()
     // silence the socket's readyRead() for good.
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
-        if (isMatchingAnswer(datagram.data()))
+        if (isMatchingAnswer(datagram.data()) && subnets.contains(datagram.senderAddress()))
             acceptAnswer(datagram.senderAddress(), SsdpProtocol::searchableText(datagram.data()));
     }
 }
@@ -90,7 +92,7 @@ void MSearchSender::acceptAnswer(const QHostAddress &peer, const QByteArray &ans
         testMode = false;
         searchTimer.stop();
         emit searchResult(true);
-    } else if (testMode && !othersAnswered.contains(peer)) {
+    } else if (testMode && othersAnswered.size() < maxOthersTold && !othersAnswered.contains(peer)) {
         // Another instance on the network: it says nothing of the path to
         // the peer.
         othersAnswered.append(peer);
@@ -98,6 +100,8 @@ void MSearchSender::acceptAnswer(const QHostAddress &peer, const QByteArray &ans
     }
     if (!found.contains(peer)) {
         ModuleLogs::mSearchSender.minor(QStringLiteral("receive M-Search reply from:") + peer.toString());
+        if (found.size() >= maxFound)
+            found.removeFirst();
         found.append(peer);
         emit instanceAnswered(peer, SsdpProtocol::headerValue(answer, "LOCATION"));
     }

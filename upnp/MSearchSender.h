@@ -1,6 +1,8 @@
 #ifndef MSEARCHSENDER_H
 #define MSEARCHSENDER_H
 
+#include "common/LocalSubnets.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -12,9 +14,11 @@ class QUdpSocket;
 // address and collects the peers that answer with a 200 OK.
 // A test search (startTestSearch) ends with exactly one searchResult(),
 // true only for an answer from the peer it searches for; every other
-// instance that answers meanwhile is told once by otherAnswered(). A
-// background search (startSearch) ends with serverDetetect() and the peers
-// found so far.
+// instance that answers meanwhile is told once by otherAnswered(), up to
+// maxOthersTold of them. A background search (startSearch) ends with
+// serverDetetect() and the peers found so far, the latest maxFound.
+// Only answers from a directly connected subnet count: a search goes no
+// further than this machine's links, so an answer from elsewhere is forged.
 class MSearchSender : public QObject
 {
     Q_OBJECT
@@ -28,6 +32,8 @@ public:
     bool isTestSearching() const { return testMode; }
 
     static constexpr int testSearchRequests = 30;
+    static constexpr int maxFound = 64;
+    static constexpr int maxOthersTold = 16;
     static constexpr int intervalMs = 1000;
     static constexpr quint16 firstLocalPort = 21000;
 
@@ -49,6 +55,7 @@ private slots:
 private:
     void acceptAnswer(const QHostAddress &peer, const QByteArray &answer);
 
+    LocalSubnets subnets;
     bool testMode;
     QHostAddress testPeer;
     QList<QHostAddress> othersAnswered;

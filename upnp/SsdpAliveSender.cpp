@@ -1,7 +1,7 @@
 #include "SsdpAliveSender.h"
 
-#include "common/ModuleLog.h"
 #include "upnp/SsdpProtocol.h"
+#include "UpnpLogs.h"
 
 #include <QTimer>
 #include <QUdpSocket>

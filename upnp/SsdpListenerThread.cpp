@@ -1,9 +1,9 @@
 #include "SsdpListenerThread.h"
 
-#include "common/ModuleLog.h"
 #include "common/LocalNetwork.h"
 #include "upnp/SsdpAliveSender.h"
 #include "upnp/SsdpProtocol.h"
+#include "UpnpLogs.h"
 
 #include <LogSystem.h>
 
@@ -182,19 +182,17 @@ SsdpListenerThread::DatagramKind SsdpListenerThread::datagramKind(const QByteArr
 
 // Only instances on this machine's own links, and bounded like the answers:
 // a flood of forged sources makes no more than one signal per source every
-// notedMs, and the table starts afresh when full.
+// notedMs, and beyond the table's capacity the source noted longest ago
+// makes room.
 void SsdpListenerThread::noteInstance(const QHostAddress &source, const QByteArray &datagram)
 {
     if (addressFacing(source, ownNetworks).isNull())
         return;
-    const qint64 now = clock.elapsed();
     const quint32 key = source.toIPv4Address();
-    const auto last = lastNotedMs.constFind(key);
-    if (last != lastNotedMs.constEnd() && now - *last < notedMs)
+    const std::optional<qint64> since = notedInstances.sinceMs(key);
+    if (since && *since < notedMs)
         return;
-    if (lastNotedMs.size() >= AnswerGate::maxSources)
-        lastNotedMs.clear();
-    lastNotedMs.insert(key, now);
+    notedInstances.note(key);
     emit instanceNotified(source, SsdpProtocol::headerValue(SsdpProtocol::searchableText(datagram), "LOCATION"));
 }
 

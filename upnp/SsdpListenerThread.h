@@ -3,12 +3,12 @@
 
 #include "common/AnswerGate.h"
 #include "common/LogThrottle.h"
+#include "common/RecentSources.h"
 #include "upnp/SearchGate.h"
 #include "upnp/SsdpDevice.h"
 #include "upnp/SsdpSocket.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QNetworkAddressEntry>
@@ -105,7 +105,7 @@ private:
     AnswerGate answerGate;
     SearchGate searchGate;
     QElapsedTimer clock;
-    QHash<quint32, qint64> lastNotedMs;
+    RecentSources notedInstances;
     // The lines about answers are bounded as well.
     LogThrottle answerLines;
 };

@@ -129,6 +129,11 @@ QString NetLab::legName(int host, int link) const
     return vethName(serial, host, link);
 }
 
+int NetLab::shareMedium(int link)
+{
+    return runOutside(QStringLiteral("ip link set %1 type bridge ageing_time 0").arg(bridgeName(link)));
+}
+
 QString NetLab::namespacePath(int host) const
 {
     return fdPath(hostFds.at(host));

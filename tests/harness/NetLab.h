@@ -39,6 +39,11 @@ public:
     // traffic control there shapes what the host receives.
     QString legName(int host, int link = 0) const;
 
+    // Makes a link a shared medium, as radio is: its bridge forgets where
+    // each station is at once, so every frame reaches every host (a host
+    // sees it as meant for another). Returns the exit code like run().
+    int shareMedium(int link = 0);
+
     // A path that names host h's namespace for `nsenter --net=` and for
     // `ip link set ... netns`.
     QString namespacePath(int host) const;

@@ -18,12 +18,21 @@ RawTcpConnection &RawTcpConnection::operator=(RawTcpConnection &&other) noexcept
     return *this;
 }
 
-bool RawTcpConnection::connectTo(const QString &address, quint16 port)
+bool RawTcpConnection::connectTo(const QString &address, quint16 port, const QString &from)
 {
     close();
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
+    if (!from.isEmpty()) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.toLatin1().constData(), &source.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) != 0) {
+            close();
+            return false;
+        }
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -38,6 +47,19 @@ bool RawTcpConnection::connectTo(const QString &address, quint16 port)
 bool RawTcpConnection::send(const QByteArray &data)
 {
     return fd >= 0 && ::send(fd, data.constData(), size_t(data.size()), MSG_NOSIGNAL) == data.size();
+}
+
+bool RawTcpConnection::closedByPeer() const
+{
+    if (fd < 0)
+        return true;
+    pollfd wait{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&wait, 1, 0) <= 0)
+        return false;
+    if (wait.revents & (POLLRDHUP | POLLHUP | POLLERR))
+        return true;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
 }
 
 qint64 RawTcpConnection::receiveSome(char *buffer, qint64 size, const QDeadlineTimer &deadline)

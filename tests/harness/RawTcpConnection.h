@@ -18,8 +18,12 @@ public:
     RawTcpConnection(const RawTcpConnection &) = delete;
     RawTcpConnection &operator=(const RawTcpConnection &) = delete;
 
-    bool connectTo(const QString &address, quint16 port);
+    // From `from` (one of the host's own addresses) when given.
+    bool connectTo(const QString &address, quint16 port, const QString &from = QString());
     bool isOpen() const { return fd >= 0; }
+    // True when the other end has closed or reset the connection (anything
+    // it sent before is left unread).
+    bool closedByPeer() const;
     bool send(const QByteArray &data);
     // Exactly `size` bytes, or what came before the time was up.
     QByteArray read(int size, int timeoutMs);

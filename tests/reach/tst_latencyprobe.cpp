@@ -1,5 +1,7 @@
 #include "reach/LatencyFigures.h"
 #include "reach/LatencyProbe.h"
+#include "reach/UdpServers.h"
+#include "wire/EchoProbe.h"
 
 #include <QNetworkDatagram>
 #include <QSignalSpy>
@@ -21,16 +23,31 @@ private slots:
     void figures();
     void answers_data();
     void answers();
+    void whoseAnswersCount_data();
+    void whoseAnswersCount();
+    void knownEchoCarriesOverToTheNextPhase();
 };
 
 namespace {
 
-// Answers the n-th probe after delays[n] ms (negative: never), with the
-// echo's bytes, to its source, as the echo service does.
+// What answers a probe from the echo's port: an older echo ("123" to
+// anything), this program's echo (the probe's token), or a third host
+// that answers before the echo, plainly or with a token of its own guess,
+// and an echo that returns the probe's bytes as they came.
+enum class Echo { Older, Newer, ForgedPlainFirst, ForgedTokenFirst, Verbatim };
+
+QByteArray forgedToken()
+{
+    return QByteArray(EchoProbe::tokenSize, 'x');
+}
+
+// Answers the n-th probe after delays[n] ms (negative: never) to its
+// source, as `kind` does. A forger answers at once, the echo after the
+// delay.
 class ScriptedEcho : public QObject
 {
 public:
-    explicit ScriptedEcho(const QList<int> &delays) : delays(delays)
+    explicit ScriptedEcho(const QList<int> &delays, Echo kind = Echo::Older) : delays(delays), kind(kind)
     {
         socket.bind(QHostAddress::LocalHost, 6970);
         connect(&socket, &QUdpSocket::readyRead, this, [this] {
@@ -38,11 +55,10 @@ public:
                 const QNetworkDatagram probe = socket.receiveDatagram();
                 const int delay = probes < this->delays.size() ? this->delays.at(probes) : 0;
                 ++probes;
+                answerForged(probe);
                 if (delay < 0)
                     continue;
-                QTimer::singleShot(delay, this, [this, probe] {
-                    socket.writeDatagram(QByteArray("123"), probe.senderAddress(), quint16(probe.senderPort()));
-                });
+                QTimer::singleShot(delay, this, [this, probe] { reply(probe, answerTo(probe.data())); });
             }
         });
     }
@@ -50,7 +66,30 @@ public:
 
     QUdpSocket socket;
     QList<int> delays;
+    Echo kind;
     int probes = 0;
+
+private:
+    QByteArray answerTo(const QByteArray &probe) const
+    {
+        if (kind == Echo::Older)
+            return QByteArray("123");
+        if (kind == Echo::Verbatim)
+            return probe;
+        return UdpServers::answerTo(probe);
+    }
+    void answerForged(const QNetworkDatagram &probe)
+    {
+        EchoProbe::Probe read;
+        if (kind == Echo::ForgedPlainFirst)
+            reply(probe, QByteArray("123"));
+        else if (kind == Echo::ForgedTokenFirst && EchoProbe::readProbe(probe.data(), &read))
+            reply(probe, EchoProbe::encodeAnswer({forgedToken(), read.number}));
+    }
+    void reply(const QNetworkDatagram &probe, const QByteArray &answer)
+    {
+        socket.writeDatagram(answer, probe.senderAddress(), quint16(probe.senderPort()));
+    }
 };
 
 } // namespace
@@ -139,6 +178,79 @@ void TestLatencyProbe::answers()
         QCOMPARE(slowest->ms, f.maxMs);
     }
     QCOMPARE(finished.size(), 1);
+}
+
+void TestLatencyProbe::whoseAnswersCount_data()
+{
+    QTest::addColumn<Echo>("echo");
+    QTest::addColumn<int>("received");
+    QTest::addColumn<bool>("olderEcho");
+    QTest::addColumn<int>("atLeastMs"); // the quickest counted round trip
+
+    QTest::newRow("this program's echo") << Echo::Newer << 6 << false << 0;
+    QTest::newRow("older echo, marked") << Echo::Older << 6 << true << 0;
+    // A third host answers each probe with "123" at once; the echo's
+    // answers with the token come 300 ms later and are the only ones that
+    // count.
+    QTest::newRow("plain answers forged first") << Echo::ForgedPlainFirst << 6 << false << 300;
+    QTest::newRow("answers with a guessed token first") << Echo::ForgedTokenFirst << 6 << false << 300;
+    // Neither "123" nor an answer: nothing this prober can take.
+    QTest::newRow("bytes sent back as they came") << Echo::Verbatim << 0 << false << 0;
+}
+
+void TestLatencyProbe::whoseAnswersCount()
+{
+    QFETCH(Echo, echo);
+    QFETCH(int, received);
+    QFETCH(bool, olderEcho);
+    QFETCH(int, atLeastMs);
+
+    const int delay = atLeastMs;
+    ScriptedEcho scripted(QList<int>(6, delay), echo);
+    QVERIFY(scripted.bound());
+    LatencyProbe probe;
+    QSignalSpy finished(&probe, &LatencyProbe::finished);
+    probe.start(QHostAddress::LocalHost, 10, 6);
+    QVERIFY(finished.wait(10000));
+
+    const LatencyFigures f = probe.figures();
+    QCOMPARE(f.sent, 6);
+    QCOMPARE(f.received, received);
+    QCOMPARE(f.olderEcho, olderEcho);
+    QCOMPARE(probe.peerReturnsTokens(), received > 0 && !olderEcho);
+    if (received > 0)
+        QVERIFY2(f.minMs >= atLeastMs && f.maxMs < atLeastMs + 200, qPrintable(QString::number(f.minMs)));
+}
+
+// Once the echo has returned a token, a later phase toward the same peer
+// takes no plain answer, even when no answer with the token comes; a
+// forgotten or another peer starts unknown.
+void TestLatencyProbe::knownEchoCarriesOverToTheNextPhase()
+{
+    LatencyProbe probe;
+    QSignalSpy finished(&probe, &LatencyProbe::finished);
+    {
+        ScriptedEcho newer(QList<int>(3, 0), Echo::Newer);
+        probe.start(QHostAddress::LocalHost, 10, 3);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(probe.figures().received, 3);
+    }
+    {
+        ScriptedEcho forger(QList<int>(3, -1), Echo::ForgedPlainFirst);
+        QVERIFY(forger.bound());
+        probe.start(QHostAddress::LocalHost, 10, 3);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(probe.figures().sent, 3);
+        QCOMPARE(probe.figures().received, 0);
+    }
+    {
+        ScriptedEcho older(QList<int>(3, 0), Echo::Older);
+        probe.forgetPeer();
+        probe.start(QHostAddress::LocalHost, 10, 3);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(probe.figures().received, 3);
+        QVERIFY(probe.figures().olderEcho);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLatencyProbe)

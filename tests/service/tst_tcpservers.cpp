@@ -1,6 +1,7 @@
 #include "ServiceTestClient.h"
 #include "ServiceUnderTest.h"
 #include "common/LogThrottle.h"
+#include "common/PeerText.h"
 #include "wire/ServiceProtocol.h"
 
 #include <QElapsedTimer>
@@ -113,14 +114,18 @@ void TestTcpServers::messagesThatAreNotRequests_data()
         << QStringLiteral("Receive un-handle command:Gr\u00fc\u00dfe \\x41~\\x9b");
     // A peer does not decide how long our lines get.
     QTest::newRow("long word cut") << ServiceProtocol::encode(QByteArray(1000, 'A'), 1)
-                                   << QStringLiteral("Receive un-handle command:") + QString(ServiceProtocol::maxPrintableLength, QLatin1Char('A'))
-            + QStringLiteral("...(1000 bytes)");
+                                   << QStringLiteral("Receive un-handle command:")
+            + QString(PeerText::defaultMaxChars - 1, QLatin1Char('A')) + PeerText::cutMark;
+    // An escape is never cut in two.
     QTest::newRow("long word of control bytes cut") << ServiceProtocol::encode(QByteArray(1000, '\x01'), 1)
                                                     << QStringLiteral("Receive un-handle command:")
-            + QStringLiteral("\\x01").repeated(ServiceProtocol::maxPrintableLength / 4) + QStringLiteral("...(1000 bytes)");
+            + QStringLiteral("\\x01").repeated((PeerText::defaultMaxChars - 1) / 4) + PeerText::cutMark;
     QTest::newRow("word at the limit kept whole")
-        << ServiceProtocol::encode(QByteArray(ServiceProtocol::maxPrintableLength, 'B'), 1)
-        << QStringLiteral("Receive un-handle command:") + QString(ServiceProtocol::maxPrintableLength, QLatin1Char('B'));
+        << ServiceProtocol::encode(QByteArray(PeerText::defaultMaxChars, 'B'), 1)
+        << QStringLiteral("Receive un-handle command:") + QString(PeerText::defaultMaxChars, QLatin1Char('B'));
+    QTest::newRow("line separators in UTF-8 shown byte by byte")
+        << QByteArray("a\xe2\x80\xa8" "b\0", 6)
+        << QStringLiteral("Receive un-handle command:a\u00e2\\x80\u00a8b");
 }
 
 // None of these is answered or ends the connection: a request that follows
