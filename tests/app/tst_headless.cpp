@@ -216,9 +216,12 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Saves the window as it looks now into the screenshots folder.
+// Saves the window into the screenshots folder, once the layout requests
+// its last change posted (a strip hidden, a report shown) have been carried
+// out: a grab alone draws the widgets where they were.
 bool screenshot(QWidget &window, const QString &name)
 {
+    QTest::qWait(300);
     const QDir shots(QStringLiteral(DORSEL_SCREENSHOT_DIR));
     return shots.mkpath(QStringLiteral(".")) && window.grab().save(shots.filePath(name));
 }
