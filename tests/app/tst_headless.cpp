@@ -128,7 +128,8 @@ CheckRun checkFromHost(NetLab &lab, const QStringList &options)
 {
     CheckRun run;
     run.check = std::make_unique<ProgramInHost>(lab, checkingHost, checkingHost, program,
-                                                QStringList{QStringLiteral("--check"), peerAddress} + options);
+                                                QStringList{QStringLiteral("--check"), peerAddress} + options,
+                                                QProcess::SeparateChannels);
     run.status = run.check->waitForExit(wholeCheckMs);
     run.output = run.check->process.readAllStandardOutput();
     run.errors = run.check->process.readAllStandardError();
@@ -1165,7 +1166,8 @@ void TestHeadless::backgroundInstanceServes()
 
     // Nothing runs on the peer: the check fails fast, and tells of the
     // background instance in the same one line.
-    ProgramInHost check(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), peerAddress});
+    ProgramInHost check(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), peerAddress},
+                        QProcess::SeparateChannels);
     QCOMPARE(check.waitForExit(30000), 1);
     const QString errors = QString::fromUtf8(check.process.readAllStandardError());
     QVERIFY2(errors.contains(line + QLatin1Char('\n')), qPrintable(errors));
