@@ -393,7 +393,10 @@ void TestHeadless::serveAndCheck()
 
     // The serving side told each test of the check as it ended, with what
     // it sent and received, and the check's round trips in one line.
+    // The upload's line, and the round trips' told with it, may come a
+    // moment after the check has ended.
     QByteArray out;
+    QVERIFY(waitForServedLine(*peer, out, QStringLiteral("192\\.0\\.2\\.1 UDP echo on port 6970: .*")).hasMatch());
     const QStringList lines = servedLines(*peer, out);
     qInfo().noquote() << "--serve printed:\n" + lines.join(QLatin1Char('\n'));
     QVERIFY(lines.contains(QStringLiteral("192.0.2.1 TCP ports 8557, 8558, 9527, 9528: greeted")));
