@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -370,35 +371,16 @@ void TestHeadless::serveAndCheck()
     QCOMPARE(report.value("chart").toString(), QFileInfo(chart).fileName());
     QCOMPARE(QImage(chart).size(), QSize(900, 420));
 
-    // SIGTERM ends the services promptly, their log file complete.
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(peer->stop());
-    qInfo("--serve ended %lld ms after SIGTERM", clock.elapsed());
-    QVERIFY(clock.elapsed() < 5000);
-    const QByteArray log = peer->log();
-    QVERIFY(log.endsWith('\n'));
-    QVERIFY(log.contains("UdpBandwidthServer : Receive stop sending bandwidth data"));
-
-    // While it measured, --check told the rate of each second, as iperf3
-    // does, on its progress stream (standard error with --json).
-    static const QRegularExpression second(QStringLiteral("^ +(\\d+)-(\\d+) s +([0-9.]+) Mbit/s$"));
-    int seconds = 0;
-    for (const QString &line : QString::fromUtf8(run.errors).split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch match = second.match(line);
-        if (match.hasMatch() && match.captured(2).toInt() == match.captured(1).toInt() + 1)
-            ++seconds;
-    }
-    QVERIFY2(seconds >= 2 * 37, qPrintable(QString::fromUtf8(run.errors)));
-
     // The serving side told each test of the check as it ended, with what
     // it sent and received, and the check's round trips in one line.
     // The upload's line, and the round trips' told with it, may come a
     // moment after the check has ended.
     QByteArray out;
-    QVERIFY(waitForServedLine(*peer, out, QStringLiteral("192\\.0\\.2\\.1 UDP echo on port 6970: .*")).hasMatch());
+    const bool echoesTold =
+        waitForServedLine(*peer, out, QStringLiteral("192\\.0\\.2\\.1 UDP echo on port 6970: .*")).hasMatch();
     const QStringList lines = servedLines(*peer, out);
     qInfo().noquote() << "--serve printed:\n" + lines.join(QLatin1Char('\n'));
+    QVERIFY(echoesTold);
     QVERIFY(lines.contains(QStringLiteral("192.0.2.1 TCP ports 8557, 8558, 9527, 9528: greeted")));
     QVERIFY(lines.contains(QStringLiteral("192.0.2.1 Wi-Fi facts: answered")));
     const QStringList echoes = lines.filter(QRegularExpression(
@@ -422,6 +404,27 @@ void TestHeadless::serveAndCheck()
     // greeting of each connection the check opened, its tests and its
     // round trips.
     QVERIFY2(lines.size() <= 12, qPrintable(lines.join(QLatin1Char('\n'))));
+
+    // SIGTERM ends the services promptly, their log file complete.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(peer->stop());
+    qInfo("--serve ended %lld ms after SIGTERM", clock.elapsed());
+    QVERIFY(clock.elapsed() < 5000);
+    const QByteArray log = peer->log();
+    QVERIFY(log.endsWith('\n'));
+    QVERIFY(log.contains("UdpBandwidthServer : Receive stop sending bandwidth data"));
+
+    // While it measured, --check told the rate of each second, as iperf3
+    // does, on its progress stream (standard error with --json).
+    static const QRegularExpression second(QStringLiteral("^ +(\\d+)-(\\d+) s +([0-9.]+) Mbit/s$"));
+    int seconds = 0;
+    for (const QString &line : QString::fromUtf8(run.errors).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = second.match(line);
+        if (match.hasMatch() && match.captured(2).toInt() == match.captured(1).toInt() + 1)
+            ++seconds;
+    }
+    QVERIFY2(seconds >= 2 * 37, qPrintable(QString::fromUtf8(run.errors)));
 }
 
 void TestHeadless::multicastDroppedAtPeer()
@@ -549,7 +552,12 @@ void TestHeadless::windowReportOnShapedLink()
 
     // The copy is the report file, byte for byte.
     QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnCopyReport")), Qt::LeftButton);
+    auto *copy = window.findChild<QPushButton *>(QStringLiteral("btnCopyReport"));
+    // The results scroll: the button is brought into view first, as a
+    // person would.
+    window.findChild<QScrollArea *>(QStringLiteral("resultsScroll"))->ensureWidgetVisible(copy);
+    QTest::qWait(50);
+    QTest::mouseClick(copy, Qt::LeftButton);
     const QString file = onlyReport(LogFolder::documentsLogPath(), QStringLiteral(".txt"));
     QVERIFY(!file.isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(readFile(file)));
