@@ -83,7 +83,7 @@ int runProgram(int argc, char *argv[])
         return CommandLine::usageError;
     case CommandLine::Mode::Serve: {
         QCoreApplication app(argc, argv);
-        return runServe(app);
+        return runServe(app, line);
     }
     case CommandLine::Mode::Check:
         return runCheckDrawingOffscreen(argc, argv, line);
@@ -95,16 +95,16 @@ int runProgram(int argc, char *argv[])
         break;
     }
     QApplication app(argc, argv);
-    return runProgram(app);
+    return runProgram(app, line.settings);
 }
 
-int runProgram(QApplication &app)
+int runProgram(QApplication &app, const ServiceSettings &settings)
 {
     app.setWindowIcon(applicationIcon());
     QGuiApplication::setDesktopFileName(QLatin1String(desktopEntryName));
     ProgramSession session(app);
 
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(settings);
     window.show();
     const int exitCode = app.exec();
     session.stopLogging();

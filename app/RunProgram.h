@@ -1,6 +1,8 @@
 #ifndef RUNPROGRAM_H
 #define RUNPROGRAM_H
 
+#include "check/ServiceSettings.h"
+
 class QApplication;
 
 // Runs the program from its command line: the window without options,
@@ -12,6 +14,6 @@ int runProgram(int argc, char *argv[]);
 // shows the window and runs the event loop until the window is closed or
 // the program is asked to end (SIGTERM, SIGINT, SIGHUP). Logging stops
 // before the window is torn down. Returns the event loop's exit code.
-int runProgram(QApplication &app);
+int runProgram(QApplication &app, const ServiceSettings &settings = {});
 
 #endif

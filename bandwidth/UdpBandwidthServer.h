@@ -51,7 +51,7 @@ private:
     static CommandKind kindOf(const QByteArray &word);
     void readCommands(QTcpSocket *connection) override;
     void stopSide() override;
-    qint64 sideBytes() const override { return sending.bytesSent(); }
+    qint64 dataBytes() const override { return sending.bytesSent(); }
 
     UdpSendingSide sending;
     LogThrottle unknownCommandLines;

@@ -50,7 +50,7 @@ public:
     void stop();
     // The figures of what was received, for a measurement of `durationMs`.
     BandwidthFigures figures(qint64 durationMs) const;
-    // The data bytes received since the start, kept after the stop.
+    // The data bytes counted since the start, up to the last tick.
     qint64 bytesReceived() const { return total; }
 
 signals:

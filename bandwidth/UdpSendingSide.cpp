@@ -70,11 +70,6 @@ void UdpSendingSide::takeReport(qint32 received)
     steer(received);
 }
 
-qint64 UdpSendingSide::bytesSent() const
-{
-    return thread ? thread->datagramsSent() * thread->datagramSize() : sentBeforeStop;
-}
-
 void UdpSendingSide::stop()
 {
     reportWait.stop();
@@ -84,6 +79,11 @@ void UdpSendingSide::stop()
     sentBeforeStop = bytesSent();
     delete thread;
     thread = nullptr;
+}
+
+qint64 UdpSendingSide::bytesSent() const
+{
+    return thread ? thread->datagramsSent() * thread->datagramSize() : sentBeforeStop;
 }
 
 BandwidthFigures UdpSendingSide::figures(qint64 durationMs) const

@@ -43,7 +43,7 @@ public:
     // Stops sending; the ticks stay for figures().
     void stop();
     bool sending() const { return thread != nullptr; }
-    // The data bytes sent since the start, kept after the stop.
+    // The data bytes sent since the start; kept after stop().
     qint64 bytesSent() const;
     // The figures of what the peer reported, for a measurement of
     // `durationMs`.

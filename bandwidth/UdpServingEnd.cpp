@@ -75,5 +75,5 @@ void UdpServingEnd::endTest(Ending ending)
         return;
     channel.release();
     stopSide();
-    emit testEnded(testedPeer, ending, testClock.elapsed(), sideBytes());
+    emit testEnded(testedPeer, ending, testClock.elapsed(), dataBytes());
 }

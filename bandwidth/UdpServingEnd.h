@@ -34,9 +34,10 @@ public:
 
 signals:
     // Once per request from a known address, when its test has ended or
-    // the request was turned away (duration 0): with the data bytes this
-    // end moved, sent or received by its direction's side.
-    void testEnded(QString peer, UdpServingEnd::Ending ending, qint64 durationMs, qint64 bytes);
+    // the request was turned away (duration and bytes 0). `dataBytes`: the
+    // data the test moved, sent by a download's server, received by an
+    // upload's.
+    void testEnded(QString peer, UdpServingEnd::Ending ending, qint64 durationMs, qint64 dataBytes);
 
 protected:
     // `request` names the request in log lines ("bandwidth", "upload");
@@ -56,9 +57,8 @@ protected:
     // What the client sent on the connection.
     virtual void readCommands(QTcpSocket *connection) = 0;
     virtual void stopSide() = 0;
-    // The data bytes the side sent or received in the last test, kept
-    // after it stopped.
-    virtual qint64 sideBytes() const = 0;
+    // The data the test has moved so far; kept after stopSide().
+    virtual qint64 dataBytes() const = 0;
 
     const ModuleLog &log;
     CommandChannel channel;

@@ -33,7 +33,7 @@ public:
 private:
     void readCommands(QTcpSocket *connection) override;
     void stopSide() override;
-    qint64 sideBytes() const override { return receiving.bytesReceived(); }
+    qint64 dataBytes() const override { return receiving.bytesReceived(); }
 
     QByteArray commands;
     QTimer tickTimer;

@@ -22,9 +22,10 @@ const int idleProbes = 20;
 const int loadedProbesPerSecond = 3;
 }
 
-CheckSession::CheckSession(const QString &reportFolder, QObject *parent)
+CheckSession::CheckSession(const QString &reportFolder, const ServiceSettings &settings, QObject *parent)
     : QObject(parent)
     , folder(reportFolder)
+    , services(settings)
     , checks(services)
 {
     connect(&factsQuery, &PeerFactsQuery::finished, this, [this](const PeerFacts &facts) { running.peerFacts = facts; });
@@ -84,13 +85,23 @@ void CheckSession::noteStage(CheckSequence::Stage stage)
         factsQuery.stop();
         running = CheckReport();
         running.wifiAtStart = WifiFacts::read();
+        surveyAtStart = ChannelSurvey::read(running.wifiAtStart);
         startLatencyPhase(LatencyPhase::Idle, idleProbesPerSecond, idleProbes);
     } else if (stage == CheckSequence::Stage::Port) {
         running.peerFacts.answer = PeerFacts::Answer::NoAnswer;
         factsQuery.start(checks.result().peer, quint16(ServiceProtocol::ports.first()));
     } else if (stage == CheckSequence::Stage::Bandwidth) {
+        readAir();
         startLatencyPhase(LatencyPhase::Download, loadedProbesPerSecond);
     }
+}
+
+void CheckSession::readAir()
+{
+    if (!surveyAtStart)
+        return;
+    running.air = WifiAir::read(WifiFacts::read(), *surveyAtStart);
+    surveyAtStart.reset();
 }
 
 void CheckSession::startLatencyPhase(LatencyPhase next, int perSecond, int probes)
@@ -125,6 +136,7 @@ void CheckSession::reportCheck()
 {
     endLatencyPhase();
     factsQuery.stop();
+    readAir();
     HostFacts host = HostFacts::ofThisMachine();
     host.wifiAtStart = running.wifiAtStart;
     CheckReport report = ReportComposer::compose(checks.result(), host, running);

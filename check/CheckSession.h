@@ -9,9 +9,13 @@
 #include "ProgramServices.h"
 #include "reach/LatencyProbe.h"
 
+#include "ChannelSurvey.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // One program instance's checks, whatever shows them: the services peers
 // test against, the check sequence behind Start or --check, and the watch
@@ -24,8 +28,10 @@ class CheckSession : public QObject
     Q_OBJECT
 
 public:
-    // Reports go to `reportFolder` (ending in '/').
-    explicit CheckSession(const QString &reportFolder, QObject *parent = nullptr);
+    // Reports go to `reportFolder` (ending in '/'); the services run as
+    // `settings` say.
+    explicit CheckSession(const QString &reportFolder, const ServiceSettings &settings = {},
+                          QObject *parent = nullptr);
 
     CheckSequence &sequence() { return checks; }
     const CheckSequence &sequence() const { return checks; }
@@ -110,6 +116,13 @@ private:
     // The peer's own facts, asked for once the UPnP stage has ended, so
     // that the peer can tell whether this check's search reached it.
     PeerFactsQuery factsQuery;
+    // The air around this machine's link is read as the measurement
+    // begins (or as a check ends that never reached it), with the share
+    // of the time its channel was busy since the check began: the
+    // measurement fills the channel itself. The survey read at the start
+    // waits here until then.
+    void readAir();
+    std::optional<ChannelSurvey> surveyAtStart;
     CheckReport::ChartWriter chartWriter;
 };
 

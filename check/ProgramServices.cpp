@@ -2,6 +2,9 @@
 
 #include "wire/PeerFacts.h"
 
+#include "NeighbourScan.h"
+#include "WifiAir.h"
+
 #include "bandwidth/BandwidthUdpTester.h"
 #include "bandwidth/UdpUploadClient.h"
 #include "common/DescriptorHeadroom.h"
@@ -17,28 +20,20 @@
 #include "upnp/SsdpListenerThread.h"
 #include "upnp/UpnpLogs.h"
 
-ProgramServices::ProgramServices()
+ProgramServices::ProgramServices(const ServiceSettings &settings)
 {
     startDescriptionServer();
     startListener();
     tcpServers = std::make_unique<TcpServers>();
-    // Tests make an instance stand in for an older peer with this: one that
-    // knows neither the upload test nor the question for its facts.
-    const bool actsOlder = qEnvironmentVariableIsSet("DORSEL_TEST_AS_OLDER_PEER");
-    if (actsOlder)
-        tcpServers->setUploadOffered(false);
+    tcpServers->setUploadOffered(settings.offersNewerTests);
     udpServers = std::make_unique<UdpServers>();
     tcpClients = std::make_unique<TcpClients>();
     udpClients = std::make_unique<UdpClients>();
     startDiscovery();
     bandwidthUdpTester = std::make_unique<BandwidthUdpTester>();
     udpUploadTester = std::make_unique<UdpUploadClient>();
-    // Tests whose point is not the figure measure for a few seconds only.
-    const int testSeconds = qEnvironmentVariableIntValue("DORSEL_TEST_MEASUREMENT_SECONDS");
-    if (testSeconds > 0) {
-        bandwidthUdpTester->setLengthSeconds(testSeconds);
-        udpUploadTester->setLengthSeconds(testSeconds);
-    }
+    bandwidthUdpTester->setLengthSeconds(settings.measurementSeconds);
+    udpUploadTester->setLengthSeconds(settings.measurementSeconds);
 
     connect(tcpServers.get(), &TcpServers::startSendingData, this, &ProgramServices::peerMeasurementStarted);
     connect(tcpServers.get(), &TcpServers::stopSendingData, this, &ProgramServices::peerMeasurementEnded);
@@ -50,15 +45,15 @@ ProgramServices::ProgramServices()
             });
     connect(tcpServers.get(), &TcpServers::udpBandwidthTestEnded, this,
             [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms, qint64 bytes) {
-                emit testServed(ServedTest::udpBandwidth(peer, ending, bytes, ms));
+                emit testServed(ServedTest::udpBandwidth(peer, ending, ms, bytes));
             });
     connect(tcpServers.get(), &TcpServers::factsTold, this,
             [this](const QString &peer) { emit testServed(ServedTest::factsTold(peer)); });
-    if (!actsOlder)
+    if (settings.offersNewerTests)
         tcpServers->setFactsSource([this](const QHostAddress &asker) { return factsFor(asker); });
     connect(tcpServers.get(), &TcpServers::udpUploadTestEnded, this,
             [this](const QString &peer, UdpBandwidthServer::Ending ending, qint64 ms, qint64 bytes) {
-                emit testServed(ServedTest::udpUpload(peer, ending, bytes, ms));
+                emit testServed(ServedTest::udpUpload(peer, ending, ms, bytes));
             });
     connect(udpServers.get(), &UdpServers::probeAnswered, this,
             [this](const QString &peer) { emit testServed(ServedTest::echo(peer, UdpServers::echoPort)); });
@@ -132,7 +127,7 @@ void ProgramServices::startListener()
     connect(ssdpListener.get(), &SsdpListenerThread::otherNotified, this, &CheckComponents::otherInstanceAnswered,
             Qt::QueuedConnection);
     connect(ssdpListener.get(), &SsdpListenerThread::mSearchAnswered, this,
-            [this](const QHostAddress &source) { searchesAnswered.note(source.toIPv4Address()); }, Qt::QueuedConnection);
+            [this](const QHostAddress &source) { noteSearchAnswered(source); }, Qt::QueuedConnection);
     connect(ssdpListener.get(), &SsdpListenerThread::instanceNotified, this, &ProgramServices::instanceSeen,
             Qt::QueuedConnection);
 }
@@ -152,11 +147,25 @@ void ProgramServices::passOnMeasurement(BandwidthResult::Outcome outcome, double
     emit bandwidthFinished(BandwidthResult{outcome, bitsPerSec, bandwidthUdpTester->figures()});
 }
 
+void ProgramServices::noteSearchAnswered(const QHostAddress &source)
+{
+    const quint32 address = source.toIPv4Address();
+    if (const auto forgotten = searchesAnswered.note(address))
+        surveysAtSearch.remove(*forgotten);
+    surveysAtSearch.insert(address, ChannelSurvey::read(WifiFacts::read()));
+}
+
 QByteArray ProgramServices::factsFor(const QHostAddress &asker) const
 {
-    const std::optional<qint64> sinceMs = searchesAnswered.sinceMs(asker.toIPv4Address());
-    return PeerFacts::encode(WifiFacts::read(),
-                             sinceMs ? std::optional<double>(double(*sinceMs) / 1000) : std::nullopt);
+    const quint32 address = asker.toIPv4Address();
+    const std::optional<qint64> sinceMs = searchesAnswered.sinceMs(address);
+    const WifiFacts wifi = WifiFacts::read();
+    const ChannelSurvey now = ChannelSurvey::read(wifi);
+    // Without a reading at the asker's search no time is measured: the
+    // share is unknown, the networks around are told all the same.
+    const ChannelSurvey atSearch = surveysAtSearch.value(address, now);
+    const WifiAir air = WifiAir::of(wifi, ChannelOccupancy::between(atSearch, now), NeighbourScan::readFor(wifi));
+    return PeerFacts::encode(wifi, sinceMs ? std::optional<double>(double(*sinceMs) / 1000) : std::nullopt, air);
 }
 
 void ProgramServices::renewUpnp()

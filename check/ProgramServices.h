@@ -3,8 +3,12 @@
 
 #include "CheckComponents.h"
 #include "ServedTest.h"
+#include "ServiceSettings.h"
 #include "common/RecentSources.h"
 
+#include "ChannelSurvey.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -32,7 +36,7 @@ class ProgramServices : public CheckComponents
     Q_OBJECT
 
 public:
-    ProgramServices();
+    explicit ProgramServices(const ServiceSettings &settings = {});
     // Stops the services and the listener thread, then deletes everything,
     // a measurement under way included.
     ~ProgramServices() override;
@@ -80,6 +84,10 @@ private:
     void startListener();
     void startDiscovery();
     void passOnMeasurement(BandwidthResult::Outcome outcome, double bitsPerSec);
+    // A check begins with its search: the channel's survey read as it was
+    // answered starts the share of the time it was busy that the answer
+    // to the check's facts question tells.
+    void noteSearchAnswered(const QHostAddress &source);
     // What this machine tells `asker` of itself (PeerFacts).
     QByteArray factsFor(const QHostAddress &asker) const;
 
@@ -95,8 +103,10 @@ private:
     std::unique_ptr<UdpUploadClient> udpUploadTester;
     QList<int> tcpPortsNotListening;
     QList<int> udpPortsNotListening;
-    // The sources whose M-SEARCH the listener answered.
+    // The sources whose M-SEARCH the listener answered, and the survey of
+    // this machine's channel as each was answered.
     RecentSources searchesAnswered;
+    QHash<quint32, ChannelSurvey> surveysAtSearch;
 };
 
 #endif

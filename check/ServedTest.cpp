@@ -60,8 +60,8 @@ ServedTest ServedTest::tcpBandwidth(const QString &peer, BandwidthSender::Ending
     return ServedTest{peer, Kind::TcpBandwidth, outcomeOf(ending), 0, bytesSent, durationMs};
 }
 
-ServedTest ServedTest::udpBandwidth(const QString &peer, UdpBandwidthServer::Ending ending, qint64 bytesSent,
-                                    qint64 durationMs)
+ServedTest ServedTest::udpBandwidth(const QString &peer, UdpBandwidthServer::Ending ending, qint64 durationMs,
+                                    qint64 bytesSent)
 {
     return ServedTest{peer, Kind::UdpBandwidth, outcomeOf(ending), 0, bytesSent, durationMs};
 }
@@ -71,8 +71,8 @@ ServedTest ServedTest::factsTold(const QString &peer)
     return ServedTest{peer, Kind::Facts, Outcome::Answered, 0, 0, 0};
 }
 
-ServedTest ServedTest::udpUpload(const QString &peer, UdpBandwidthServer::Ending ending, qint64 bytesReceived,
-                                 qint64 durationMs)
+ServedTest ServedTest::udpUpload(const QString &peer, UdpBandwidthServer::Ending ending, qint64 durationMs,
+                                 qint64 bytesReceived)
 {
     return ServedTest{peer, Kind::UdpUpload, outcomeOf(ending), 0, bytesReceived, durationMs};
 }
@@ -104,7 +104,7 @@ QString ServedTest::outcomeText() const
     if (bytes <= 0 || (kind != Kind::UdpBandwidth && kind != Kind::UdpUpload))
         return ending;
     return QStringLiteral("%1, %2 %3 MB at %4 Mbit/s")
-        .arg(ending, kind == Kind::UdpUpload ? QStringLiteral("received") : QStringLiteral("sent"),
+        .arg(ending, received() ? QStringLiteral("received") : QStringLiteral("sent"),
              ReportTerms::megabytes(double(bytes)),
              ReportTerms::megabits(Units::bitsPerSecondOf(double(bytes), double(durationMs))));
 }

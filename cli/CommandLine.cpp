@@ -61,7 +61,32 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("With --check or --discover: print the report or the list as JSON "
                                                  "instead of text."));
-    parser.addOptions({serve, check, discover, json});
+    const QCommandLineOption metrics(QStringLiteral("metrics"),
+                                     QStringLiteral("With --serve: answer Prometheus on TCP <port>: /metrics, this "
+                                                    "instance's counters; /probe?target=ADDRESS, one check of that "
+                                                    "peer as metrics."),
+                                     QStringLiteral("port"));
+    const QCommandLineOption metricsAddress(QStringLiteral("metrics-address"),
+                                            QStringLiteral("With --metrics: listen on this IPv4 address "
+                                                           "(default 127.0.0.1; 0.0.0.0 for all)."),
+                                            QStringLiteral("address"));
+    const QCommandLineOption metricsAllow(QStringLiteral("metrics-allow"),
+                                          QStringLiteral("With --metrics: probe only targets in these networks, "
+                                                         "such as 10.1.0.0/16,192.0.2.7 (default: the networks "
+                                                         "this machine is directly on)."),
+                                          QStringLiteral("networks"));
+    const QCommandLineOption length(QStringLiteral("length"),
+                                    QStringLiteral("Measure each direction of the bandwidth check for <seconds>, "
+                                                   "%1 to %2 (default %2); a shorter one settles on a rougher "
+                                                   "figure.")
+                                        .arg(ServiceSettings::shortestSeconds)
+                                        .arg(UdpCheckingEnd::fullSeconds),
+                                    QStringLiteral("seconds"));
+    const QCommandLineOption asOlder(QStringLiteral("as-older-version"),
+                                     QStringLiteral("Serve peers as a version without the upload test does: "
+                                                    "neither the upload test nor this machine's facts are "
+                                                    "offered (to try a check from a newer version)."));
+    parser.addOptions({serve, check, discover, json, metrics, metricsAddress, metricsAllow, length, asOlder});
 
     const QString name = invokedName(arguments);
     CommandLine result;
@@ -92,8 +117,45 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
     if (parser.isSet(json) && !parser.isSet(check) && !parser.isSet(discover))
         return invalid(QStringLiteral("--json goes with --check or --discover."));
 
+    const bool metricsOptions = parser.isSet(metricsAddress) || parser.isSet(metricsAllow);
+    if (parser.isSet(metrics) && !parser.isSet(serve))
+        return invalid(QStringLiteral("--metrics goes with --serve."));
+    if (metricsOptions && !parser.isSet(metrics))
+        return invalid(QStringLiteral("--metrics-address and --metrics-allow go with --metrics."));
+
+    if (parser.isSet(discover) && (parser.isSet(length) || parser.isSet(asOlder)))
+        return invalid(QStringLiteral("--length and --as-older-version do not go with --discover."));
+    if (parser.isSet(length)) {
+        bool isNumber = false;
+        const int seconds = parser.value(length).toInt(&isNumber);
+        if (!isNumber || seconds < ServiceSettings::shortestSeconds || seconds > UdpCheckingEnd::fullSeconds)
+            return invalid(QStringLiteral("Invalid length for --length: ") + parser.value(length));
+        result.settings.measurementSeconds = seconds;
+    }
+    result.settings.offersNewerTests = !parser.isSet(asOlder);
+
     if (parser.isSet(serve)) {
         result.mode = Mode::Serve;
+        if (parser.isSet(metrics)) {
+            bool isNumber = false;
+            const uint port = parser.value(metrics).toUInt(&isNumber);
+            if (!isNumber || port == 0 || port > 65535)
+                return invalid(QStringLiteral("Invalid port for --metrics: ") + parser.value(metrics));
+            result.metrics.port = quint16(port);
+        }
+        if (parser.isSet(metricsAddress)) {
+            const QString text = parser.value(metricsAddress);
+            // 0.0.0.0 reads as the any-address, every address of the machine.
+            result.metrics.address = PeerAddress::parse(text);
+            if (result.metrics.address.isNull())
+                return invalid(QStringLiteral("Invalid IP address for --metrics-address: ") + text);
+        }
+        if (parser.isSet(metricsAllow)) {
+            const std::optional<TargetNetworks> targets = TargetNetworks::parse(parser.value(metricsAllow));
+            if (!targets)
+                return invalid(QStringLiteral("Invalid networks for --metrics-allow: ") + parser.value(metricsAllow));
+            result.metrics.targets = *targets;
+        }
     } else if (parser.isSet(discover)) {
         result.mode = Mode::Discover;
         result.json = parser.isSet(json);

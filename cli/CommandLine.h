@@ -2,6 +2,8 @@
 #define COMMANDLINE_H
 
 #include "check/PeerAddress.h"
+#include "check/ServiceSettings.h"
+#include "exporter/TargetNetworks.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -29,6 +31,15 @@ public:
     Mode mode = Mode::Window;
     PeerAddress::Checked peer;  // --check
     bool json = false;        // --json: the report or the instances found as JSON on standard output
+    // --serve's metrics endpoint: off while the port is 0.
+    struct Metrics {
+        quint16 port = 0;                                      // --metrics
+        QHostAddress address = QHostAddress(QHostAddress::LocalHost);  // --metrics-address
+        TargetNetworks targets;                                // --metrics-allow
+    };
+    Metrics metrics;
+    // --length, --as-older-version: for the window, --serve and --check.
+    ServiceSettings settings;
     QString text;             // the help, version or error text to print
 
     // Exit status for bad usage or an invalid address.

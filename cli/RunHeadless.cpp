@@ -5,6 +5,8 @@
 #include "ConsoleCheck.h"
 #include "check/ProgramSession.h"
 #include "check/PeerDiscovery.h"
+#include "common/LocalNetwork.h"
+#include "exporter/MetricsEndpoint.h"
 #include "ServedTestLines.h"
 #include "reach/UdpServers.h"
 #include "upnp/SsdpProtocol.h"
@@ -12,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <memory>
 
 namespace {
 // What the services of this machine are, for the person who started them:
@@ -71,22 +75,45 @@ QString servedPortsLine(const CheckSession &checks)
         .arg(SsdpProtocol::port)
         .arg(SsdpProtocol::group.toString());
 }
+
+// Where Prometheus finds the endpoint.
+QString metricsLine(const CommandLine::Metrics &metrics)
+{
+    const QString base = QStringLiteral("http://%1:%2").arg(metrics.address.toString()).arg(metrics.port);
+    return QStringLiteral("Metrics on %1%2, probes on %1%3?target=ADDRESS")
+        .arg(base, QLatin1String(MetricsEndpoint::metricsPath), QLatin1String(MetricsEndpoint::probePath));
+}
 }
 
-int runServe(QCoreApplication &app)
+int runServe(QCoreApplication &app, const CommandLine &line)
 {
     ProgramSession session(app);
-    CheckSession checks(session.logFolder().path());
+    CheckSession checks(session.logFolder().path(), line.settings);
     const QString taken = takenPortsSentence(checks);
     if (!taken.isEmpty()) {
         QTextStream(stderr) << taken << Qt::endl;
         session.stopLogging();
         return CommandLine::portTaken;
     }
+    std::unique_ptr<MetricsEndpoint> metrics;
+    if (line.metrics.port != 0) {
+        metrics = std::make_unique<MetricsEndpoint>(checks, line.metrics.targets, &localIpv4Networks);
+        if (!metrics->listen(line.metrics.address, line.metrics.port)) {
+            QTextStream(stderr) << QStringLiteral("Cannot serve metrics on %1 TCP port %2: %3")
+                                       .arg(line.metrics.address.toString())
+                                       .arg(line.metrics.port)
+                                       .arg(metrics->errorString())
+                                << Qt::endl;
+            session.stopLogging();
+            return CommandLine::portTaken;
+        }
+    }
 
     QTextStream out(stdout);
     out << "Serving the WiFi Test Tool's tests; log files in " << session.logFolder().path() << Qt::endl;
     out << servedPortsLine(checks) << Qt::endl;
+    if (metrics)
+        out << metricsLine(line.metrics) << Qt::endl;
     ServedTestLines lines;
     QObject::connect(&checks, &CheckSession::testServed, &lines, &ServedTestLines::show);
 
@@ -98,7 +125,7 @@ int runServe(QCoreApplication &app)
 int runCheck(QCoreApplication &app, const CommandLine &line, const CheckReport::ChartWriter &chart)
 {
     ProgramSession session(app, ProgramSession::EndRequest::LeaveToCaller);
-    CheckSession checks(session.logFolder().path());
+    CheckSession checks(session.logFolder().path(), line.settings);
     checks.setChartWriter(chart);
     tellListeningFailures(checks);
 

@@ -9,10 +9,10 @@ class QCoreApplication;
 // The program without a window or a display.
 
 // Serves every test to peers, as the window does, until SIGTERM or SIGINT:
-// tells the ports it serves on, then a line per test a peer runs. Ends at
-// once, with CommandLine::portTaken, when another program holds one of
-// its ports.
-int runServe(QCoreApplication &app);
+// tells the ports it serves on, then a line per test a peer runs; with
+// --metrics, also the metrics endpoint. Ends at once, with
+// CommandLine::portTaken, when another program holds one of its ports.
+int runServe(QCoreApplication &app, const CommandLine &line);
 
 // Runs one whole check against the peer of `line` and returns its exit
 // status: 0 when every stage passed, 1 when one failed, 2 when the check

@@ -5,10 +5,10 @@
 # libraries, -fPIE for programs) is the same and every macro the header was
 # made under is defined alike; further macros do not matter. So the floors'
 # header is made under QtCore's macro alone (a floor may link fewer Qt
-# modules than another), the tests' under all the modules they link, which
-# QtTest's headers read. A target whose macros differ compiles without it,
-# as before. Clang (the fuzz build) refuses rather than falls back, so the
-# headers are GCC's only.
+# modules than another), the tests' under the modules they link but Qt Test
+# (see below). A target whose macros differ compiles without it, as before.
+# Clang (the fuzz build) refuses rather than falls back, so the headers are
+# GCC's only.
 option(DORSEL_PCH "Precompile the Qt headers the code includes most" ON)
 if(DORSEL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(DORSEL_USE_PCH ON)
@@ -28,22 +28,31 @@ if(DORSEL_USE_PCH)
     set_target_properties(DorselFloorPch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 endif()
 
-# The tests' headers: Qt's test macros name each test's folder, so each
-# folder of tests has its own, made under the Qt modules every test links.
+# The tests' header, one for every test: each test links the same Qt
+# modules. Qt Test stays out of it, its headers and its macros alike: those
+# name each test's folder (QT_TESTCASE_BUILDDIR, _SOURCEDIR), and a header
+# made under them would fit the tests of one folder only. Everything Qt
+# Test's headers include from the other modules is in it, so a test parses
+# little more than Qt Test itself.
 set(DORSEL_TEST_QT Qt6::Core Qt6::Network Qt6::Gui Qt6::Widgets Qt6::Test)
 
 function(dorsel_use_test_pch target)
     if(NOT DORSEL_USE_PCH)
         return()
     endif()
-    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-    set(pch DorselTestPch_${folder})
+    set(pch DorselTestPch)
     if(NOT TARGET ${pch})
         add_executable(${pch} EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch-main.cpp)
-        target_link_libraries(${pch} PRIVATE ${DORSEL_TEST_QT})
+        target_link_libraries(${pch} PRIVATE Qt6::Core Qt6::Network Qt6::Gui Qt6::Widgets)
         target_precompile_headers(${pch} PRIVATE
-            <QTest> <QSignalSpy> <QByteArray> <QDir> <QElapsedTimer> <QFile> <QHostAddress> <QProcess>
-            <QTcpSocket> <QTemporaryDir> <QTimer> <QUdpSocket> <QNetworkDatagram> <QThread>)
+            <QByteArray> <QDir> <QElapsedTimer> <QFile> <QHostAddress> <QProcess> <QTcpSocket> <QTemporaryDir>
+            <QTimer> <QUdpSocket> <QNetworkDatagram> <QThread>
+            # what Qt Test includes from the other modules
+            <QAbstractItemModel> <QBitArray> <QCborArray> <QCborMap> <QCoreApplication> <QDebug> <QEventLoop>
+            <QMetaEnum> <QPointer> <QRect> <QStringList> <QVariant> <QtCore/qtestsupport_core.h>
+            <QGuiApplication> <QVector2D> <QVector3D> <QVector4D> <QWindow> <QtGui/qtestsupport_gui.h>
+            <QApplication> <QSizePolicy> <QWidget> <QtWidgets/qtestsupport_widgets.h>
+            <QNetworkCookie> <QNetworkReply>)
         set_target_properties(${pch} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${pch})

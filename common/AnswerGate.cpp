@@ -1,5 +1,7 @@
 #include "AnswerGate.h"
 
+#include "Refusals.h"
+
 AnswerGate::AnswerGate(const Limits &limits)
     : limits(limits),
       global(limits.perSecond, limits.burst)
@@ -9,7 +11,15 @@ AnswerGate::AnswerGate(const Limits &limits)
 
 bool AnswerGate::admits(const QHostAddress &source)
 {
-    return subnets.contains(source) && withinBudget(source, clock.elapsed());
+    if (!subnets.contains(source)) {
+        Refusals::count(Refusals::Reason::OffSubnet);
+        return false;
+    }
+    if (!withinBudget(source, clock.elapsed())) {
+        Refusals::count(Refusals::Reason::AnswerBudget);
+        return false;
+    }
+    return true;
 }
 
 bool AnswerGate::withinBudget(const QHostAddress &source, qint64 nowMs)

@@ -14,7 +14,8 @@ class RecentSources
 public:
     RecentSources();
 
-    void note(quint32 source);
+    // Returns the source forgotten to make room for it, if one was.
+    std::optional<quint32> note(quint32 source);
     // Milliseconds since `source` was last noted; none when never noted, or
     // forgotten to make room.
     std::optional<qint64> sinceMs(quint32 source) const;

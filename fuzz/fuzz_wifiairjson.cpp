@@ -1,8 +1,9 @@
 // The air a peer tells of itself, read from its JSON and written into
 // the report: whatever the peer sent, what is written reads back to the
 // same, within its size, with every name printable.
+#include "wire/WifiAirJson.h"
+
 #include <SsidText.h>
-#include <WifiAirJson.h>
 
 #include <QJsonDocument>
 

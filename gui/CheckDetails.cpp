@@ -1,4 +1,5 @@
 #include "CheckDetails.h"
+#include "report/AirText.h"
 #include "report/ReportTerms.h"
 #include "report/ReportText.h"
 
@@ -12,6 +13,7 @@
 
 CheckDetails::CheckDetails(QWidget *parent)
     : QWidget(parent)
+    , neighboursButton(tr("Networks around"))
     , copyButton(tr("Copy report"))
     , folderButton(tr("Open report folder"))
 {
@@ -20,6 +22,9 @@ CheckDetails::CheckDetails(QWidget *parent)
     times.setObjectName(QStringLiteral("txStageTimes"));
     latency.setObjectName(QStringLiteral("txLatency"));
     wifi.setObjectName(QStringLiteral("txWifi"));
+    air.setObjectName(QStringLiteral("txAir"));
+    neighboursButton.setObjectName(QStringLiteral("btnNeighbours"));
+    neighbours.setObjectName(QStringLiteral("lstNeighbours"));
     diagnosis.setObjectName(QStringLiteral("txDiagnosis"));
     copyButton.setObjectName(QStringLiteral("btnCopyReport"));
     folderButton.setObjectName(QStringLiteral("btnOpenReportFolder"));
@@ -32,6 +37,16 @@ CheckDetails::CheckDetails(QWidget *parent)
     figures.setFont(bold);
     diagnosis.setWordWrap(true);
     diagnosis.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    air.setWordWrap(true);
+    neighboursButton.setCheckable(true);
+    neighbours.setHeaderLabels({tr("Network"), tr("BSSID"), tr("Channel"), tr("Signal"), tr("Load")});
+    neighbours.setRootIsDecorated(false);
+    neighbours.setSelectionMode(QAbstractItemView::NoSelection);
+    neighbours.hide();
+
+    auto *airRow = new QHBoxLayout;
+    airRow->addWidget(&air, 1);
+    airRow->addWidget(&neighboursButton, 0, Qt::AlignTop);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(&copyButton);
@@ -44,11 +59,14 @@ CheckDetails::CheckDetails(QWidget *parent)
     layout->addWidget(&times);
     layout->addWidget(&latency);
     layout->addWidget(&wifi);
+    layout->addLayout(airRow);
+    layout->addWidget(&neighbours);
     layout->addWidget(&diagnosis);
     layout->addLayout(buttons);
 
     connect(&copyButton, &QPushButton::clicked, this, &CheckDetails::copyReport);
     connect(&folderButton, &QPushButton::clicked, this, &CheckDetails::openReportFolder);
+    connect(&neighboursButton, &QPushButton::toggled, this, &CheckDetails::showNeighbours);
     hide();
 }
 
@@ -132,6 +150,53 @@ QString CheckDetails::wifiText(const CheckReport &report)
     return text;
 }
 
+QString CheckDetails::airText(const CheckReport &report)
+{
+    QStringList sides;
+    const QString here = AirText::glance(report.air);
+    if (!here.isEmpty())
+        sides << tr("here %1").arg(here);
+    const PeerFacts &peer = report.peerFacts;
+    const QString there = peer.answer == PeerFacts::Answer::Offered && peer.air ? AirText::glance(*peer.air) : QString();
+    if (!there.isEmpty())
+        sides << tr("at the peer %1").arg(there);
+    return sides.isEmpty() ? QString() : tr("Air: ") + sides.join(QStringLiteral("; "));
+}
+
+void CheckDetails::listNeighbours(const CheckReport &report)
+{
+    neighbours.clear();
+    const auto add = [this](const QString &machine, const WifiAir &air) {
+        if (air.nearest.empty())
+            return;
+        auto *heading = new QTreeWidgetItem(&neighbours, {machine});
+        heading->setFirstColumnSpanned(true);
+        QFont bold = heading->font(0);
+        bold.setBold(true);
+        heading->setFont(0, bold);
+        for (const NeighbourNetwork &n : air.nearest) {
+            const auto signal = n.signalDbm();
+            auto *item = new QTreeWidgetItem(
+                &neighbours, {AirText::networkName(n) + (n.associated ? tr(" (this link)") : QString()),
+                              QString::fromStdString(n.bssid), AirText::where(n),
+                              signal ? tr("%1 dBm").arg(*signal) : QString(), AirText::load(n)});
+            item->setToolTip(0, item->text(0));
+        }
+    };
+    add(tr("Around this machine"), report.air);
+    const PeerFacts &peer = report.peerFacts;
+    if (peer.answer == PeerFacts::Answer::Offered && peer.air)
+        add(tr("Around the peer"), *peer.air);
+    for (int column = 0; column < neighbours.columnCount(); ++column)
+        neighbours.resizeColumnToContents(column);
+}
+
+void CheckDetails::showNeighbours(bool show)
+{
+    neighbours.setVisible(show && neighbours.topLevelItemCount() > 0);
+    neighboursButton.setChecked(show);
+}
+
 void CheckDetails::showReport(const CheckReport &report, const QString &folder)
 {
     shown = report;
@@ -141,6 +206,11 @@ void CheckDetails::showReport(const CheckReport &report, const QString &folder)
     latency.setText(latencyText(report));
     latency.setVisible(!latency.text().isEmpty());
     wifi.setText(wifiText(report));
+    air.setText(airText(report));
+    air.setVisible(!air.text().isEmpty());
+    listNeighbours(report);
+    neighboursButton.setVisible(neighbours.topLevelItemCount() > 0);
+    showNeighbours(false);
     diagnosis.setText(report.diagnosis.isEmpty() ? tr("Everything passed.")
                                                  : report.diagnosis.join(QStringLiteral("\n\n")));
     statusLine.clear();
@@ -155,6 +225,9 @@ void CheckDetails::clear()
     times.clear();
     latency.clear();
     wifi.clear();
+    air.clear();
+    neighbours.clear();
+    showNeighbours(false);
     diagnosis.clear();
     statusLine.clear();
     hide();

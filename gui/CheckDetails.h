@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QWidget>
 
 // The figures and the diagnosis of the last check, under the result
@@ -32,6 +33,10 @@ public:
     static QString latencyText(const CheckReport &report);
     // Both machines' radios in one line: signal, channel, receive rate.
     static QString wifiText(const CheckReport &report);
+    // The air around both machines' links in one line: how busy each
+    // channel was and what the networks around show; empty when neither
+    // machine is connected over Wi-Fi.
+    static QString airText(const CheckReport &report);
 
     // What the line beside the buttons says after each of them.
     static QString copiedText();
@@ -44,12 +49,19 @@ public slots:
     // Opens the report folder in the desktop's file manager, or names it
     // where none can.
     void openReportFolder();
+    // Shows or hides the list of the networks around both machines.
+    void showNeighbours(bool show);
 
 private:
     QLabel figures;
     QLabel times;
     QLabel latency;
     QLabel wifi;
+    QLabel air;
+    // The nearest networks around each machine, shown on demand.
+    QPushButton neighboursButton;
+    QTreeWidget neighbours;
+    void listNeighbours(const CheckReport &report);
     QLabel diagnosis;
     QPushButton copyButton;
     QPushButton folderButton;

@@ -24,10 +24,10 @@ const QSize preferredSize(660, 700);
 const int historyMinimumHeight = 320;
 }
 
-DorselDiagnosisTool::DorselDiagnosisTool(QWidget *parent)
+DorselDiagnosisTool::DorselDiagnosisTool(const ServiceSettings &settings, QWidget *parent)
     : QMainWindow(parent)
     , progressWidget(this)
-    , session(LogFolder::documentsLogPath())
+    , session(LogFolder::documentsLogPath(), settings)
 {
     ui.setupUi(this);
     // The verdict first, over the result cells; the details under them.

@@ -30,7 +30,7 @@ class DorselDiagnosisTool : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit DorselDiagnosisTool(QWidget *parent = nullptr);
+    explicit DorselDiagnosisTool(const ServiceSettings &settings = {}, QWidget *parent = nullptr);
     ~DorselDiagnosisTool() override;
 
     // The picture of a bandwidth grade (a resource path).

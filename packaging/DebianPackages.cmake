@@ -37,6 +37,9 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The libraries the program links (Qt, libnl, prometheus-cpp's core for the
+# metrics endpoint) become its dependencies through dpkg-shlibdeps;
+# scripts/package.sh checks that prometheus-cpp's is among them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program's dependency on TeskBase is the component dependency below;
 # dpkg-shlibdeps only needs to find the library, in the build tree.
@@ -60,7 +63,8 @@ measurement. Every instance also serves these tests to its peer.
 
 Without a display, --serve answers a peer's checks (a systemd user unit
 runs it) and --check runs a whole check from a terminal, with a report as
-text or JSON.]])
+text or JSON. With --metrics, --serve is also a Prometheus exporter: its
+own counters, and checks of other machines that Prometheus schedules.]])
 
 set(CPACK_DEBIAN_TESKBASE_PACKAGE_NAME libteskbase${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_TESKBASE_PACKAGE_SECTION libs)

@@ -1,6 +1,7 @@
 #ifndef CHECKREPORT_H
 #define CHECKREPORT_H
 
+#include "WifiAir.h"
 #include "WifiFacts.h"
 #include "bandwidth/BandwidthResult.h"
 #include "reach/LatencyFigures.h"
@@ -35,6 +36,10 @@ public:
     QString ssid;
     WifiFacts wifiAtStart;
     WifiFacts wifiAtEnd;
+    // The air around this machine's link before the measurement filled
+    // its channel: how busy the channel was since the check began, and
+    // the networks around.
+    WifiAir air;
     // Round trips through the peer's echo before the measurement and while
     // its data flowed, gathered beside the sequence; not measured (empty)
     // for a phase the check never reached.

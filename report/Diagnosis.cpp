@@ -1,5 +1,6 @@
 #include "Diagnosis.h"
 
+#include "AirText.h"
 #include "CheckReport.h"
 #include "BandwidthGrade.h"
 #include "LatencySummary.h"
@@ -7,6 +8,10 @@
 #include "common/Units.h"
 #include "wire/ServiceProtocol.h"
 #include "ReportTerms.h"
+
+#include "AirFindings.h"
+
+#include <algorithm>
 
 namespace {
 using Outcome = CheckReport::Outcome;
@@ -169,6 +174,65 @@ bool narrowChannel(const CheckReport &r)
     return f.connected && (f.band() == "2.4 GHz" || f.channelWidthMHz.value_or(0) == 20);
 }
 
+using Air = Diagnosis::Air;
+
+// The air `side` told of: this machine's always, the peer's when it told it.
+const WifiAir *airOf(const CheckReport &r, Air side)
+{
+    if (side == Air::ThisMachine)
+        return &r.air;
+    return r.peerFacts.answer == PeerFacts::Answer::Offered && r.peerFacts.air ? &*r.peerFacts.air : nullptr;
+}
+
+// The peer's channel is measured from its answer to the search, so only
+// when that answer was this check's is it the check's time.
+template <Air side>
+bool busyChannel(const CheckReport &r)
+{
+    const WifiAir *air = airOf(r, side);
+    return air && AirFindings::busyChannel(*air) && (side == Air::ThisMachine || peerAnsweredSearch(r));
+}
+
+template <Air side>
+bool overlappingNeighbour(const CheckReport &r)
+{
+    const WifiAir *air = airOf(r, side);
+    return air && AirFindings::overlappingNeighbour(*air);
+}
+
+template <Air side>
+bool fasterBand(const CheckReport &r)
+{
+    const WifiAir *air = airOf(r, side);
+    return air && AirFindings::fasterBand(*air);
+}
+
+template <Air side>
+bool quieterChannel(const CheckReport &r)
+{
+    const WifiAir *air = airOf(r, side);
+    return air && AirFindings::quieterChannel(*air);
+}
+
+// The air's findings, the same words for either machine.
+const char busyChannelText[] =
+    "{air.Whose} Wi-Fi channel {air.channel} was busy {air.busyPercent} % of the time before the measurement, "
+    "{air.sharing}: what others send there takes air time from the link, which then carries less than its signal "
+    "allows. A less busy channel or band for that access point helps.";
+const char overlappingText[] =
+    "{air.Whose} channel {air.channel} on 2.4 GHz is overlapped by {air.overlapping} on channels next to it (the "
+    "loudest, {air.overlapName} on channel {air.overlapChannel}, at {air.overlapSignal} dBm): overlapping channels "
+    "cannot take turns, so their traffic and the link's collide. Only channels 1, 6 and 11 keep clear of each "
+    "other; an access point between them overlaps two of them.";
+const char fasterBandText[] =
+    "{air.Who} is connected on 2.4 GHz, though its network {air.fasterName} is also offered on {air.fasterWhere}, "
+    "heard at {air.fasterSignal} dBm, a usable signal: on that band the link would carry far more. Let {air.who} "
+    "prefer it, or give the bands their own names and connect to the faster one.";
+const char quieterChannelText[] =
+    "Around {air.who}, channel {air.quieter} is clearly quieter than the link's channel {air.channel}: fewer "
+    "networks overlap it, and none louder. Moving {air.whose} access point to channel {air.quieter} gives the link "
+    "more air time.";
+
 // The table. Rules that explain a failure of an earlier stage keep the
 // later, dependent rules quiet, so each finding names one cause.
 const Diagnosis::Rule rules[] = {
@@ -296,7 +360,66 @@ const Diagnosis::Rule rules[] = {
     {"narrow-channel", [](const CheckReport &r) { return weak(r) && narrowChannel(r); },
      "This machine is connected on {band} with a {width} MHz channel, which caps the link's rate. Use the "
      "5 GHz or 6 GHz band and a wider channel, if the access point offers them."},
+    {"busy-channel", busyChannel<Air::ThisMachine>, busyChannelText},
+    {"overlapping-neighbours", overlappingNeighbour<Air::ThisMachine>, overlappingText},
+    {"faster-band", fasterBand<Air::ThisMachine>, fasterBandText},
+    {"quieter-channel", quieterChannel<Air::ThisMachine>, quieterChannelText},
+    {"peer-busy-channel", busyChannel<Air::Peer>, busyChannelText, Air::Peer},
+    {"peer-overlapping-neighbours", overlappingNeighbour<Air::Peer>, overlappingText, Air::Peer},
+    {"peer-faster-band", fasterBand<Air::Peer>, fasterBandText, Air::Peer},
+    {"peer-quieter-channel", quieterChannel<Air::Peer>, quieterChannelText, Air::Peer},
 };
+
+QString signalText(const std::optional<NeighbourNetwork> &network)
+{
+    return network ? QString::number(network->signalDbm().value_or(0)) : QString();
+}
+
+// Fills in the words on the air of `side`.
+void fillAir(QString *filled, const CheckReport &report, Air side)
+{
+    const WifiAir *air = airOf(report, side);
+    if (!air || !filled->contains(QLatin1String("{air.")))
+        return;
+    const bool peer = side == Air::Peer;
+    const auto overlapping = AirFindings::overlappingNeighbour(*air);
+    const auto faster = AirFindings::fasterBand(*air);
+    const int overlaps = air->summary.overlapping;
+    const std::pair<const char *, QString> words[] = {
+        {"{air.Who}", peer ? QStringLiteral("The peer") : QStringLiteral("This machine")},
+        {"{air.who}", peer ? QStringLiteral("the peer") : QStringLiteral("this machine")},
+        {"{air.Whose}", peer ? QStringLiteral("The peer's") : QStringLiteral("This machine's")},
+        {"{air.whose}", peer ? QStringLiteral("the peer's") : QStringLiteral("this machine's")},
+        {"{air.channel}", QString::number(AirText::channel(*air))},
+        {"{air.busyPercent}", QString::number(AirText::busyPercent(*air))},
+        {"{air.sharing}", AirText::sharing(*air)},
+        {"{air.overlapping}", QString::number(overlaps) + (overlaps == 1 ? QStringLiteral(" network") : QStringLiteral(" networks"))},
+        {"{air.overlapName}", overlapping ? AirText::networkName(*overlapping) : QString()},
+        {"{air.overlapChannel}", overlapping ? QString::number(overlapping->channel()) : QString()},
+        {"{air.overlapSignal}", signalText(overlapping)},
+        {"{air.fasterName}", faster ? AirText::networkName(*faster) : QString()},
+        {"{air.fasterWhere}", faster ? AirText::where(*faster) : QString()},
+        {"{air.fasterSignal}", signalText(faster)},
+        {"{air.quieter}", QString::number(AirFindings::quieterChannel(*air).value_or(0))},
+    };
+    // In one pass, so that no network's name is read for words.
+    QString result;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = filled->indexOf(QLatin1String("{air."), from);
+        const qsizetype close = open < 0 ? -1 : filled->indexOf(QLatin1Char('}'), open);
+        if (close < 0)
+            break;
+        result += QStringView(*filled).mid(from, open - from);
+        const QStringView placeholder = QStringView(*filled).mid(open, close + 1 - open);
+        const auto known = std::find_if(std::begin(words), std::end(words),
+                                        [placeholder](const auto &word) { return placeholder == QLatin1String(word.first); });
+        result += known != std::end(words) ? known->second : placeholder.toString();
+        from = close + 1;
+    }
+    result += QStringView(*filled).mid(from);
+    *filled = result;
+}
 }
 
 QStringList Diagnosis::findings(const CheckReport &report)
@@ -314,17 +437,22 @@ QStringList Diagnosis::explain(const CheckReport &report)
     QStringList texts;
     for (const Rule &rule : rules) {
         if (rule.applies(report))
-            texts << fill(rule.text, report);
+            texts << fill(rule, report);
     }
     return texts;
 }
 
 QString Diagnosis::fill(const char *text, const CheckReport &report)
 {
+    return fill(Rule{"", nullptr, text}, report);
+}
+
+QString Diagnosis::fill(const Rule &rule, const CheckReport &report)
+{
     QStringList ports;
     for (int port : report.tcpFailedPorts)
         ports << QString::number(port);
-    QString filled = QString::fromLatin1(text);
+    QString filled = QString::fromLatin1(rule.text);
     filled.replace(QStringLiteral("{peer}"), report.peer.isEmpty() ? QStringLiteral("The peer") : report.peer);
     filled.replace(QStringLiteral("{loss}"), QString::number(report.bandwidth.figures.settled.linkLossPercent, 'f', 1));
     filled.replace(QStringLiteral("{uploadMbit}"), ReportTerms::megabits(report.upload.bitsPerSec));
@@ -342,5 +470,6 @@ QString Diagnosis::fill(const char *text, const CheckReport &report)
     filled.replace(QStringLiteral("{linkRate}"), ReportTerms::megabits(Units::bitsFromMegabits(linkRateMbit(report))));
     filled.replace(QStringLiteral("{band}"), QString::fromStdString(report.wifiAtStart.band()));
     filled.replace(QStringLiteral("{width}"), QString::number(report.wifiAtStart.channelWidthMHz.value_or(0)));
+    fillAir(&filled, report, rule.air);
     return filled;
 }

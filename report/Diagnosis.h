@@ -12,13 +12,22 @@ class CheckReport;
 class Diagnosis
 {
 public:
+    // Whose air a rule's words on the air tell of.
+    enum class Air { ThisMachine, Peer };
+
     struct Rule {
         const char *name;
         bool (*applies)(const CheckReport &report);
         // May hold {peer}, {loss}, {tcpFailed}, {alsoAnswered}, {idleMs},
         // {loadedMs}, {signal}, {peerSignal}, {rate}, {linkRate}, {band} and
-        // {width}.
+        // {width}; and, of `air`'s air, {air.Who}/{air.who} ("This
+        // machine", "the peer"), {air.Whose}/{air.whose}, {air.channel},
+        // {air.busyPercent}, {air.sharing}, {air.overlapping} ("2
+        // networks"), {air.overlapName}, {air.overlapChannel},
+        // {air.overlapSignal}, {air.fasterName}, {air.fasterWhere},
+        // {air.fasterSignal} and {air.quieter}.
         const char *text;
+        Air air = Air::ThisMachine;
     };
 
     // The rules that apply to `report`, in table order, by name.
@@ -45,8 +54,12 @@ public:
     // the port stage's start and the question's greeting.
     static constexpr qint64 searchToQuestionMs = 5000;
 
-    // `text` with the placeholders of Rule::text filled in from `report`.
+    // `text` with the placeholders of Rule::text filled in from `report`
+    // (the air's of this machine), for words said elsewhere of a finding.
     static QString fill(const char *text, const CheckReport &report);
+
+private:
+    static QString fill(const Rule &rule, const CheckReport &report);
 };
 
 #endif

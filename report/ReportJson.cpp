@@ -6,6 +6,7 @@
 #include "Verdict.h"
 #include "WifiSummary.h"
 #include "common/Units.h"
+#include "wire/WifiAirJson.h"
 
 #include <QJsonArray>
 
@@ -50,6 +51,14 @@ QJsonObject portsJson(const CheckReport &r)
     const QString cause = ReportTerms::causeName(r.certainCause);
     ports.insert(QStringLiteral("tcpFailedBecause"), measuredOr(!cause.isEmpty(), cause));
     return ports;
+}
+
+// This machine's link, and the air around it.
+QJsonObject wifiJson(const CheckReport &r)
+{
+    QJsonObject wifi = WifiSummary::json(r.wifiAtStart, r.wifiAtEnd);
+    wifi.insert(QStringLiteral("air"), WifiAirJson::write(r.air));
+    return wifi;
 }
 
 QJsonArray findingsJson(const CheckReport &r)
@@ -107,7 +116,7 @@ QJsonObject ReportJson::of(const CheckReport &r)
         {QStringLiteral("localAddresses"), QJsonArray::fromStringList(r.localAddresses)},
         {QStringLiteral("peer"), r.peer},
         {QStringLiteral("ssid"), r.ssid},
-        {QStringLiteral("wifi"), WifiSummary::json(r.wifiAtStart, r.wifiAtEnd)},
+        {QStringLiteral("wifi"), wifiJson(r)},
         {QStringLiteral("peerWifi"), WifiSummary::peerJson(r.peerFacts)},
         {QStringLiteral("passed"), r.passed()},
         {QStringLiteral("verdict"), Verdict::name(verdict.level)},

@@ -1,5 +1,6 @@
 #include "ReportText.h"
 
+#include "AirText.h"
 #include "LatencySummary.h"
 #include "ReportTerms.h"
 #include "Verdict.h"
@@ -59,8 +60,10 @@ QString ReportText::of(const CheckReport &r)
                                                                              : r.localAddresses.join(QStringLiteral(", ")));
     lines << QStringLiteral("Wi-Fi network: %1").arg(r.ssid.isEmpty() ? QStringLiteral("none detected") : r.ssid);
     lines << WifiSummary::lines(r.wifiAtStart, r.wifiAtEnd);
+    lines << AirText::lines(r.air);
     lines << QStringLiteral("Peer: %1").arg(r.peer);
     lines << WifiSummary::peerLines(r.peerFacts);
+    lines << AirText::peerLines(r.peerFacts);
     if (r.interrupted)
         lines << QStringLiteral("Interrupted: the check was stopped before it ended.");
     lines << QString();

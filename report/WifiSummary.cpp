@@ -1,5 +1,6 @@
 #include "WifiSummary.h"
 
+#include "wire/WifiAirJson.h"
 #include "wire/WifiFactsJson.h"
 
 #include <QJsonValue>
@@ -133,6 +134,8 @@ QJsonValue WifiSummary::peerJson(const PeerFacts &peer)
     object.insert(QStringLiteral("mSearchAnswered"), peer.mSearchAnsweredSecondsAgo.has_value());
     object.insert(QStringLiteral("mSearchAnsweredSecondsAgo"),
                   peer.mSearchAnsweredSecondsAgo ? QJsonValue(*peer.mSearchAnsweredSecondsAgo) : QJsonValue(QJsonValue::Null));
+    if (peer.air)
+        object.insert(QStringLiteral("air"), WifiAirJson::write(*peer.air));
     return object;
 }
 

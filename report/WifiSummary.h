@@ -20,8 +20,9 @@ public:
     enum class Side { ThisMachine, Peer };
     static QStringList lines(const WifiFacts &atStart, const WifiFacts &atEnd, Side side = Side::ThisMachine);
     static QJsonObject json(const WifiFacts &atStart, const WifiFacts &atEnd);
-    // The report's `peerWifi`: the peer's facts with the M-SEARCH's answer,
-    // or {"result": "not offered"} and the like; null when not asked.
+    // The report's `peerWifi`: the peer's facts with the M-SEARCH's answer
+    // and the air around its link (`air`, when it told it), or
+    // {"result": "not offered"} and the like; null when not asked.
     static QJsonValue peerJson(const PeerFacts &peer);
     // The report's lines on the peer's link.
     static QStringList peerLines(const PeerFacts &peer);

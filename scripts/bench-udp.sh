@@ -13,6 +13,7 @@
 # twice that with --before.
 set -e
 cd "$(dirname "$0")/.."
+. scripts/build-settings.sh
 before=
 if [ "$1" = "--before" ]; then
     before=$2

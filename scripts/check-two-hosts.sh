@@ -7,6 +7,7 @@
 # everything it creates goes when it ends.
 set -e
 cd "$(dirname "$0")/.."
+. scripts/build-settings.sh
 scripts/install-deps.sh --test
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build-test --target DorselDiagnosisTool e2e_checkside -j"$(nproc)"

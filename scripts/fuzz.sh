@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh [seconds per target, default 60]
 set -e
 cd "$(dirname "$0")/.."
+. scripts/build-settings.sh
 scripts/install-deps.sh --fuzz
 seconds=${1:-60}
 build=build-fuzz

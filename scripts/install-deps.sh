@@ -7,13 +7,13 @@
 #                                    (libFuzzer) for the fuzz targets
 set -e
 
-PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-tools-dev
+PACKAGES="build-essential cmake ninja-build lld pkg-config qt6-base-dev qt6-base-dev-tools qt6-tools-dev
 qt6-tools-dev-tools qt6-l10n-tools libgl-dev libnl-3-dev libnl-genl-3-dev
 qt6-qpa-plugins fonts-dejavu-core qt6-charts-dev
-libqt6opengl6-dev"
+libqt6opengl6-dev prometheus-cpp-dev"
 TEST_PACKAGES="iproute2 util-linux nftables socat iperf3 tshark xvfb xauth
 libspdlog-dev libbenchmark-dev dpkg-dev file python3 lintian appstream
-desktop-file-utils man-db groff-base systemd gupnp-tools"
+desktop-file-utils man-db groff-base systemd gupnp-tools prometheus"
 FUZZ_PACKAGES="clang libclang-rt-dev"
 
 for option in "$@"; do

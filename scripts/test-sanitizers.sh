@@ -5,6 +5,7 @@
 # run in private network namespaces, which needs root.
 set -e
 cd "$(dirname "$0")/.."
+. scripts/build-settings.sh
 scripts/install-deps.sh --test
 echo "test-sanitizers: building in build-asan/ ..."
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DDORSEL_ASAN=ON >/dev/null

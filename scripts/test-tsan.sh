@@ -5,6 +5,7 @@
 # bandwidth receive thread). Needs root for the network namespaces.
 set -e
 cd "$(dirname "$0")/.."
+. scripts/build-settings.sh
 scripts/install-deps.sh --test
 tests="tst_logconcurrency tst_logdiagnose tst_ssdplistener tst_udpbandwidthserver tst_udpbandwidthsilence tst_bandwidthudptester"
 echo "test-tsan: building in build-tsan/ ..."

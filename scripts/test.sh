@@ -4,6 +4,7 @@
 # namespaces, which needs root.
 set -e
 cd "$(dirname "$0")/.."
+. scripts/build-settings.sh
 scripts/install-deps.sh --test
 echo "test: building in build-test/ ..."
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null

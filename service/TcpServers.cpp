@@ -1,5 +1,6 @@
 #include "TcpServers.h"
 
+#include "common/Refusals.h"
 #include "ServiceLogs.h"
 #include "common/PeerText.h"
 #include "wire/ServiceProtocol.h"
@@ -85,6 +86,7 @@ void TcpServers::receiveConnection()
 
     const QString ip = peer.toString();
     if (!connectionLimits.admit(connection, peer.toIPv4Address())) {
+        Refusals::count(Refusals::Reason::ConnectionLimit);
         refusedLines.major(QStringLiteral("Refuse connection from ") + ip + QStringLiteral(": too many connections"));
         connection->abort();
         connection->deleteLater();

@@ -72,11 +72,10 @@ signals:
     // A bandwidth test served to a peer ended, or its request was turned
     // away (see BandwidthSender and UdpBandwidthServer).
     void tcpBandwidthTestEnded(QString peer, BandwidthSender::Ending ending, qint64 bytesSent, qint64 durationMs);
-    // With the data bytes sent (download) or received (upload).
-    void udpBandwidthTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs, qint64 bytes);
+    void udpBandwidthTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs, qint64 bytesSent);
     // `peer` was told this machine's facts.
     void factsTold(QString peer);
-    void udpUploadTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs, qint64 bytes);
+    void udpUploadTestEnded(QString peer, UdpBandwidthServer::Ending ending, qint64 durationMs, qint64 bytesReceived);
 
 private slots:
     void receiveConnection();

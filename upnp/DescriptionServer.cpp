@@ -1,5 +1,8 @@
 #include "DescriptionServer.h"
 
+#include "common/HttpAnswer.h"
+#include "common/HttpHead.h"
+#include "common/Refusals.h"
 #include "upnp/SsdpDevice.h"
 #include "UpnpLogs.h"
 
@@ -7,26 +10,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-namespace {
-const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
-
-QByteArray response(const QByteArray &status, const QByteArray &contentType, const QByteArray &body,
-                    const QByteArray &extra = QByteArray())
-{
-    return "HTTP/1.1 " + status + "\r\n"
-           "Content-Type: " + contentType + "\r\n"
-           "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
-           + extra +
-           "Connection: close\r\n"
-           "\r\n" + body;
-}
-
-QByteArray plain(const QByteArray &status, const QByteArray &extra = QByteArray())
-{
-    return response(status, "text/plain", status + "\n", extra);
-}
-}
 
 DescriptionServer::DescriptionServer(const QByteArray &document)
     : document(document)
@@ -59,19 +42,22 @@ QByteArray DescriptionServer::answer(const QByteArray &requestHead, const QByteA
 {
     const QList<QByteArray> requestLine = requestHead.left(requestHead.indexOf("\r\n")).split(' ');
     if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1."))
-        return plain("400 Bad Request");
+        return HttpAnswer::plain("400 Bad Request");
     if (requestLine.at(0) != "GET")
-        return plain("405 Method Not Allowed", "Allow: GET\r\n");
+        return HttpAnswer::plain("405 Method Not Allowed", "Allow: GET\r\n");
     if (requestLine.at(1) != SsdpDevice::descriptionPath)
-        return plain("404 Not Found");
-    return response("200 OK", "text/xml; charset=\"utf-8\"", document);
+        return HttpAnswer::plain("404 Not Found");
+    return HttpAnswer::of("200 OK", "text/xml; charset=\"utf-8\"", document);
 }
 
 void DescriptionServer::accept()
 {
     while (QTcpSocket *connection = server->nextPendingConnection()) {
         const QHostAddress peer = connection->peerAddress();
-        if (peer.isNull() || !subnets.contains(peer) || !admit(connection, peer.toIPv4Address())) {
+        const bool onSubnet = !peer.isNull() && subnets.contains(peer);
+        if (!onSubnet || !admit(connection, peer.toIPv4Address())) {
+            if (!peer.isNull())
+                Refusals::count(onSubnet ? Refusals::Reason::ConnectionLimit : Refusals::Reason::OffSubnet);
             refusedLines.major(QStringLiteral("Refuse description request from ") + peer.toString());
             close(connection);
             continue;
@@ -105,15 +91,12 @@ void DescriptionServer::close(QTcpSocket *connection)
 void DescriptionServer::read(QTcpSocket *connection)
 {
     // The request stays in the socket's buffer until its head is whole.
-    const QByteArray pending = connection->peek(maxRequestBytes + 1);
-    const int end = pending.indexOf(headEnd);
-    QByteArray reply;
-    if (end >= 0 && end + headEnd.size() <= maxRequestBytes)
-        reply = answer(pending.left(end + headEnd.size()), document);
-    else if (pending.size() > maxRequestBytes)
-        reply = plain("431 Request Header Fields Too Large");
-    else
+    const HttpHead::Read head = HttpHead::peek(connection, maxRequestBytes);
+    if (head.state == HttpHead::State::Coming)
         return;
+    const QByteArray reply = head.state == HttpHead::State::Whole
+        ? answer(head.head, document)
+        : HttpAnswer::plain("431 Request Header Fields Too Large");
     // One answer a connection; whatever follows is not read.
     limits.markBusy(connection);
     disconnect(connection, &QTcpSocket::readyRead, this, nullptr);

@@ -1,5 +1,6 @@
 #include "PeerFacts.h"
 
+#include "WifiAirJson.h"
 #include "WifiFactsJson.h"
 
 #include <QJsonDocument>
@@ -8,16 +9,21 @@
 namespace {
 const QLatin1String wifiKey("wifi");
 const QLatin1String mSearchKey("mSearchAnsweredSecondsAgo");
+// Added later: peers that do not know it read the rest as before.
+const QLatin1String airKey("air");
 // A day: older answers say nothing about this check.
 const double maxSecondsAgo = 86400;
 }
 
-QByteArray PeerFacts::encode(const WifiFacts &wifi, std::optional<double> mSearchAnsweredSecondsAgo)
+QByteArray PeerFacts::encode(const WifiFacts &wifi, std::optional<double> mSearchAnsweredSecondsAgo,
+                             const std::optional<WifiAir> &air)
 {
-    const QJsonObject object{
+    QJsonObject object{
         {wifiKey, WifiFactsJson::write(wifi)},
         {mSearchKey, mSearchAnsweredSecondsAgo ? QJsonValue(*mSearchAnsweredSecondsAgo) : QJsonValue(QJsonValue::Null)},
     };
+    if (air)
+        object.insert(airKey, WifiAirJson::write(*air));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -35,6 +41,9 @@ PeerFacts PeerFacts::decode(const QByteArray &payload)
     const QJsonValue ago = document.object().value(mSearchKey);
     if (ago.isDouble() && ago.toDouble() >= 0 && ago.toDouble() <= maxSecondsAgo)
         facts.mSearchAnsweredSecondsAgo = ago.toDouble();
+    const QJsonValue air = document.object().value(airKey);
+    if (air.isObject())
+        facts.air = WifiAirJson::read(air.toObject());
     return facts;
 }
 

@@ -1,15 +1,10 @@
 #include "WifiFactsJson.h"
 
+#include "JsonFields.h"
+
 #include <QJsonValue>
-#include <QRegularExpression>
 
 namespace {
-
-template <typename T>
-QJsonValue orNull(const std::optional<T> &value)
-{
-    return value ? QJsonValue(qint64(*value)) : QJsonValue(QJsonValue::Null);
-}
 
 QJsonValue rateJson(const WifiRate &rate)
 {
@@ -18,26 +13,9 @@ QJsonValue rateJson(const WifiRate &rate)
     return QJsonObject{
         {QStringLiteral("mbitPerSecond"), *rate.mbitPerSec},
         {QStringLiteral("standard"), rate.standard.empty() ? QStringLiteral("legacy") : QString::fromStdString(rate.standard)},
-        {QStringLiteral("mcs"), orNull(rate.mcs)},
-        {QStringLiteral("streams"), orNull(rate.streams)},
+        {QStringLiteral("mcs"), JsonFields::orNull(rate.mcs)},
+        {QStringLiteral("streams"), JsonFields::orNull(rate.streams)},
     };
-}
-
-// A whole number within [low, high], or none.
-std::optional<qint64> whole(const QJsonValue &value, qint64 low, qint64 high)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (number < double(low) || number > double(high) || number != double(qint64(number)))
-        return std::nullopt;
-    return qint64(number);
-}
-
-template <typename T>
-std::optional<T> narrowed(const std::optional<qint64> &value)
-{
-    return value ? std::optional<T>(T(*value)) : std::nullopt;
 }
 
 // Printable text of at most `maxBytes` bytes (UTF-8), or empty.
@@ -65,8 +43,8 @@ WifiRate readRate(const QJsonValue &value)
                                        QStringLiteral("EHT")};
     if (standards.contains(standard))
         rate.standard = standard.toStdString();
-    rate.mcs = narrowed<int>(whole(object.value(QLatin1String("mcs")), 0, 31));
-    rate.streams = narrowed<int>(whole(object.value(QLatin1String("streams")), 1, 16));
+    rate.mcs = JsonFields::whole<int>(object.value(QLatin1String("mcs")), 0, 31);
+    rate.streams = JsonFields::whole<int>(object.value(QLatin1String("streams")), 1, 16);
     return rate;
 }
 
@@ -84,15 +62,15 @@ QJsonObject WifiFactsJson::write(const WifiFacts &f)
     wifi.insert(QStringLiteral("interface"), QString::fromStdString(f.interface));
     wifi.insert(QStringLiteral("ssid"), QString::fromStdString(f.ssid));
     wifi.insert(QStringLiteral("bssid"), QString::fromStdString(f.bssid));
-    wifi.insert(QStringLiteral("frequencyMHz"), orNull(f.frequencyMHz));
+    wifi.insert(QStringLiteral("frequencyMHz"), JsonFields::orNull(f.frequencyMHz));
     wifi.insert(QStringLiteral("band"), band.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(band));
     wifi.insert(QStringLiteral("channel"), f.channel() > 0 ? QJsonValue(f.channel()) : QJsonValue(QJsonValue::Null));
-    wifi.insert(QStringLiteral("channelWidthMHz"), orNull(f.channelWidthMHz));
-    wifi.insert(QStringLiteral("signalDbm"), orNull(f.signalDbm));
-    wifi.insert(QStringLiteral("signalAverageDbm"), orNull(f.signalAverageDbm));
+    wifi.insert(QStringLiteral("channelWidthMHz"), JsonFields::orNull(f.channelWidthMHz));
+    wifi.insert(QStringLiteral("signalDbm"), JsonFields::orNull(f.signalDbm));
+    wifi.insert(QStringLiteral("signalAverageDbm"), JsonFields::orNull(f.signalAverageDbm));
     wifi.insert(QStringLiteral("transmit"), rateJson(f.transmit));
     wifi.insert(QStringLiteral("receive"), rateJson(f.receive));
-    wifi.insert(QStringLiteral("connectedSeconds"), orNull(f.connectedSeconds));
+    wifi.insert(QStringLiteral("connectedSeconds"), JsonFields::orNull(f.connectedSeconds));
     return wifi;
 }
 
@@ -105,18 +83,15 @@ WifiFacts WifiFactsJson::read(const QJsonObject &o)
         return f;
     f.interface = text(o.value(QLatin1String("interface")), maxInterfaceBytes);
     f.ssid = text(o.value(QLatin1String("ssid")), maxSsidBytes);
-    static const QRegularExpression bssid(QStringLiteral("^[0-9a-f]{2}(:[0-9a-f]{2}){5}$"));
-    const QString b = o.value(QLatin1String("bssid")).toString();
-    if (bssid.match(b).hasMatch())
-        f.bssid = b.toStdString();
-    f.frequencyMHz = narrowed<int>(whole(o.value(QLatin1String("frequencyMHz")), 1, 100000));
-    const auto width = narrowed<int>(whole(o.value(QLatin1String("channelWidthMHz")), 1, 320));
+    f.bssid = JsonFields::bssid(o.value(QLatin1String("bssid"))).value_or(std::string());
+    f.frequencyMHz = JsonFields::whole<int>(o.value(QLatin1String("frequencyMHz")), 1, 100000);
+    const auto width = JsonFields::whole<int>(o.value(QLatin1String("channelWidthMHz")), 1, 320);
     if (width && QList<int>{5, 10, 20, 40, 80, 160, 320}.contains(*width))
         f.channelWidthMHz = width;
-    f.signalDbm = narrowed<int>(whole(o.value(QLatin1String("signalDbm")), -150, 0));
-    f.signalAverageDbm = narrowed<int>(whole(o.value(QLatin1String("signalAverageDbm")), -150, 0));
+    f.signalDbm = JsonFields::whole<int>(o.value(QLatin1String("signalDbm")), -150, 0);
+    f.signalAverageDbm = JsonFields::whole<int>(o.value(QLatin1String("signalAverageDbm")), -150, 0);
     f.transmit = readRate(o.value(QLatin1String("transmit")));
     f.receive = readRate(o.value(QLatin1String("receive")));
-    f.connectedSeconds = narrowed<std::uint32_t>(whole(o.value(QLatin1String("connectedSeconds")), 0, 0xffffffffLL));
+    f.connectedSeconds = JsonFields::whole<std::uint32_t>(o.value(QLatin1String("connectedSeconds")), 0, 0xffffffffLL);
     return f;
 }

@@ -7,7 +7,7 @@
 #include <optional>
 
 // How busy the channel in use was between two survey readings (the start
-// and the end of a check): the shares of the time the radio listened
+// of a check and the start of its measurement): the shares of the time the radio listened
 // that the channel was busy, that it received and that it sent, each
 // where the driver counts it, and the noise floor at the end.
 struct ChannelOccupancy {

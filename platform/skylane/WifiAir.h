@@ -33,8 +33,8 @@ struct WifiAir {
     // associated with).
     static WifiAir of(const WifiFacts &facts, const ChannelOccupancy &occupancy, const NeighbourScan &scan);
 
-    // At the end of a check: reads the survey again (`atStart` was read
-    // at its start, by ChannelSurvey::read) and the cached scan results.
+    // Later in a check: reads the survey again (`atStart` was read at its
+    // start, by ChannelSurvey::read) and the cached scan results.
     static WifiAir read(const WifiFacts &facts, const ChannelSurvey &atStart);
 };
 

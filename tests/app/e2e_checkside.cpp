@@ -10,6 +10,7 @@
 // It opens sockets, so it runs only inside the lab host whose network
 // namespace the test names in DORSEL_LAB_HOST (an inode number).
 #include "gui/DorselDiagnosisTool.h"
+#include "TestLength.h"
 #include "app/RunProgram.h"
 
 #include <QApplication>
@@ -94,5 +95,5 @@ int main(int argc, char *argv[])
         else
             closeAtTheEnd(window, wholeCheckPicture);
     });
-    return runProgram(app);
+    return runProgram(app, TestLength::settings());
 }

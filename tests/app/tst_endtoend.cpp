@@ -1,3 +1,4 @@
+#include "TestLength.h"
 #include "gui/DorselDiagnosisTool.h"
 #include "gui/ProgressWidget.h"
 #include "bandwidth/BandwidthUdpTester.h"
@@ -175,7 +176,7 @@ public:
 
     void screenshot(const QString &name) { QVERIFY(window.grab().save(screenshotPath(name))); }
 
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window{TestLength::settings()};
     QLabel *upnp;
     QLabel *ports;
     QLabel *bandwidth;

@@ -1,3 +1,4 @@
+#include "TestLength.h"
 #include "gui/CheckDetails.h"
 #include "gui/DorselDiagnosisTool.h"
 #include "gui/ProgressWidget.h"
@@ -105,10 +106,10 @@ bool shapeTowardsChecker(NetLab &lab, const QString &rate, const QString &queue 
     return shapeTowards(lab, checkingHost, rate, queue) && shapeTowards(lab, peerHost, rate, queue);
 }
 
-std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab)
+std::unique_ptr<ProgramInHost> servingPeer(NetLab &lab, const QStringList &options = {})
 {
     auto peer = std::make_unique<ProgramInHost>(lab, peerHost, checkingHost, program,
-                                                QStringList{QStringLiteral("--serve")});
+                                                QStringList{QStringLiteral("--serve")} + options);
     if (!peer->started() || !peer->serving())
         return nullptr;
     return peer;
@@ -129,7 +130,8 @@ CheckRun checkFromHost(NetLab &lab, const QStringList &options)
 {
     CheckRun run;
     run.check = std::make_unique<ProgramInHost>(lab, checkingHost, checkingHost, program,
-                                                QStringList{QStringLiteral("--check"), peerAddress} + options,
+                                                QStringList{QStringLiteral("--check"), peerAddress}
+                                                    + TestLength::options() + options,
                                                 QProcess::SeparateChannels);
     run.status = run.check->waitForExit(wholeCheckMs);
     run.output = run.check->process.readAllStandardOutput();
@@ -271,9 +273,7 @@ void TestHeadless::cleanup()
 void TestHeadless::olderPeer()
 {
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
-    qputenv("DORSEL_TEST_AS_OLDER_PEER", "1");
-    const auto peer = servingPeer(*lab);
-    qunsetenv("DORSEL_TEST_AS_OLDER_PEER");
+    const auto peer = servingPeer(*lab, {QStringLiteral("--as-older-version")});
     QVERIFY(peer);
 
     const CheckRun run = checkFromHost(*lab, {QStringLiteral("--json")});
@@ -353,11 +353,25 @@ void TestHeadless::serveAndCheck()
         QVERIFY(figures.value("minMs").toDouble() <= figures.value("medianMs").toDouble());
         QVERIFY(figures.value("medianMs").toDouble() <= figures.value("maxMs").toDouble());
     }
-    QCOMPARE(report.value("wifi").toObject(), (QJsonObject{{"radio", false}, {"connected", false}}));
-    // The peer told its own facts, and that it answered this check's search.
+    // Neither lab host has a radio: the air around each says so, and no
+    // finding speaks of it.
+    const QJsonObject noAir{
+        {"radio", false},
+        {"connected", false},
+        {"occupancy", QJsonObject{{"survey", "no radio"}, {"frequencyMHz", QJsonValue::Null},
+                                  {"measuredSeconds", QJsonValue::Null}, {"busyShare", QJsonValue::Null},
+                                  {"receiveShare", QJsonValue::Null}, {"transmitShare", QJsonValue::Null},
+                                  {"noiseDbm", QJsonValue::Null}}},
+    };
+    QJsonObject wifi = report.value("wifi").toObject();
+    QCOMPARE(wifi.take("air").toObject(), noAir);
+    QCOMPARE(wifi, (QJsonObject{{"radio", false}, {"connected", false}}));
+    // The peer told its own facts and air, and that it answered this
+    // check's search.
     QJsonObject peerWifi = report.value("peerWifi").toObject();
     const double searchAgo = peerWifi.take("mSearchAnsweredSecondsAgo").toDouble(-1);
     QVERIFY2(searchAgo >= 0 && searchAgo < 20, qPrintable(QString::number(searchAgo)));
+    QCOMPARE(peerWifi.take("air").toObject(), noAir);
     QCOMPARE(peerWifi, (QJsonObject{{"result", "offered"}, {"radio", false}, {"connected", false},
                                     {"mSearchAnswered", true}}));
 
@@ -462,7 +476,7 @@ void TestHeadless::multicastDroppedIntoChecker()
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.show();
     startCheck(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.checkDetails().isVisible(), wholeCheckMs);
@@ -520,7 +534,7 @@ void TestHeadless::windowReportOnShapedLink()
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
 
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.resize(640, 520);
     window.show();
     startCheck(window);
@@ -941,7 +955,7 @@ void TestHeadless::interruptedCheck()
 // the check that runs.
 void TestHeadless::windowStartClearsResults()
 {
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.show();
     auto *details = window.findChild<CheckDetails *>(QStringLiteral("checkDetails"));
     QVERIFY(details);
@@ -969,7 +983,7 @@ void TestHeadless::windowFiguresBelongToTheirCheck()
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("3mbit")));
     auto peer = servingPeer(*lab);
     QVERIFY(peer);
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     window.show();
     auto *field = window.findChild<QLineEdit *>(QStringLiteral("txRemoteIp"));
     auto *roundTrips = window.findChild<QLabel *>(QStringLiteral("txLatency"));
@@ -1024,7 +1038,7 @@ void TestHeadless::windowClosedMidCheck()
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
     {
-        DorselDiagnosisTool window;
+        DorselDiagnosisTool window(TestLength::settings());
         window.show();
         startCheck(window);
         QTRY_COMPARE_WITH_TIMEOUT(window.checkSequence().stage(), CheckSequence::Stage::Bandwidth, wholeCheckMs);
@@ -1049,7 +1063,7 @@ void TestHeadless::windowGoodCheck()
     QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit"), QStringLiteral("10ms")));
     const auto peer = servingPeer(*lab);
     QVERIFY(peer);
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     showAndStartCheck(window);
     const CheckReport report = windowReport(window, wholeCheckMs);
     QVERIFY2(report.passed(), qPrintable(ReportText::of(report)));
@@ -1064,7 +1078,7 @@ void TestHeadless::windowGoodCheck()
 // A peer that runs nothing: the verdict fails at once and says why.
 void TestHeadless::windowFailedCheck()
 {
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     showAndStartCheck(window);
     const CheckReport report = windowReport(window, 30000);
     QVERIFY(!report.savedAs.isEmpty());
@@ -1111,7 +1125,7 @@ void TestHeadless::windowStopInEachStage()
     QByteArray served;
     servedLines(*peer, served);
 
-    DorselDiagnosisTool window;
+    DorselDiagnosisTool window(TestLength::settings());
     showAndStartCheck(window);
     auto *progress = window.findChild<ProgressWidget *>();
     QVERIFY(progress);
@@ -1166,7 +1180,7 @@ void TestHeadless::backgroundInstanceServes()
     const QString line = QStringLiteral("Another instance of this program runs here and serves the peer's tests.");
 
     {
-        DorselDiagnosisTool window;
+        DorselDiagnosisTool window(TestLength::settings());
         window.resize(640, 520);
         window.show();
         auto *ports = window.findChild<QLabel *>(QStringLiteral("txPortResult"));

@@ -148,7 +148,8 @@ void TestInstall::userUnitFollowsPrefix()
     }
     const QByteArray unit = readFile(QDir(root).filePath(unitFolder + QLatin1Char('/') + QLatin1String(unitName)));
     QVERIFY2(!unit.isEmpty(), qPrintable(unitFolder));
-    QCOMPARE(execStart(unit), program + QStringLiteral(" --serve"));
+    // Options from a drop-in's environment (the metrics endpoint) follow.
+    QCOMPARE(execStart(unit), program + QStringLiteral(" --serve $DORSEL_SERVE_OPTIONS"));
     // Nowhere else.
     const QString installRoot = withDestdir ? root : home;
     QCOMPARE(filesMatching(installRoot, QStringLiteral(".*/") + QLatin1String(unitName)).size(), 1);

@@ -1,7 +1,7 @@
 #ifndef COMMANDCONNECTION_H
 #define COMMANDCONNECTION_H
 
-#include "../service/ServiceTestClient.h"
+#include "service/ServiceTestClient.h"
 
 #include <QTcpServer>
 

@@ -1,5 +1,5 @@
-#include "../service/ServiceTestClient.h"
-#include "../service/ServiceUnderTest.h"
+#include "service/ServiceTestClient.h"
+#include "service/ServiceUnderTest.h"
 #include "bandwidth/BandwidthSender.h"
 #include "wire/ServiceProtocol.h"
 

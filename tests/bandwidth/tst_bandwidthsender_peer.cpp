@@ -1,4 +1,4 @@
-#include "../service/ServiceTestClient.h"
+#include "service/ServiceTestClient.h"
 #include "harness/LogCapture.h"
 #include "harness/NetLab.h"
 #include "wire/ServiceProtocol.h"

@@ -1,5 +1,8 @@
 #include "check/PeerFactsQuery.h"
+#include "harness/AirFixture.h"
 #include "report/WifiSummary.h"
+#include "wire/ServiceProtocol.h"
+#include "wire/WifiAirJson.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -19,6 +22,10 @@ private slots:
     void hostileAnswers();
     void reportShapes_data();
     void reportShapes();
+    void toldAirReadBack();
+    void hostileAir_data();
+    void hostileAir();
+    void longestAnswerWithinLimit();
 };
 
 namespace {
@@ -174,6 +181,73 @@ void TestPeerFacts::reportShapes()
     QCOMPARE(WifiSummary::peerLines(facts), lines);
     QVERIFY(WifiSummary::peerJson(PeerFacts()).isNull());
     QVERIFY(WifiSummary::peerLines(PeerFacts()).isEmpty());
+}
+
+// The air a peer tells comes back as it wrote it; a peer of a version
+// without it tells none, which an older asker's reading never notices.
+void TestPeerFacts::toldAirReadBack()
+{
+    const WifiAir air = AirFixture::crowdedAir();
+    const PeerFacts facts = read(PeerFacts::encode(wifi6(), 2.5, air));
+    QCOMPARE(facts.answer, Answer::Offered);
+    QVERIFY(facts.air);
+    QCOMPARE(WifiAirJson::write(*facts.air), WifiAirJson::write(air));
+    QCOMPARE(facts.wifi.ssid, std::string("office"));
+    QCOMPARE(facts.mSearchAnsweredSecondsAgo, std::optional<double>(2.5));
+    QCOMPARE(QJsonDocument(WifiSummary::peerJson(facts).toObject()).object().value("air").toObject(),
+             WifiAirJson::write(air));
+
+    const PeerFacts older = read(PeerFacts::encode(wifi6(), 2.5));
+    QCOMPARE(older.answer, Answer::Offered);
+    QVERIFY(!older.air);
+    QVERIFY(!WifiSummary::peerJson(older).toObject().contains("air"));
+}
+
+void TestPeerFacts::hostileAir_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    // What is left of the air: none, or its radio|connected|networks nearest
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("air as text") << QByteArray(R"({"wifi":{},"air":"crowded"})") << QString("none");
+    QTest::newRow("air as a list") << QByteArray(R"({"wifi":{},"air":[1]})") << QString("none");
+    QTest::newRow("empty air") << QByteArray(R"({"wifi":{},"air":{}})") << QString("0|0|0");
+    QTest::newRow("air without its facts") << QByteArray(R"({"air":{"radio":true}})") << QString("unreadable");
+    QTest::newRow("nearest networks with a line break in the name")
+        << QByteArray(R"({"wifi":{},"air":{"radio":true,"connected":true,"nearest":[)"
+                      R"({"bssid":"02:00:00:00:01:01","frequencyMHz":2437,"ssid":"a
+Diagnosis: none"},)"
+                      R"({"bssid":"02:00:00:00:01:02","frequencyMHz":2437,"ssid":"ok"}]}})")
+        << QString("1|1|1");
+}
+
+void TestPeerFacts::hostileAir()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, kept);
+    const PeerFacts facts = read(payload);
+    QString got = facts.answer == Answer::Unreadable ? QStringLiteral("unreadable") : QStringLiteral("none");
+    if (facts.air)
+        got = QStringLiteral("%1|%2|%3").arg(int(facts.air->radio)).arg(int(facts.air->connected)).arg(facts.air->nearest.size());
+    QCOMPARE(got, kept);
+}
+
+// The longest facts with the longest air fit the answer any asker reads.
+void TestPeerFacts::longestAnswerWithinLimit()
+{
+    WifiFacts longest = wifi6();
+    longest.interface = std::string(15, '\x01');
+    longest.ssid = std::string(32, '\x01');
+    longest.transmit = longest.receive = WifiRate{1.0 / 3, "EHT", 31, 16};
+    longest.signalDbm = longest.signalAverageDbm = -150;
+    longest.connectedSeconds = 4294967295u;
+    const QByteArray payload = PeerFacts::encode(longest, 1.0 / 3, AirFixture::longestAir());
+    qInfo("longest facts with their air: %lld bytes", qint64(payload.size()));
+    QVERIFY2(payload.size() <= ServiceProtocol::maxAnswerPayload, qPrintable(QString::number(payload.size())));
+    QByteArray framed;
+    QCOMPARE(ServiceProtocol::readAnswer(ServiceProtocol::encodeAnswer(ServiceProtocol::requestPeerFacts, payload),
+                                         ServiceProtocol::requestPeerFacts, &framed),
+             ServiceProtocol::AnswerRead::Complete);
+    QCOMPARE(framed, payload);
 }
 
 QTEST_APPLESS_MAIN(TestPeerFacts)

@@ -13,6 +13,10 @@ private slots:
     void helpListsTheOptions();
     void badUsage_data();
     void badUsage();
+    void metrics_data();
+    void metrics();
+    void settings_data();
+    void settings();
 };
 
 Q_DECLARE_METATYPE(CommandLine::Mode)
@@ -68,7 +72,9 @@ void TestCommandLine::helpListsTheOptions()
     // Started by its full path, the program calls itself by its file name.
     const CommandLine line = CommandLine::parse({"/usr/bin/DorselDiagnosisTool", "--help"});
     QVERIFY2(line.text.startsWith(QStringLiteral("Usage: DorselDiagnosisTool [options]\n")), qPrintable(line.text));
-    for (const char *option : {"--serve", "--check <address>", "--discover", "--json", "--help", "--help-all", "--version"})
+    for (const char *option : {"--serve", "--check <address>", "--discover", "--json", "--help", "--help-all", "--version",
+                               "--metrics <port>", "--metrics-address <address>", "--metrics-allow <networks>",
+                               "--length <seconds>", "--as-older-version"})
         QVERIFY2(line.text.contains(QLatin1String(option)), option);
     // How long a check takes, told before one is started.
     QVERIFY2(line.text.simplified().contains(QStringLiteral("a check takes up to about 2 minutes")), qPrintable(line.text));
@@ -99,6 +105,28 @@ void TestCommandLine::badUsage_data()
     QTest::newRow("the same check twice") << QStringList{"--check", "192.0.2.2", "--check=192.0.2.2"}
                                           << "--check takes one address.";
     QTest::newRow("IPv6") << QStringList{"--check", "::1"} << "::1: IPv4 addresses only!";
+    QTest::newRow("metrics without serve") << QStringList{"--metrics", "9559"} << "--metrics goes with --serve.";
+    QTest::newRow("metrics with check") << QStringList{"--check", "192.0.2.2", "--metrics", "9559"}
+                                        << "--metrics goes with --serve.";
+    QTest::newRow("metrics address alone") << QStringList{"--serve", "--metrics-address", "0.0.0.0"}
+                                           << "--metrics-address and --metrics-allow go with --metrics.";
+    QTest::newRow("metrics port zero") << QStringList{"--serve", "--metrics", "0"} << "Invalid port for --metrics: 0";
+    QTest::newRow("metrics port too big") << QStringList{"--serve", "--metrics", "65536"}
+                                          << "Invalid port for --metrics: 65536";
+    QTest::newRow("metrics port a name") << QStringList{"--serve", "--metrics", "http"}
+                                         << "Invalid port for --metrics: http";
+    QTest::newRow("metrics address a name")
+        << QStringList{"--serve", "--metrics", "9559", "--metrics-address", "localhost"}
+        << "Invalid IP address for --metrics-address: localhost";
+    QTest::newRow("metrics networks malformed")
+        << QStringList{"--serve", "--metrics", "9559", "--metrics-allow", "10.0.0.0/40"}
+        << "Invalid networks for --metrics-allow: 10.0.0.0/40";
+    QTest::newRow("length too short") << QStringList{"--check", "192.0.2.2", "--length", "1"}
+                                      << "Invalid length for --length: 1";
+    QTest::newRow("length beyond the full one") << QStringList{"--length", "41"} << "Invalid length for --length: 41";
+    QTest::newRow("length a word") << QStringList{"--serve", "--length", "long"} << "Invalid length for --length: long";
+    QTest::newRow("length with discover") << QStringList{"--discover", "--length", "10"}
+                                          << "--length and --as-older-version do not go with --discover.";
 }
 
 void TestCommandLine::badUsage()
@@ -110,6 +138,68 @@ void TestCommandLine::badUsage()
     QCOMPARE(line.mode, CommandLine::Mode::Invalid);
     QCOMPARE(line.text, "DorselDiagnosisTool: " + fault
                             + "\nTry 'DorselDiagnosisTool --help' for more information.\n");
+}
+
+// --serve's metrics endpoint: off unless asked for, on loopback unless
+// told otherwise, probing the directly connected networks unless a list
+// is given.
+void TestCommandLine::metrics_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("networks");
+
+    QTest::newRow("serve alone: off") << QStringList{"--serve"} << 0 << "127.0.0.1" << QString();
+    QTest::newRow("a port: loopback") << QStringList{"--serve", "--metrics", "9559"} << 9559 << "127.0.0.1" << QString();
+    QTest::newRow("every address") << QStringList{"--serve", "--metrics=9559", "--metrics-address", "0.0.0.0"} << 9559
+                                   << "0.0.0.0" << QString();
+    QTest::newRow("one address, allowed networks")
+        << QStringList{"--serve", "--metrics", "1", "--metrics-address", "192.0.2.1", "--metrics-allow",
+                       "10.1.0.0/16,192.0.2.7"}
+        << 1 << "192.0.2.1" << "10.1.0.0/16 192.0.2.7/32";
+}
+
+void TestCommandLine::metrics()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, port);
+    QFETCH(QString, address);
+    QFETCH(QString, networks);
+
+    const CommandLine line = CommandLine::parse(QStringList{"DorselDiagnosisTool"} + arguments);
+    QCOMPARE(line.mode, CommandLine::Mode::Serve);
+    QCOMPARE(int(line.metrics.port), port);
+    QCOMPARE(line.metrics.address.toString(), address);
+    QStringList listed;
+    for (const TargetNetworks::Network &network : line.metrics.targets.networks())
+        listed.append(network.first.toString() + QLatin1Char('/') + QString::number(network.second));
+    QCOMPARE(listed.join(QLatin1Char(' ')), networks);
+}
+
+// What the services run with, in every mode that runs them.
+void TestCommandLine::settings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("offersNewerTests");
+
+    QTest::newRow("window, as it comes") << QStringList{} << 40 << true;
+    QTest::newRow("window, shorter") << QStringList{"--length", "10"} << 10 << true;
+    QTest::newRow("check, shortest") << QStringList{"--check", "192.0.2.2", "--length=2"} << 2 << true;
+    QTest::newRow("serve as an older version") << QStringList{"--serve", "--as-older-version"} << 40 << false;
+}
+
+void TestCommandLine::settings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, seconds);
+    QFETCH(bool, offersNewerTests);
+
+    const CommandLine line = CommandLine::parse(QStringList{"DorselDiagnosisTool"} + arguments);
+    QVERIFY2(line.mode != CommandLine::Mode::Invalid, qPrintable(line.text));
+    QCOMPARE(line.settings.measurementSeconds, seconds);
+    QCOMPARE(line.settings.offersNewerTests, offersNewerTests);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -52,22 +52,22 @@ void TestServedTest::line_data()
                               << "192.0.2.3 TCP bandwidth test: turned away: another test is running";
     // A UDP test that moved data tells how much and at what rate: the
     // download what it sent, the upload what it received.
-    QTest::newRow("UDP stopped") << ServedTest::udpBandwidth(peer, Server::StoppedByPeer, 95200000, 40020)
+    QTest::newRow("UDP stopped") << ServedTest::udpBandwidth(peer, Server::StoppedByPeer, 40020, 95200000)
                                  << "192.0.2.1 UDP bandwidth test: stopped by the peer after 40.0 s, sent 95.2 MB at 19 Mbit/s";
-    QTest::newRow("UDP silent") << ServedTest::udpBandwidth(peer, Server::PeerSilent, 1500000, 17000)
+    QTest::newRow("UDP silent") << ServedTest::udpBandwidth(peer, Server::PeerSilent, 17000, 1500000)
                                 << "192.0.2.1 UDP bandwidth test: ended after 17.0 s: no report from the peer for 10 s, "
                                    "sent 1.5 MB at 0.706 Mbit/s";
-    QTest::newRow("UDP time limit") << ServedTest::udpBandwidth(peer, Server::TimeLimit, 0, 60001)
+    QTest::newRow("UDP time limit") << ServedTest::udpBandwidth(peer, Server::TimeLimit, 60001, 0)
                                     << "192.0.2.1 UDP bandwidth test: ended at the time limit of 60 s";
-    QTest::newRow("UDP lost") << ServedTest::udpBandwidth(peer, Server::ConnectionLost, 0, 5600)
+    QTest::newRow("UDP lost") << ServedTest::udpBandwidth(peer, Server::ConnectionLost, 5600, 0)
                               << "192.0.2.1 UDP bandwidth test: connection lost after 5.6 s";
     QTest::newRow("UDP busy") << ServedTest::udpBandwidth(other, Server::Busy, 0, 0)
                               << "192.0.2.3 UDP bandwidth test: turned away: another test is running";
     QTest::newRow("UDP no port") << ServedTest::udpBandwidth(peer, Server::InvalidPort, 0, 0)
                                  << "192.0.2.1 UDP bandwidth test: turned away: no UDP port to send to";
-    QTest::newRow("upload stopped") << ServedTest::udpUpload(peer, Server::StoppedByPeer, 39100000, 40020)
+    QTest::newRow("upload stopped") << ServedTest::udpUpload(peer, Server::StoppedByPeer, 40020, 39100000)
                                     << "192.0.2.1 UDP upload test: stopped by the peer after 40.0 s, received 39.1 MB at 7.82 Mbit/s";
-    QTest::newRow("upload without data") << ServedTest::udpUpload(peer, Server::PeerSilent, 0, 10500)
+    QTest::newRow("upload without data") << ServedTest::udpUpload(peer, Server::PeerSilent, 10500, 0)
                                          << "192.0.2.1 UDP upload test: ended after 10.5 s: no data from the peer for 10 s";
     QTest::newRow("upload busy") << ServedTest::udpUpload(other, Server::Busy, 0, 0)
                                  << "192.0.2.3 UDP upload test: turned away: another test is running";
@@ -174,7 +174,7 @@ void TestServedTest::fold_data()
     QTest::addColumn<QList<QStringList>>("told");
 
     const ServedTest echo = ServedTest::echo(peer, 6970);
-    const ServedTest upload = ServedTest::udpUpload(peer, Server::StoppedByPeer, 39100000, 40020);
+    const ServedTest upload = ServedTest::udpUpload(peer, Server::StoppedByPeer, 40020, 39100000);
     QTest::newRow("a port probe: one line for its four ports")
         << QList<ServedTest>{ServedTest::greeting(peer, 9528), ServedTest::greeting(peer, 8557),
                              ServedTest::greeting(peer, 9527), ServedTest::greeting(peer, 8558)}

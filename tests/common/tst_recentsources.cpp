@@ -31,9 +31,9 @@ void TestRecentSources::fullRecordForgetsTheOldest()
     for (quint32 source = 2; source <= 256; ++source)
         sources.note(source);
     // Noting one it holds again makes no room.
-    sources.note(2);
+    QCOMPARE(sources.note(2), std::optional<quint32>());
     QVERIFY(sources.sinceMs(1));
-    sources.note(257);
+    QCOMPARE(sources.note(257), std::optional<quint32>(1));
     QVERIFY(!sources.sinceMs(1));
     QVERIFY(sources.sinceMs(2));
     QVERIFY(sources.sinceMs(257));

@@ -1,4 +1,5 @@
 #include "gui/DorselDiagnosisTool.h"
+#include "report/Diagnosis.h"
 #include "report/LogFolder.h"
 #include "gui/ProgressWidget.h"
 #include "report/ReportText.h"
@@ -7,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "harness/AirFixture.h"
 #include "harness/NetLab.h"
 
 #include <QDir>
@@ -65,6 +67,7 @@ private slots:
     void startRefused();
 
     void screenshots();
+    void airShownWithTheReport();
     void pastChecksListedAndOpened();
 
 private:
@@ -825,6 +828,38 @@ void TestWindow::screenshots()
     // hold what was grabbed.
     QVERIFY(busy != idle);
     QCOMPARE(QImage(folder.filePath(QStringLiteral("window-overlay.png"))).convertToFormat(busy.format()), busy);
+}
+
+// A check amid crowded 2.4 GHz air: the window tells the air in a line
+// under the radios, and the networks around on demand.
+void TestWindow::airShownWithTheReport()
+{
+    NetLab lab(1, 2);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    CheckReport report;
+    report.time = QDateTime::currentDateTime();
+    report.peer = QStringLiteral("192.0.2.2");
+    report.upnp = report.ports = report.bandwidthStage = CheckReport::Stage{CheckReport::Outcome::Passed, 2100};
+    report.bandwidth = BandwidthResult{BandwidthResult::Outcome::Measured, 18.4e6, {}};
+    report.wifiAtStart = report.wifiAtEnd = AirFixture::crowdedFacts();
+    report.air = AirFixture::crowdedAir();
+    report.diagnosis = Diagnosis::explain(report);
+    QVERIFY(QMetaObject::invokeMethod(&window, "showCheckReport", Q_ARG(CheckReport, report)));
+
+    auto *air = child<QLabel>(window, "txAir");
+    QVERIFY(air && air->isVisible());
+    QVERIFY2(air->text().startsWith(QStringLiteral("Air: here channel 6 busy 62 %")), qPrintable(air->text()));
+    const QDir shots(QStringLiteral(DORSEL_SCREENSHOT_DIR));
+    QVERIFY(shots.mkpath(QStringLiteral(".")));
+    QVERIFY(window.grab().save(shots.filePath(QStringLiteral("window-air.png"))));
+    QTest::mouseClick(child<QPushButton>(window, "btnNeighbours"), Qt::LeftButton);
+    QVERIFY(child<QTreeWidget>(window, "lstNeighbours")->isVisible());
+    QVERIFY(window.grab().save(shots.filePath(QStringLiteral("window-air-neighbours.png"))));
 }
 
 // Reports earlier checks left in the report folder are listed, newest

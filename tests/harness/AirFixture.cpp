@@ -71,3 +71,33 @@ WifiAir AirFixture::crowdedAir()
 {
     return WifiAir::of(crowdedFacts(), busyOccupancy(), crowdedScan());
 }
+
+WifiAir AirFixture::longestAir()
+{
+    NeighbourNetwork longest = crowdedScan().networks[1];
+    longest.ssid = std::string(32, '\x01');
+    longest.frequencyMHz = 5955;
+    longest.signalMbm = -12345;
+    longest.widthMHz = 320;
+    longest.centreMHz = 6105;
+    longest.seenMsAgo = 4294967295u;
+    longest.load = BssLoad{65535, 1};
+    WifiAir air;
+    air.radio = air.connected = air.scanned = true;
+    air.channel = ChannelSpan::of(5955, 320, 6105);
+    air.listed = 100000;
+    air.occupancy.state = ChannelOccupancy::State::Measured;
+    air.occupancy.frequencyMHz = 5955;
+    air.occupancy.measuredMs = 123456789;
+    air.occupancy.busyShare = 1.0 / 3;
+    air.occupancy.receiveShare = 2.0 / 3;
+    air.occupancy.transmitShare = 1.0 / 7;
+    air.occupancy.noiseDbm = -100;
+    air.summary.others = 64;
+    air.summary.onChannel = 32;
+    air.summary.overlapping = 32;
+    air.summary.strongestOnChannel = air.summary.strongestOverlapping = air.summary.sameNetworkOtherBand = longest;
+    air.summary.quieterChannel = 11;
+    air.nearest.assign(WifiAir::maxNearest, longest);
+    return air;
+}

@@ -21,6 +21,10 @@ public:
     static ChannelOccupancy busyOccupancy();
     static NeighbourScan crowdedScan();
     static WifiAir crowdedAir();
+    // The air that takes the most room written: every network listed as
+    // long as it can be written (on 6 GHz, 320 MHz wide, with its load),
+    // named with 32 control bytes.
+    static WifiAir longestAir();
 };
 
 #endif

@@ -1,38 +1,24 @@
-# Builds every layer probe in one go (going on after failures) and compares
-# each outcome with what its floor may see. A probe that must fail has to
-# fail on its header, not elsewhere.
-string(REPLACE "," ";" cases "${CASES}")
-set(targets "")
-foreach(case ${cases})
-    string(REPLACE ":" ";" fields "${case}")
-    list(GET fields 0 target)
-    list(APPEND targets ${target})
-endforeach()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${targets} -- -k
-    OUTPUT_VARIABLE output ERROR_VARIABLE output)
+# Builds the layer probes (see CMakeLists.txt here): each builds only when
+# its library sees exactly the libraries it links. If any fails, builds
+# them one at a time to name each library whose walls are wrong.
+string(REPLACE "," ";" probes "${PROBES}")
+file(READ ${SUMMARY} summary)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${probes}
+    RESULT_VARIABLE result OUTPUT_VARIABLE together ERROR_VARIABLE together)
+if(result EQUAL 0)
+    message(STATUS "Every library sees what it links and nothing else:\n${summary}")
+    return()
+endif()
 
 set(wrong "")
-foreach(case ${cases})
-    string(REPLACE ":" ";" fields "${case}")
-    list(GET fields 0 target)
-    list(GET fields 1 header)
-    list(GET fields 2 builds)
-    string(FIND "${output}" "/${target}.dir/build.make" failedAt)
-    string(FIND "${output}" "${header}: No such file or directory" missing)
-    if(builds STREQUAL "YES")
-        if(NOT failedAt EQUAL -1)
-            string(APPEND wrong "${target}: ${header} should be seen, but the probe did not build\n")
-        else()
-            message(STATUS "${target}: sees ${header}")
-        endif()
-    elseif(failedAt EQUAL -1)
-        string(APPEND wrong "${target}: ${header} should not be seen, but the probe built\n")
-    elseif(missing EQUAL -1)
-        string(APPEND wrong "${target}: the probe failed, but not for want of ${header}\n")
-    else()
-        message(STATUS "${target}: cannot see ${header}")
+foreach(probe ${probes})
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${probe}
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        string(APPEND wrong "${probe} did not build:\n${output}\n")
     endif()
 endforeach()
-if(wrong)
-    message(FATAL_ERROR "${wrong}\n${output}")
+if(NOT wrong)
+    set(wrong "The probes did not build together, but each did alone:\n${together}\n")
 endif()
+message(FATAL_ERROR "${wrong}What each library should see:\n${summary}")

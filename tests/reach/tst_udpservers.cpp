@@ -5,7 +5,7 @@
 #include "wire/ServiceProtocol.h"
 #include "service/TcpServers.h"
 #include "reach/UdpClients.h"
-#include "../service/ServiceTestClient.h"
+#include "service/ServiceTestClient.h"
 
 #include <SimpleFileLogger.h>
 

@@ -1,7 +1,10 @@
+#include "harness/AirFixture.h"
 #include "report/CheckReport.h"
 #include "report/Diagnosis.h"
 
 #include <QTest>
+
+#include <functional>
 
 Q_DECLARE_METATYPE(CheckReport)
 
@@ -17,6 +20,7 @@ private slots:
     void textsNameTheDetails();
     void peerFirewallNamed_data();
     void peerFirewallNamed();
+    void airTextsNameTheNetworks();
 };
 
 namespace {
@@ -158,6 +162,32 @@ CheckReport endedEarly(BandwidthFigures::EarlyEnd why, qint64 bytes)
     r.bandwidth.figures.earlyEnd = why;
     r.bandwidth.figures.totalBytes = bytes;
     return r;
+}
+
+// This machine on channel 6 amid the crowded 2.4 GHz air, changed by
+// `change`: as it stands every finding of the air holds.
+CheckReport crowded(const std::function<void(WifiAir &)> &change = [](WifiAir &) {}, CheckReport r = healthy())
+{
+    r.wifiAtStart = r.wifiAtEnd = AirFixture::crowdedFacts();
+    r.air = AirFixture::crowdedAir();
+    change(r.air);
+    return r;
+}
+
+// The peer told its facts with the crowded air, changed by `change`, and
+// that it answered this check's search `searchAnsweredAgo` seconds before.
+CheckReport peerCrowded(std::optional<double> searchAnsweredAgo,
+                        const std::function<void(WifiAir &)> &change = [](WifiAir &) {}, CheckReport r = healthy())
+{
+    r = peerTold(searchAnsweredAgo, -50, r);
+    r.peerFacts.air = AirFixture::crowdedAir();
+    change(*r.peerFacts.air);
+    return r;
+}
+
+void setBusy(WifiAir &air, double share)
+{
+    air.occupancy.busyShare = share;
 }
 
 const QList<int> allTcp{8557, 8558, 9527, 9528};
@@ -324,6 +354,64 @@ void TestDiagnosis::findings_data()
         return r;
     }() << L{"far-below-link-rate"};
     QTest::newRow("slow on a wide 5 GHz channel") << onWifi(-50, 5180, 80, rate(2 * mbit, 0.5)) << L{"slow-link"};
+
+    // The air around this machine's link.
+    const L allAir{"busy-channel", "overlapping-neighbours", "faster-band", "quieter-channel"};
+    const L allPeerAir{"peer-busy-channel", "peer-overlapping-neighbours", "peer-faster-band", "peer-quieter-channel"};
+    QTest::newRow("crowded 2.4 GHz air") << crowded() << allAir;
+    QTest::newRow("busy just over half") << crowded([](WifiAir &a) { setBusy(a, 0.501); }) << allAir;
+    QTest::newRow("busy half the time") << crowded([](WifiAir &a) { setBusy(a, 0.5); })
+                                        << L{"overlapping-neighbours", "faster-band", "quieter-channel"};
+    QTest::newRow("busy share not counted") << crowded([](WifiAir &a) { a.occupancy.busyShare.reset(); })
+                                            << L{"overlapping-neighbours", "faster-band", "quieter-channel"};
+    QTest::newRow("survey readings that make no share") << crowded([](WifiAir &a) {
+        a.occupancy.state = ChannelOccupancy::State::Unknown;
+    }) << L{"overlapping-neighbours", "faster-band", "quieter-channel"};
+    QTest::newRow("overlapping neighbour at -82 dBm") << crowded([](WifiAir &a) {
+        a.summary.strongestOverlapping->signalMbm = -8200;
+    }) << allAir;
+    QTest::newRow("overlapping neighbour at -83 dBm") << crowded([](WifiAir &a) {
+        a.summary.strongestOverlapping->signalMbm = -8300;
+    }) << L{"busy-channel", "faster-band", "quieter-channel"};
+    QTest::newRow("no overlapping neighbour") << crowded([](WifiAir &a) {
+        a.summary.overlapping = 0;
+        a.summary.strongestOverlapping.reset();
+    }) << L{"busy-channel", "faster-band", "quieter-channel"};
+    QTest::newRow("same network on 5 GHz at -70 dBm") << crowded([](WifiAir &a) {
+        a.summary.sameNetworkOtherBand->signalMbm = -7000;
+    }) << allAir;
+    QTest::newRow("same network on 5 GHz at -71 dBm") << crowded([](WifiAir &a) {
+        a.summary.sameNetworkOtherBand->signalMbm = -7100;
+    }) << L{"busy-channel", "overlapping-neighbours", "quieter-channel"};
+    QTest::newRow("no quieter channel") << crowded([](WifiAir &a) { a.summary.quieterChannel.reset(); })
+                                        << L{"busy-channel", "overlapping-neighbours", "faster-band"};
+    // On 5 GHz neither overlapping 2.4 GHz channels nor a faster band speak.
+    QTest::newRow("busy 5 GHz channel") << crowded([](WifiAir &a) { a.channel = ChannelSpan::of(5180, 20, 5180); })
+                                        << L{"busy-channel"};
+    QTest::newRow("radio not connected") << crowded([](WifiAir &a) { a.connected = false; }) << L{};
+    QTest::newRow("no radio") << crowded([](WifiAir &a) { a = WifiAir(); }) << L{};
+    QTest::newRow("slow on a crowded 2.4 GHz channel")
+        << crowded([](WifiAir &) {}, rate(2 * mbit, 0.5))
+        << L{"slow-link", "narrow-channel", "busy-channel", "overlapping-neighbours", "faster-band", "quieter-channel"};
+    // The peer's air: its channel is measured from its answer to the
+    // search, so a busy channel counts only when that answer was this
+    // check's.
+    QTest::newRow("peer's crowded air") << peerCrowded(3.0) << allPeerAir;
+    QTest::newRow("peer's busy channel since an earlier search")
+        << peerCrowded(11.1, [](WifiAir &) {}, searchUnanswered())
+        << L{"multicast-blocked", "peer-overlapping-neighbours", "peer-faster-band", "peer-quieter-channel"};
+    QTest::newRow("peer's channel with no search answered")
+        << peerCrowded(std::nullopt) << L{"peer-overlapping-neighbours", "peer-faster-band", "peer-quieter-channel"};
+    QTest::newRow("peer's busy 5 GHz channel")
+        << peerCrowded(3.0, [](WifiAir &a) { a.channel = ChannelSpan::of(5180, 20, 5180); }) << L{"peer-busy-channel"};
+    QTest::newRow("peer has no radio") << peerCrowded(3.0, [](WifiAir &a) { a = WifiAir(); }) << L{};
+    QTest::newRow("peer of a version that tells no air") << peerTold(3.0, -50) << L{};
+    QTest::newRow("peer's air without its facts") << [] {
+        CheckReport r = peerCrowded(3.0);
+        r.peerFacts.answer = PeerFacts::Answer::Unreadable;
+        return r;
+    }() << L{};
+    QTest::newRow("both crowded") << peerCrowded(3.0, [](WifiAir &) {}, crowded()) << allAir + allPeerAir;
 }
 
 void TestDiagnosis::findings()
@@ -409,6 +497,51 @@ void TestDiagnosis::peerFirewallNamed()
     QVERIFY2(at >= 0, qPrintable(ids.join(QLatin1Char(' '))));
     const QString text = Diagnosis::explain(report).at(at);
     QVERIFY2(text.contains(QStringLiteral("firewall on the peer")) == named, qPrintable(text));
+}
+
+void TestDiagnosis::airTextsNameTheNetworks()
+{
+    const QStringList own = Diagnosis::explain(crowded());
+    QCOMPARE(own.size(), 4);
+    QCOMPARE(own.at(0),
+             QStringLiteral("This machine's Wi-Fi channel 6 was busy 62 % of the time before the measurement, shared "
+                            "with 2 other networks on it and 2 networks overlapping it (the loudest, "
+                            "\"cafe\\x0d\\x0a\\x1b[2J\\xff\", at -60 dBm): what others send there takes air time from "
+                            "the link, which then carries less than its signal allows. A less busy channel or band for "
+                            "that access point helps."));
+    QVERIFY2(own.at(1).startsWith(QStringLiteral("This machine's channel 6 on 2.4 GHz is overlapped by 2 networks on "
+                                                 "channels next to it (the loudest, \"flat3\" on channel 7, at -66 dBm)")),
+             qPrintable(own.at(1)));
+    QVERIFY2(own.at(2).startsWith(QStringLiteral("This machine is connected on 2.4 GHz, though its network \"home\" is "
+                                                 "also offered on 5 GHz channel 36, heard at -62 dBm")),
+             qPrintable(own.at(2)));
+    QVERIFY2(own.at(3).startsWith(QStringLiteral("Around this machine, channel 1 is clearly quieter than the link's "
+                                                 "channel 6")),
+             qPrintable(own.at(3)));
+
+    const QStringList peer = Diagnosis::explain(peerCrowded(3.0));
+    QCOMPARE(peer.size(), 4);
+    QVERIFY2(peer.at(0).startsWith(QStringLiteral("The peer's Wi-Fi channel 6 was busy 62 %")), qPrintable(peer.at(0)));
+    QVERIFY2(peer.at(2).contains(QStringLiteral("Let the peer prefer it")), qPrintable(peer.at(2)));
+    QVERIFY2(peer.at(3).contains(QStringLiteral("Moving the peer's access point to channel 1")), qPrintable(peer.at(3)));
+
+    // A busy channel with nobody else heard on it.
+    const QStringList alone = Diagnosis::explain(crowded([](WifiAir &a) {
+        a.channel = ChannelSpan::of(5180, 20, 5180);
+        a.summary = AirSummary();
+    }));
+    QCOMPARE(alone.size(), 1);
+    QVERIFY2(alone.first().contains(QStringLiteral("62 % of the time before the measurement, though no other network "
+                                                   "was heard on it or overlapping it (the access point's other clients, "
+                                                   "or devices that are not Wi-Fi, take that time): what others send")),
+             qPrintable(alone.first()));
+
+    // Names are shown, never read for words.
+    const QStringList named = Diagnosis::explain(crowded([](WifiAir &a) {
+        a.summary.strongestOnChannel->ssid = "{air.quieter}{peer}";
+    }));
+    QVERIFY2(named.first().contains(QStringLiteral("(the loudest, \"{air.quieter}{peer}\", at -60 dBm)")),
+             qPrintable(named.first()));
 }
 
 QTEST_GUILESS_MAIN(TestDiagnosis)

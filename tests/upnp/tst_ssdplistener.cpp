@@ -264,8 +264,9 @@ void TestSsdpListener::mSearchBurstIsLoggedBoundedly()
     QCOMPARE(sender.send(mSearch, group, ssdpPort), qint64(mSearch.size()));
     QTRY_COMPARE(sender.received().size(), answers + 1);
 
+    // The listener's thread may log its answer just after the datagram left.
     const QString kind = QStringLiteral("response M-Search success:");
-    QCOMPARE(capture.lines(listenerModule, kind).size(), answers + 1);
+    QTRY_COMPARE(capture.lines(listenerModule, kind).size(), answers + 1);
 }
 
 // An M-SEARCH from an address outside the responder's subnets (forged, or

@@ -1,12 +1,12 @@
 #include "WifiAirJson.h"
 
+#include "JsonFields.h"
 #include "NeighbourScan.h"
 #include "SsidText.h"
 #include "WifiChannel.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -80,11 +80,8 @@ QJsonValue shareOrNull(const std::optional<double> &share)
     return share ? QJsonValue(thousandths(*share)) : QJsonValue(QJsonValue::Null);
 }
 
-template <typename T>
-QJsonValue orNull(const std::optional<T> &value)
-{
-    return value ? QJsonValue(double(*value)) : QJsonValue(QJsonValue::Null);
-}
+using JsonFields::number;
+using JsonFields::orNull;
 
 QJsonValue networkJson(const NeighbourNetwork &n)
 {
@@ -113,24 +110,10 @@ QJsonValue networkOrNull(const std::optional<NeighbourNetwork> &network)
     return network ? networkJson(*network) : QJsonValue(QJsonValue::Null);
 }
 
-// A number within [low, high], or none.
-std::optional<double> number(const QJsonValue &value, double low, double high)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double x = value.toDouble();
-    if (!(x >= low && x <= high))
-        return std::nullopt;
-    return x;
-}
-
-// A whole number within [low, high], or none.
+// Every whole number of the air fits an int.
 std::optional<int> whole(const QJsonValue &value, int low, int high)
 {
-    const auto x = number(value, low, high);
-    if (!x || *x != std::floor(*x))
-        return std::nullopt;
-    return int(*x);
+    return JsonFields::whole<int>(value, low, high);
 }
 
 // A number read back to the whole units it was written from.
@@ -143,14 +126,13 @@ std::optional<std::int64_t> scaled(const QJsonValue &value, double low, double h
 std::optional<NeighbourNetwork> readNetwork(const QJsonValue &value)
 {
     const QJsonObject o = value.toObject();
-    static const QRegularExpression bssidPattern(QStringLiteral("^[0-9a-f]{2}(:[0-9a-f]{2}){5}$"));
-    const QString bssid = o.value(bssidKey).toString();
+    const auto bssid = JsonFields::bssid(o.value(bssidKey));
     const auto frequency = whole(o.value(frequencyKey), 1, maxFrequencyMHz);
-    if (!bssidPattern.match(bssid).hasMatch() || !frequency)
+    if (!bssid || !frequency)
         return std::nullopt;
 
     NeighbourNetwork n;
-    n.bssid = bssid.toStdString();
+    n.bssid = *bssid;
     n.frequencyMHz = *frequency;
     if (!o.value(hiddenKey).toBool()) {
         const QJsonValue ssid = o.value(ssidKey);

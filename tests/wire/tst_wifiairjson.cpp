@@ -1,7 +1,7 @@
 #include "harness/AirFixture.h"
+#include "wire/WifiAirJson.h"
 
 #include <AirFindings.h>
-#include <WifiAirJson.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -233,37 +233,11 @@ void TestWifiAirJson::atMostMaxNearestRead()
     QCOMPARE(int(WifiAirJson::read(json).nearest.size()), WifiAir::maxNearest);
 }
 
-// The longest air: every network listed as long as it can be written,
-// names of 32 control bytes each.
+// The longest air stays within its size whatever the networks around are
+// called.
 void TestWifiAirJson::writtenSizeBounded()
 {
-    NeighbourNetwork longest = AirFixture::crowdedScan().networks[1];
-    longest.ssid = std::string(32, '\x01');
-    longest.frequencyMHz = 5955;
-    longest.signalMbm = -12345;
-    longest.widthMHz = 320;
-    longest.centreMHz = 6105;
-    longest.seenMsAgo = 4294967295u;
-    longest.load = BssLoad{65535, 1};
-    WifiAir air;
-    air.radio = air.connected = air.scanned = true;
-    air.channel = ChannelSpan::of(5955, 320, 6105);
-    air.listed = 100000;
-    air.occupancy.state = ChannelOccupancy::State::Measured;
-    air.occupancy.frequencyMHz = 5955;
-    air.occupancy.measuredMs = 123456789;
-    air.occupancy.busyShare = 1.0 / 3;
-    air.occupancy.receiveShare = 2.0 / 3;
-    air.occupancy.transmitShare = 1.0 / 7;
-    air.occupancy.noiseDbm = -100;
-    air.summary.others = 64;
-    air.summary.onChannel = 32;
-    air.summary.overlapping = 32;
-    air.summary.strongestOnChannel = air.summary.strongestOverlapping = air.summary.sameNetworkOtherBand = longest;
-    air.summary.quieterChannel = 11;
-    air.nearest.assign(WifiAir::maxNearest, longest);
-
-    const int size = int(QJsonDocument(written(air)).toJson(QJsonDocument::Compact).size());
+    const int size = int(QJsonDocument(written(AirFixture::longestAir())).toJson(QJsonDocument::Compact).size());
     qInfo("longest air written: %d bytes", size);
     QVERIFY2(size <= WifiAirJson::maxCompactBytes, qPrintable(QString::number(size)));
 }

@@ -1,0 +1,50 @@
+# Fails on any #include whose path climbs out of its folder ("../x/Y.h"),
+# in every source and header of the project but its build trees. First
+# makes sure the search finds such includes at all, on files of its own.
+
+# The include lines with "../" in the sources under a folder, as
+# "<file>:<line>: <text>".
+function(relative_includes root out)
+    set(found "")
+    file(GLOB children LIST_DIRECTORIES true ${root}/*)
+    foreach(child ${children})
+        get_filename_component(name ${child} NAME)
+        if(EXISTS ${child}/CMakeCache.txt OR name MATCHES "^(build|\\.)")
+            continue()
+        endif()
+        if(IS_DIRECTORY ${child})
+            file(GLOB_RECURSE files ${child}/*.h ${child}/*.hpp ${child}/*.cpp ${child}/*.cc ${child}/*.in)
+        elseif(child MATCHES "\\.(h|hpp|cpp|cc|in)$")
+            set(files ${child})
+        else()
+            continue()
+        endif()
+        foreach(file ${files})
+            file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\./")
+            foreach(line ${lines})
+                file(RELATIVE_PATH path ${root} ${file})
+                string(STRIP "${line}" line)
+                list(APPEND found "${path}: ${line}")
+            endforeach()
+        endforeach()
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(WRITE ${WORK_DIR}/upper/Bad.cpp "#include \"../lower/Name.h\"\n")
+file(WRITE ${WORK_DIR}/upper/Bad.h "  #  include <../../lower/Name.h>\n")
+file(WRITE ${WORK_DIR}/upper/Good.cpp "#include \"lower/Name.h\"\n#include \"Name.h\"\n// #include \"../lower/Name.h\"\n")
+relative_includes(${WORK_DIR} found)
+list(LENGTH found count)
+if(NOT count EQUAL 2)
+    message(FATAL_ERROR "The search for relative includes found ${count} of 2 in its own files: ${found}")
+endif()
+
+relative_includes(${SOURCE_DIR} found)
+if(found)
+    list(JOIN found "\n" found)
+    message(FATAL_ERROR "Relative includes reach around the floors; include \"<folder>/Name.h\" "
+        "and link the library that holds it:\n${found}")
+endif()
+message(STATUS "No include climbs out of its folder")
