@@ -65,6 +65,10 @@ struct BandwidthFigures
     qint64 outOfOrder = 0;
     qint64 durationMs = 0;
     EarlyEnd earlyEnd = EarlyEnd::None;
+    // Reports from the peer of more than was sent to it (the upload's
+    // receiver reports what arrived): each tick counts at most what was
+    // sent in it.
+    qint64 impossibleReports = 0;
     // Interarrival jitter (RFC 3550) of the data, in milliseconds; -1 when
     // the sender stamped no send times (an older peer).
     double jitterMs = -1;

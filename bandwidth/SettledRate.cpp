@@ -24,6 +24,44 @@ double carriedPerMs(const QList<Tick> &ticks, qsizetype from)
     }
     return SettledRate::quantile(sortedFrom(perMs), 0.5);
 }
+
+double perMs(qint64 count, qint64 ms)
+{
+    return double(count) / double(qMax<qint64>(1, ms));
+}
+
+double square(double x)
+{
+    return x * x;
+}
+}
+
+// Each tick's misfit is taken relative to its own rate, so that the slow
+// ticks count as much as the fast ones.
+double SettledRate::randomLoss(const QList<Tick> &ticks, double ceilingPerMs)
+{
+    qint64 sent = 0;
+    qint64 received = 0;
+    QList<Tick> compared;
+    for (const Tick &t : ticks) {
+        if (t.sent >= comparedFromDatagrams && t.ms > 0) {
+            compared << t;
+            sent += t.sent;
+            received += t.received;
+        }
+    }
+    if (compared.size() < 2)
+        return 0;
+    const double kept = double(received) / double(sent);
+    double ceilingMisfit = 0;
+    double shareMisfit = 0;
+    for (const Tick &t : std::as_const(compared)) {
+        const double s = perMs(t.sent, t.ms);
+        const double r = perMs(t.received, t.ms);
+        ceilingMisfit += square((r - qMin(s, ceilingPerMs)) / s);
+        shareMisfit += square((r - kept * s) / s);
+    }
+    return shareMisfit * betterFit < ceilingMisfit ? 1 - kept : 0;
 }
 
 int SettledRate::firstShortfall(const QList<Tick> &ticks)
@@ -65,17 +103,24 @@ BandwidthFigures::Settled SettledRate::of(const QList<double> &samples, const QL
     // its loss is the link's.
     const bool probed = shortfall >= 0;
     const double capacityPerMs = probed ? carriedPerMs(ticks, shortfall) : 0;
+    const double random = probed ? randomLoss(ticks, capacityPerMs) : 0;
     double sent = 0;
     double carried = 0;
     double linkLost = 0;
     double probingLost = 0;
     for (const Tick &t : ticks) {
-        const double tickCarried = probed ? qMin(double(t.sent), capacityPerMs * double(t.ms)) : double(t.sent);
-        const double tickLinkLost = qMax(0.0, tickCarried - double(t.received));
+        const double lost = qMax(0.0, double(t.sent - t.received));
+        const double belowCeiling = probed ? qMin(double(t.sent), capacityPerMs * double(t.ms)) : double(t.sent);
+        const double ceilingLost = qMax(0.0, belowCeiling - double(t.received));
+        const double randomLost = qMin(lost, random * double(t.sent));
+        // Lost at random, the link carried what arrived and what it lost.
+        const bool atRandom = randomLost > ceilingLost;
+        const double tickLinkLost = atRandom ? randomLost : ceilingLost;
+        const double tickCarried = atRandom ? double(t.received) + randomLost : belowCeiling;
         sent += double(t.sent);
         carried += tickCarried;
         linkLost += tickLinkLost;
-        probingLost += qMax(0.0, double(t.sent - t.received)) - tickLinkLost;
+        probingLost += lost - tickLinkLost;
     }
     settled.linkLossPercent = carried > 0 ? 100 * linkLost / carried : 0;
     settled.probingLossPercent = sent > 0 ? 100 * probingLost / sent : 0;

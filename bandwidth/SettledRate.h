@@ -23,9 +23,25 @@
 // loss. Without a tick that fell short all loss is the link's. While the
 // sender is above the link's rate a receiver cannot tell a full link from
 // one that loses: such loss lowers the settled figure instead.
+//
+// Unless the ticks show otherwise: a full link delivers about the same
+// whatever is sent to it beyond its rate, while a link that loses at random
+// delivers a share of whatever is sent. When that share fits the ticks
+// clearly better than the ceiling does, the loss is the link's, in every
+// tick (randomLoss()).
 class SettledRate
 {
 public:
+    // A tick counts toward the comparison from this many datagrams sent.
+    static constexpr qint64 comparedFromDatagrams = 10;
+    // The share must fit this many times better than the ceiling.
+    static constexpr double betterFit = 2;
+
+    // The share (0 to 1) of what is sent that the link loses at random,
+    // whatever the rate, when that fits the ticks better than a ceiling of
+    // `ceilingPerMs` datagrams a millisecond; 0 when it does not.
+    static double randomLoss(const QList<BandwidthFigures::Tick> &ticks, double ceilingPerMs);
+
     // Samples in bits per second, one per tick.
     static BandwidthFigures::Settled of(const QList<double> &samples, const QList<BandwidthFigures::Tick> &ticks);
 

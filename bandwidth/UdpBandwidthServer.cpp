@@ -1,6 +1,7 @@
 #include "UdpBandwidthServer.h"
 #include "BandwidthLogs.h"
 
+#include "common/PeerText.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -57,7 +58,7 @@ void UdpBandwidthServer::readCommands(QTcpSocket *connection)
             endTest(Ending::StoppedByPeer);
             return;
         case CommandKind::Unknown:
-            unknownCommandLines.major(unknownCommandText + ServiceProtocol::printable(command.request.word));
+            unknownCommandLines.major(unknownCommandText + PeerText::clean(QString::fromLatin1(command.request.word)));
             break;
         }
     }

@@ -77,6 +77,8 @@ void UdpCheckingEnd::readAnswers(QTcpSocket *connection)
 void UdpCheckingEnd::connectionError(QAbstractSocket::SocketError error)
 {
     log.major(QStringLiteral("Receive error:") + QString::number(int(error)));
+    if (measuring)
+        earlyEnd = connectionCutShort();
     conclude();
 }
 

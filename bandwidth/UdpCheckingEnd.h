@@ -72,6 +72,9 @@ protected:
     // Stops the direction's side, keeping its counts for sideFigures().
     virtual void stopSide() = 0;
     virtual BandwidthFigures sideFigures(qint64 durationMs) const = 0;
+    // How a test ends whose connection the peer ended while measuring;
+    // EarlyEnd::None gives the outcome from what was measured so far.
+    virtual BandwidthFigures::EarlyEnd connectionCutShort() const { return BandwidthFigures::EarlyEnd::None; }
 
     // The measurement's length counts from here; ticks start.
     void beginMeasuring();

@@ -26,6 +26,7 @@ void UdpSendingSide::start(const QHostAddress &peer, quint16 port, const QHostAd
     rateControl = RateControl();
     sentAtReport = 0;
     total = 0;
+    impossibleReports = 0;
     sentBeforeStop = 0;
     ticks.clear();
     peerJitterUs = -1;
@@ -36,7 +37,8 @@ void UdpSendingSide::start(const QHostAddress &peer, quint16 port, const QHostAd
     thread->setSource(source);
     thread->setSpeed(rateControl.rate());
     thread->start(QThread::InheritPriority);
-    sinceReport.start();
+    sinceStart.start();
+    lastReportMs = 0;
     reportWait.start();
 }
 
@@ -59,15 +61,40 @@ void UdpSendingSide::takeReport(qint32 received)
 {
     if (!thread)
         return;
-    const qint64 bytes = qMax(0, received);
-    total += bytes;
-    // All datagrams are of one size: the bytes tell how many arrived.
+    const qint64 size = thread->datagramSize();
     const qint64 sentNow = thread->datagramsSent();
-    const qint64 sent = sentNow - sentAtReport;
+    const qint64 claimed = qMax(0, received);
+    const qint64 unreported = sentNow * size - total;
+    if (claimed > unreported)
+        noteImpossible(claimed, unreported);
+    // Reports a fraction of a millisecond apart still add up to their time.
+    const qint64 nowMs = sinceStart.elapsed();
+    const qint64 sinceLastMs = nowMs - lastReportMs;
+    lastReportMs = nowMs;
+    const bool soon = !ticks.isEmpty() && sinceLastMs < soonestReportMs && ticks.last().ms < longestTickMs;
+    BandwidthFigures::Tick tick = soon ? ticks.takeLast() : BandwidthFigures::Tick{};
+    tick.sent += sentNow - sentAtReport;
     sentAtReport = sentNow;
-    ticks.append(BandwidthFigures::Tick{sent, qMin(sent, bytes / thread->datagramSize()),
-                                        qMax<qint64>(1, sinceReport.restart()), bytes});
-    steer(received);
+    tick.ms = qMax<qint64>(1, tick.ms + sinceLastMs);
+    const qint64 counted = qMin(claimed, tick.sent * size - tick.bytes);
+    tick.bytes += counted;
+    // All datagrams are of one size: the bytes tell how many arrived.
+    tick.received = tick.bytes / size;
+    total += counted;
+    ticks.append(tick);
+    if (soon)
+        reportWait.start();
+    else
+        steer(received);
+}
+
+void UdpSendingSide::noteImpossible(qint64 claimed, qint64 unreported)
+{
+    // The first of a test is logged; the count goes into the figures.
+    if (impossibleReports++ == 0)
+        log.major(QStringLiteral("The peer reported %1 bytes, more than the %2 sent and not reported yet: counting only what was sent")
+                      .arg(claimed)
+                      .arg(qMax<qint64>(0, unreported)));
 }
 
 void UdpSendingSide::stop()
@@ -90,5 +117,6 @@ BandwidthFigures UdpSendingSide::figures(qint64 durationMs) const
 {
     BandwidthFigures f = BandwidthFigures::of(ticks, total, durationMs);
     f.setJitterUs(double(peerJitterUs));
+    f.impossibleReports = impossibleReports;
     return f;
 }

@@ -35,8 +35,20 @@ public:
     // Steers the rate by a report of `received` bytes since the last one.
     void steer(qint32 received);
     // Steers, and keeps the report as a tick of the measurement: what
-    // arrived of what was sent since the last report.
+    // arrived of what was sent since the last report. The peer can only
+    // have received what was sent: a tick counts no more than that, and a
+    // report claiming more than was sent and not yet reported is
+    // impossible, counted and logged. A report that comes within
+    // soonestReportMs of the last one adds to the last tick, up to
+    // longestTickMs, and does not steer: reports sent as fast as TCP
+    // carries them keep no more ticks than the measurement has quarter
+    // seconds, and a report held back with the one after it counts in
+    // one tick.
     void takeReport(qint32 received);
+    static constexpr int soonestReportMs = BandwidthFigures::tickMs / 4;
+    static constexpr int longestTickMs = 2 * BandwidthFigures::tickMs;
+    // Some of the data reached the peer, as it reported.
+    bool dataArrived() const { return total > 0; }
     // The data's interarrival jitter as the peer last reported it.
     void setPeerJitterUs(qint64 jitterUs) { peerJitterUs = jitterUs; }
 
@@ -53,13 +65,17 @@ signals:
     void reportsMissing();
 
 private:
+    void noteImpossible(qint64 claimed, qint64 unreported);
+
     const ModuleLog &log;
     SendUdpThread *thread = nullptr;
     RateControl rateControl;
     QTimer reportWait;
-    QElapsedTimer sinceReport;
+    QElapsedTimer sinceStart;
+    qint64 lastReportMs = 0;  // since the start
     qint64 sentAtReport = 0;
-    qint64 total = 0;
+    qint64 total = 0;  // bytes the ticks count
+    qint64 impossibleReports = 0;
     // What a stopped thread had sent.
     qint64 sentBeforeStop = 0;
     QList<BandwidthFigures::Tick> ticks;

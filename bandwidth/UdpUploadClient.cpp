@@ -14,9 +14,7 @@ UdpUploadClient::UdpUploadClient()
 {
     answerTimer.setSingleShot(true);
     connect(&answerTimer, &QTimer::timeout, this, &UdpUploadClient::answerTimeout);
-    connect(&sending, &UdpSendingSide::reportsMissing, this, [this] {
-        endEarly(BandwidthFigures::EarlyEnd::PeerStopped, QStringLiteral("UDP upload test failed: the peer stopped reporting"));
-    });
+    connect(&sending, &UdpSendingSide::reportsMissing, this, &UdpUploadClient::reportsMissing);
 }
 
 void UdpUploadClient::prepare()
@@ -51,6 +49,22 @@ void UdpUploadClient::readAnswers(QTcpSocket *connection)
         if (received.size() >= maxReadBytes)
             received.clear();
     }
+}
+
+// Reports come once data has arrived: none at all tells that none did.
+void UdpUploadClient::reportsMissing()
+{
+    if (sending.dataArrived())
+        endEarly(BandwidthFigures::EarlyEnd::PeerStopped, QStringLiteral("UDP upload test failed: the peer stopped reporting"));
+    else
+        endEarly(BandwidthFigures::EarlyEnd::NoData, QStringLiteral("UDP upload test failed: the peer reported no data"));
+}
+
+// The peer ends the connection only when asked, or at its time limit well
+// past the measurement's length: once its data arrived, it stopped.
+BandwidthFigures::EarlyEnd UdpUploadClient::connectionCutShort() const
+{
+    return sending.dataArrived() ? BandwidthFigures::EarlyEnd::PeerStopped : BandwidthFigures::EarlyEnd::None;
 }
 
 void UdpUploadClient::answerTimeout()

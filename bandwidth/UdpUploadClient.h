@@ -42,6 +42,8 @@ private:
     void readAnswers(QTcpSocket *connection) override;
     void stopSide() override;
     BandwidthFigures sideFigures(qint64 durationMs) const override { return sending.figures(durationMs); }
+    BandwidthFigures::EarlyEnd connectionCutShort() const override;
+    void reportsMissing();
     void answerTimeout();
     void startSending(quint16 udpPort);
     void fail(const QString &why);

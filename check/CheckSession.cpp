@@ -86,6 +86,8 @@ void CheckSession::noteStage(CheckSequence::Stage stage)
         running = CheckReport();
         running.wifiAtStart = WifiFacts::read();
         surveyAtStart = ChannelSurvey::read(running.wifiAtStart);
+        // The peer may run another version by now, or be another machine.
+        latency.forgetPeer();
         startLatencyPhase(LatencyPhase::Idle, idleProbesPerSecond, idleProbes);
     } else if (stage == CheckSequence::Stage::Port) {
         running.peerFacts.answer = PeerFacts::Answer::NoAnswer;

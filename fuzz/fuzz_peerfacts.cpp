@@ -19,7 +19,8 @@ namespace {
 void oneLineEach(const QStringList &lines)
 {
     for (const QString &line : lines) {
-        if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+        if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'))
+            || line.contains(QChar(QChar::LineSeparator)) || line.contains(QChar(QChar::ParagraphSeparator)))
             std::abort();
     }
 }

@@ -2,7 +2,7 @@
 // split into commands as the server splits it, the reports steering the
 // sending rate.
 #include "bandwidth/UdpBandwidthServer.h"
-#include "wire/ServiceProtocol.h"
+#include "common/PeerText.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             case UdpBandwidthServer::CommandKind::Stop:
                 return 0;
             case UdpBandwidthServer::CommandKind::Unknown:
-                (void)ServiceProtocol::printable(command.request.word);
+                (void)PeerText::clean(QString::fromLatin1(command.request.word));
                 break;
             case UdpBandwidthServer::CommandKind::Unparsable:
                 break;

@@ -66,8 +66,8 @@ void PastChecks::load(const QString &folder)
 
 QString PastChecks::reportText(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (path.isEmpty() || !PastReport::openOwnFile(&file, path))
         return tr("This check left no text report.");
     const QByteArray text = file.read(maxTextBytes);
     return QString::fromUtf8(text) + (file.atEnd() ? QString() : tr("\n[... cut: the file is larger than 1 MiB]"));

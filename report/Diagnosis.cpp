@@ -59,14 +59,29 @@ bool peerStopped(const CheckReport &r)
         && r.bandwidth.figures.earlyEnd == BandwidthFigures::EarlyEnd::PeerStopped;
 }
 
+// The upload's data reached the peer, whose reports or connection then
+// ended before the measurement did.
+bool peerStoppedReceiving(const CheckReport &r)
+{
+    return r.upload.outcome == Measurement::Failed
+        && r.upload.figures.earlyEnd == BandwidthFigures::EarlyEnd::PeerStopped;
+}
+
+// An older echo's answers may come from any host that sees the probes,
+// faster than the peer's: a queue is neither shown nor hidden by them.
+bool queueGrows(const LatencyFigures &idle, const LatencyFigures &loaded)
+{
+    return !idle.olderEcho && !loaded.olderEcho && LatencySummary::queueGrows(idle, loaded);
+}
+
 bool queueGrewDownloading(const CheckReport &r)
 {
-    return LatencySummary::queueGrows(r.latencyIdle, r.latencyDownload);
+    return queueGrows(r.latencyIdle, r.latencyDownload);
 }
 
 bool queueGrewUploading(const CheckReport &r)
 {
-    return LatencySummary::queueGrows(r.latencyIdle, r.latencyUpload);
+    return queueGrows(r.latencyIdle, r.latencyUpload);
 }
 
 // The loaded phase a queue finding speaks of: the download's unless only
@@ -310,10 +325,14 @@ const Diagnosis::Rule rules[] = {
      "lost its network, or the link dropped during the measurement. Test again; if it happens again, look at "
      "the peer's log."},
     {"upload-data-blocked",
-     [](const CheckReport &r) { return r.upload.outcome == Measurement::Failed; },
+     [](const CheckReport &r) { return r.upload.outcome == Measurement::Failed && !peerStoppedReceiving(r); },
      "The peer offers the upload measurement, but this machine's data did not reach it: outgoing UDP toward "
      "{peer} is probably blocked on this machine or by the peer's firewall. Allow incoming UDP from this "
      "machine in the peer's firewall, then test again."},
+    {"peer-stopped-receiving", peerStoppedReceiving,
+     "This machine's measurement data reached the peer at first, then the peer stopped answering: the program "
+     "on the peer ended or lost its network, or the link dropped during the measurement. Test again; if it "
+     "happens again, look at the peer's log."},
     {"asymmetric-link",
      [](const CheckReport &r) {
          return measured(r) && r.upload.measured() && r.upload.bitsPerSec <= Diagnosis::asymmetricShare * r.bandwidth.bitsPerSec;

@@ -15,10 +15,11 @@ QString phaseLine(const QString &name, const LatencyFigures &f)
         return QString();
     if (!f.measured())
         return QStringLiteral("  %1: none of %2 probes answered").arg(name).arg(f.sent);
-    return QStringLiteral("  %1: median %2 ms (min %3, 90 % %4, max %5, jitter %6 ms; %7 of %8 answered)")
+    return QStringLiteral("  %1: median %2 ms (min %3, 90 % %4, max %5, jitter %6 ms; %7 of %8 answered%9)")
         .arg(name, ms(f.medianMs), ms(f.minMs), ms(f.p90Ms), ms(f.maxMs), ms(f.jitterMs))
         .arg(f.received)
-        .arg(f.sent);
+        .arg(f.sent)
+        .arg(f.olderEcho ? QStringLiteral(" by an older echo, unverified") : QString());
 }
 
 QJsonValue phaseJson(const LatencyFigures &f)
@@ -26,6 +27,9 @@ QJsonValue phaseJson(const LatencyFigures &f)
     if (f.sent == 0)
         return QJsonValue(QJsonValue::Null);
     QJsonObject phase{{QStringLiteral("sent"), f.sent}, {QStringLiteral("received"), f.received}};
+    // Answers without the probes' token: any host that sees the probes
+    // could have sent them.
+    phase.insert(QStringLiteral("olderEcho"), f.olderEcho);
     const auto figure = [&f](double value) { return f.measured() ? QJsonValue(value) : QJsonValue(QJsonValue::Null); };
     phase.insert(QStringLiteral("minMs"), figure(f.minMs));
     phase.insert(QStringLiteral("medianMs"), figure(f.medianMs));

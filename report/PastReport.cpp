@@ -2,6 +2,8 @@
 
 #include "LogFolder.h"
 
+#include "common/PeerText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QLatin1String reportInfix("report-");
@@ -42,7 +48,8 @@ std::optional<PastReport> PastReport::fromJson(const QByteArray &json)
     r.time = QDateTime::fromString(time.toString(), Qt::ISODate);
     if (!r.time.isValid())
         return std::nullopt;
-    r.peer = peer.toString();
+    // Shown in a row of its own: an address, or a peer's name at most.
+    r.peer = PeerText::clean(peer.toString(), maxPeerChars);
     r.passed = passed.toBool();
     r.interrupted = report.value(QLatin1String("interrupted")).toBool(false);
     r.level = Verdict::fromName(report.value(QLatin1String("verdict")).toString());
@@ -62,11 +69,27 @@ std::optional<PastReport> PastReport::fromJson(const QByteArray &json)
     return r;
 }
 
+bool PastReport::openOwnFile(QFile *file, const QString &path)
+{
+    // Checked on the open file, so that nothing can be swapped in between;
+    // O_NONBLOCK keeps a FIFO from holding the open until a writer comes.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+        || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 QList<PastReport> PastReport::inFolder(const QString &folder, int limit)
 {
     // The names carry the time, so the newest sort last.
     const QString pattern = QLatin1String(LogFolder::fileTag) + reportInfix + QStringLiteral("*.json");
-    QFileInfoList files = QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Name | QDir::Reversed);
+    QFileInfoList files = QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::Reversed);
     if (files.size() > limit)
         files.resize(limit);
 
@@ -74,8 +97,8 @@ QList<PastReport> PastReport::inFolder(const QString &folder, int limit)
     for (const QFileInfo &info : files) {
         if (info.size() > maxFileBytes)
             continue;
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!openOwnFile(&file, info.filePath()))
             continue;
         // The file may have grown since it was listed.
         const QByteArray json = file.read(maxFileBytes + 1);
@@ -85,7 +108,8 @@ QList<PastReport> PastReport::inFolder(const QString &folder, int limit)
         if (!report)
             continue;
         const QString text = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".txt");
-        if (QFileInfo(text).isFile())
+        QFile textFile;
+        if (openOwnFile(&textFile, text))
             report->textFile = text;
         reports.append(*report);
     }

@@ -99,6 +99,9 @@ QJsonObject ReportJson::direction(const BandwidthResult &result)
         {QStringLiteral("probingLossPercent"), measuredOr(measured, f.settled.probingLossPercent)},
         {QStringLiteral("outOfOrder"), measuredOr(ran, f.outOfOrder)},
         {QStringLiteral("jitterMs"), measuredOr(ran && f.jitterMs >= 0, f.jitterMs)},
+        // Reports of more than was sent, not believed: always 0 where this
+        // machine counts what arrived.
+        {QStringLiteral("impossibleReports"), measuredOr(ran, f.impossibleReports)},
     };
 }
 

@@ -40,6 +40,9 @@ QStringList figureLines(const QString &label, const BandwidthResult &bandwidth)
                  .arg(f.outOfOrder);
     if (f.jitterMs >= 0)
         lines << QStringLiteral("    jitter %1 ms").arg(QString::number(f.jitterMs, 'f', 3));
+    if (f.impossibleReports > 0)
+        lines << QStringLiteral("    the peer reported more than was sent %1 times: only what was sent counts")
+                     .arg(f.impossibleReports);
     lines << QStringLiteral("    means: last %1, middle %2, overall %3 Mbit/s")
                  .arg(ReportTerms::megabits(f.means.last), ReportTerms::megabits(f.means.middle), ReportTerms::megabits(f.means.overall));
     QStringList perSecond;

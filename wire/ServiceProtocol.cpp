@@ -112,21 +112,3 @@ QByteArray ServiceProtocol::bigEndian(qint32 value)
     qToBigEndian(value, bytes.data());
     return bytes;
 }
-
-QString ServiceProtocol::printable(const QByteArray &text)
-{
-    QString result;
-    result.reserve(qMin<qsizetype>(text.size() * 4, maxPrintableLength));
-    for (const char c : text) {
-        const uchar byte = uchar(c);
-        // C0 controls, DEL and the Latin-1 C1 controls.
-        const bool control = byte < 0x20 || (byte >= 0x7f && byte < 0xa0);
-        if (result.size() + (control ? 4 : 1) > maxPrintableLength)
-            return result + QStringLiteral("...(%1 bytes)").arg(text.size());
-        if (control)
-            result += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
-        else
-            result += QChar(byte);
-    }
-    return result;
-}

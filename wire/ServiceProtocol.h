@@ -83,14 +83,6 @@ public:
 
     // The four bytes of a signed 32-bit big-endian integer.
     static QByteArray bigEndian(qint32 value);
-
-    // Peer text (Latin-1) made safe for a log line: control bytes become
-    // \xNN, so a peer cannot break or forge lines; printable text stays as
-    // received. A peer does not decide how long our lines get either: text
-    // that would print longer than maxPrintableLength characters is cut
-    // there and marked with its full size, "...(N bytes)".
-    static QString printable(const QByteArray &text);
-    static constexpr int maxPrintableLength = 256;
 };
 
 #endif

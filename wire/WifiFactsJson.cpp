@@ -1,6 +1,7 @@
 #include "WifiFactsJson.h"
 
 #include "JsonFields.h"
+#include "common/PeerText.h"
 
 #include <QJsonValue>
 
@@ -18,16 +19,16 @@ QJsonValue rateJson(const WifiRate &rate)
     };
 }
 
-// Printable text of at most `maxBytes` bytes (UTF-8), or empty.
+// Text of at most `maxBytes` bytes (UTF-8) that the one sanitiser for
+// network text (PeerText) leaves as it is, or empty: a name is kept
+// within the size the kernel gives, which an escape would outgrow, and
+// nothing in it can break a line or turn it around.
 std::string text(const QJsonValue &value, int maxBytes)
 {
     const QString string = value.toString();
-    for (const QChar c : string) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            return std::string();
-    }
-    const QByteArray bytes = string.toUtf8();
-    return bytes.size() <= maxBytes ? bytes.toStdString() : std::string();
+    if (string.toUtf8().size() > maxBytes || PeerText::clean(string) != string)
+        return std::string();
+    return string.toStdString();
 }
 
 WifiRate readRate(const QJsonValue &value)

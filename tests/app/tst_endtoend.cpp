@@ -6,6 +6,9 @@
 
 #include "harness/NetLab.h"
 #include "harness/ProgramInHost.h"
+#include "report/CheckReport.h"
+#include "report/Diagnosis.h"
+#include "report/ReportTerms.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -49,6 +52,7 @@ private slots:
     void peerKilledInUpnpStage();
     void peerKilledInPortStage();
     void peerKilledInBandwidthStage();
+    void peerKilledInUpload();
 
 private:
     std::unique_ptr<NetLab> lab;
@@ -525,6 +529,34 @@ void TestEndToEnd::peerKilledInBandwidthStage()
             QCOMPARE(side.bandwidth->text(), bandwidthFailed);
             QVERIFY(CheckingSide::red(side.bandwidth));
         });
+}
+
+// Killed a few seconds into the upload, once this machine's data has
+// reached it: the upload ends as the peer's stop, which the diagnosis
+// tells as such, not as a firewall.
+void TestEndToEnd::peerKilledInUpload()
+{
+    QVERIFY(healthyLinkShaped(*lab));
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    CheckingSide side;
+    QSignalSpy uploadStarted(&side.window.checkSequence(), &CheckSequence::uploadStarted);
+    side.check(peerAddress);
+    QTRY_COMPARE_WITH_TIMEOUT(uploadStarted.size(), 1, wholeCheckMs);
+    QTest::qWait(3000);
+    peer->process.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(side.idle(), wholeCheckMs);
+    const BandwidthResult &upload = side.window.checkSequence().result().upload;
+    qInfo("upload %s after %lld bytes reached the peer", qPrintable(ReportTerms::measurementName(upload.outcome)),
+          upload.figures.totalBytes);
+    QCOMPARE(upload.outcome, BandwidthResult::Outcome::Failed);
+    QCOMPARE(upload.figures.earlyEnd, BandwidthFigures::EarlyEnd::PeerStopped);
+    QVERIFY(upload.figures.totalBytes > 0);
+    CheckReport report;
+    report.upload = upload;
+    const QStringList findings = Diagnosis::findings(report);
+    QVERIFY2(findings.contains(QStringLiteral("peer-stopped-receiving")), qPrintable(findings.join(' ')));
+    QVERIFY(!findings.contains(QStringLiteral("upload-data-blocked")));
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -58,6 +58,21 @@ void TestSettledRate::settled_data()
         << QList<double>{700, 700, 700, 700}
         << Ticks{{1000, 500, 1000}, {1000, 500, 1000}, {1100, 550, 1100}, {900, 450, 900}}
         << 0 << 5734400.0 << 5734400.0 << 5734400.0 << 0.0 << 50.0;
+    // 30 % lost at random: short from the first tick, and the rate control
+    // backs off, yet each rate delivers 70 % of itself: the share of all
+    // that was lost (530 of 1764) is the link's in every tick, up to what
+    // the tick lost.
+    QTest::newRow("random loss, the rate backing off")
+        << QList<double>{175, 175, 122, 122, 86, 86, 60, 60}
+        << Ticks{{357, 250, 1000}, {357, 250, 1000}, {250, 175, 1000}, {250, 175, 1000},
+                 {175, 122, 1000}, {175, 122, 1000}, {100, 70, 1000}, {100, 70, 1000}}
+        << 0 << 851968.0 << 651264.0 << 1107968.0 << 30.01197 << 0.04769;
+    // The same rates, each tick delivering about the same: a full link.
+    QTest::newRow("a ceiling, the rate backing off")
+        << QList<double>{100, 100, 100, 100, 100, 100, 100, 100}
+        << Ticks{{357, 70, 1000}, {357, 70, 1000}, {250, 70, 1000}, {250, 70, 1000},
+                 {175, 70, 1000}, {175, 70, 1000}, {100, 70, 1000}, {100, 70, 1000}}
+        << 0 << 819200.0 << 819200.0 << 819200.0 << 0.0 << 68.25397;
     QTest::newRow("one sample") << QList<double>{500} << Ticks{{400, 400, 1000}}
                                 << 0 << 4096000.0 << 4096000.0 << 4096000.0 << 0.0 << 0.0;
     // Nothing arrived in a tick: it sent nothing that can be told.

@@ -103,8 +103,15 @@ void TestPeerFacts::hostileAnswers_data()
     QTest::newRow("good fields") << connected(R"("ssid":"home","bssid":"aa:bb:cc:dd:ee:ff","signalDbm":-60,)"
                                               R"("channelWidthMHz":40,"transmit":{"mbitPerSecond":300})")
                                  << Answer::Offered << QString("home|aa:bb:cc:dd:ee:ff|-60|40|300|-");
+    // Nothing in a name may break a line or turn it around.
     QTest::newRow("line break in the ssid") << connected(R"("ssid":"a\nDiagnosis: none")") << Answer::Offered
                                             << QString("||||-|-");
+    QTest::newRow("line separator in the ssid") << connected(R"("ssid":"a\u2028Diagnosis: none")")
+                                                << Answer::Offered << QString("||||-|-");
+    QTest::newRow("paragraph separator, bidi override") << connected(R"("ssid":"\u2029\u202ehome")")
+                                                        << Answer::Offered << QString("||||-|-");
+    QTest::newRow("accents kept") << connected(R"("ssid":"Caf\u00e9 B\u00fcro")") << Answer::Offered
+                                  << QString::fromUtf8("Café Büro||||-|-");
     QTest::newRow("ssid over 32 bytes") << connected(R"("ssid":"123456789012345678901234567890123")")
                                         << Answer::Offered << QString("||||-|-");
     QTest::newRow("upper-case bssid") << connected(R"("bssid":"AA:BB:CC:DD:EE:FF")") << Answer::Offered

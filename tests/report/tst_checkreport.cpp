@@ -23,6 +23,7 @@ private slots:
     void jsonHoldsTheFigures();
     void jsonNullForNotMeasured();
     void textReadsAsAReport();
+    void impossibleReportsNamed();
     void filesAreWrittenAndPurged();
     void sameSecondNeverOverwrites();
     void megabits_data();
@@ -197,6 +198,22 @@ void TestCheckReport::textReadsAsAReport()
     CheckReport empty;
     QVERIFY(ReportText::of(empty).contains(QStringLiteral("UPnP        not run\n")));
     QVERIFY(ReportText::of(empty).contains(QStringLiteral("Diagnosis: nothing to report.")));
+}
+
+// An upload whose peer reported more than was sent says so, in the JSON
+// of either direction and in a line of the text; a download, counted here,
+// holds 0.
+void TestCheckReport::impossibleReportsNamed()
+{
+    CheckReport r = sample();
+    r.upload = r.bandwidth;
+    r.upload.figures.impossibleReports = 5;
+    const QJsonObject bandwidth = ReportJson::of(r).value("bandwidth").toObject();
+    QCOMPARE(bandwidth.value("upload").toObject().value("impossibleReports").toInteger(), 5);
+    QCOMPARE(bandwidth.value("download").toObject().value("impossibleReports").toInteger(), 0);
+    const QString text = ReportText::of(r);
+    QVERIFY2(text.contains(QStringLiteral("  Upload: this machine → peer: 17.3 Mbit/s\n")), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("    the peer reported more than was sent 5 times: only what was sent counts\n")), 1);
 }
 
 void TestCheckReport::filesAreWrittenAndPurged()

@@ -275,6 +275,20 @@ void TestDiagnosis::findings_data()
         r.upload.outcome = BandwidthResult::Outcome::Failed;
         return r;
     }() << L{"upload-data-blocked"};
+    QTest::newRow("upload reported nothing") << [] {
+        CheckReport r = rate(50 * mbit, 0);
+        r.upload.outcome = BandwidthResult::Outcome::Failed;
+        r.upload.figures.earlyEnd = BandwidthFigures::EarlyEnd::NoData;
+        return r;
+    }() << L{"upload-data-blocked"};
+    // 1.8 MB reached the peer, then its reports stopped: not a firewall.
+    QTest::newRow("peer stopped during the upload") << [] {
+        CheckReport r = rate(50 * mbit, 0);
+        r.upload.outcome = BandwidthResult::Outcome::Failed;
+        r.upload.figures.earlyEnd = BandwidthFigures::EarlyEnd::PeerStopped;
+        r.upload.figures.totalBytes = 1800000;
+        return r;
+    }() << L{"peer-stopped-receiving"};
     QTest::newRow("upload a quarter of the download") << [] {
         CheckReport r = rate(80 * mbit, 0);
         r.upload = BandwidthResult{BandwidthResult::Outcome::Measured, 20 * mbit, {}};
@@ -306,6 +320,17 @@ void TestDiagnosis::findings_data()
     QTest::newRow("idle figure before the shortest under load")
         << withLatency(latency(50), filling(1, 149)) << L{};
     QTest::newRow("the upload's queue") << withLatency(latency(1), latency(5), latency(380)) << L{"queue-grows"};
+    // Round trips an older echo answered could be anyone's.
+    QTest::newRow("older echo, loaded") << [] {
+        LatencyFigures loaded = latency(380);
+        loaded.olderEcho = true;
+        return withLatency(latency(1), loaded);
+    }() << L{};
+    QTest::newRow("older echo, idle") << [] {
+        LatencyFigures idle = latency(1);
+        idle.olderEcho = true;
+        return withLatency(idle, latency(380));
+    }() << L{};
     QTest::newRow("the upload's queue, too few answers")
         << withLatency(latency(1), latency(5), latency(380, 2)) << L{};
     // The radio of this machine.

@@ -1,5 +1,6 @@
 #include "report/LatencySummary.h"
 
+#include <QJsonValue>
 #include <QTest>
 
 // How a report tells the round trips of each phase.
@@ -9,6 +10,7 @@ class TestLatencySummary : public QObject
 
 private slots:
     void lines();
+    void olderEcho();
 };
 
 void TestLatencySummary::lines()
@@ -36,6 +38,26 @@ void TestLatencySummary::lines()
                           "  while downloading: median 393 ms (min 0.2, 90 % 401, max 420, jitter 12 ms; 118 of 120 answered)",
                           "  while uploading: none of 5 probes answered"}));
     QCOMPARE(LatencySummary::lines(idle, LatencyFigures(), LatencyFigures()).size(), 2);
+}
+
+// Answers without the probes' token are shown, and said to be unverified,
+// in the text and in the JSON.
+void TestLatencySummary::olderEcho()
+{
+    LatencyFigures older;
+    older.sent = older.received = 10;
+    older.minMs = older.medianMs = older.p90Ms = older.maxMs = 1.4;
+    older.olderEcho = true;
+    LatencyFigures tokened = older;
+    tokened.olderEcho = false;
+    QCOMPARE(LatencySummary::lines(LatencyFigures(), older, tokened),
+             (QStringList{"Latency (round trips through the peer's UDP echo):",
+                          "  while downloading: median 1.4 ms (min 1.4, 90 % 1.4, max 1.4, jitter 0.0 ms; 10 of 10 answered "
+                          "by an older echo, unverified)",
+                          "  while uploading: median 1.4 ms (min 1.4, 90 % 1.4, max 1.4, jitter 0.0 ms; 10 of 10 answered)"}));
+    const QJsonObject json = LatencySummary::json(LatencyFigures(), older, tokened);
+    QCOMPARE(json.value("download").toObject().value("olderEcho"), QJsonValue(true));
+    QCOMPARE(json.value("upload").toObject().value("olderEcho"), QJsonValue(false));
 }
 
 QTEST_APPLESS_MAIN(TestLatencySummary)

@@ -4,6 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +22,8 @@ private slots:
     void fromJson_data();
     void fromJson();
     void inFolder();
+    void onlyOwnRegularFiles_data();
+    void onlyOwnRegularFiles();
     void sizeBound_data();
     void sizeBound();
     void rowTexts_data();
@@ -111,6 +117,10 @@ void TestPastReport::fromJson_data()
         "passed": true, "bandwidth": {"figures": [17345678]}})") << true << nine << peer << -1.0 << "passed";
     QTest::newRow("interrupted a string") << QByteArray(R"({"time": "2026-12-16T09:05:07+01:00", "peer": "192.0.2.2",
         "passed": true, "interrupted": "no"})") << true << nine << peer << -1.0 << "passed";
+    // The peer's name is shown in a row: one line, however the file reads.
+    QTest::newRow("peer forging a line") << QByteArray(R"({"time": "2026-12-16T09:05:07+01:00",
+        "peer": "192.0.2.2\u2028\u202e1.1.1.1\n", "passed": true})") << true << nine
+        << QStringLiteral("192.0.2.2\\u2028\\u202e1.1.1.1\\x0a") << -1.0 << "passed";
 }
 
 void TestPastReport::fromJson()
@@ -165,6 +175,66 @@ void TestPastReport::inFolder()
     QCOMPARE(newest.first().peer, QStringLiteral("192.0.2.3"));
 
     QVERIFY(PastReport::inFolder(folder + "missing/").isEmpty());
+}
+
+// What a report folder may hold besides the program's own files, named like
+// a report: none of it is listed or read, and nothing waits on it. The
+// report written beside it still is listed.
+void TestPastReport::onlyOwnRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("textShown");
+    QTest::newRow("symlink to a report outside") << "symlink" << true;
+    QTest::newRow("symlink to a directory") << "dirlink" << true;
+    QTest::newRow("FIFO") << "fifo" << true;
+    QTest::newRow("directory") << "directory" << true;
+    QTest::newRow("another user's report") << "foreign" << true;
+    QTest::newRow("the text beside a symlink") << "textlink" << false;
+}
+
+void TestPastReport::onlyOwnRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, textShown);
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    QVERIFY(dir.isValid() && outside.isValid());
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString tag = QLatin1String(LogFolder::fileTag);
+    const QString own = folder + tag + "report-261216-090507";
+    QVERIFY(writeFile(own + ".json", reportAt("2026-12-16T09:05:07+01:00", "192.0.2.2")));
+    const QString odd = folder + tag + "report-261217-100000.json";
+    const QString target = outside.filePath("secret");
+    QVERIFY(writeFile(target, reportAt("2026-12-17T10:00:00+01:00", "192.0.2.66")));
+    if (kind == "symlink")
+        QVERIFY(QFile::link(target, odd));
+    else if (kind == "dirlink")
+        QVERIFY(QFile::link(outside.path(), odd));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+    else if (kind == "directory")
+        QVERIFY(QDir().mkdir(odd));
+    else if (kind == "foreign") {
+        QVERIFY(writeFile(odd, reportAt("2026-12-17T10:00:00+01:00", "192.0.2.66")));
+        const uid_t nobody = 65534;
+        QCOMPARE(::chown(QFile::encodeName(odd).constData(), nobody, gid_t(-1)), 0);
+    } else if (kind == "textlink") {
+        QVERIFY(QFile::link(target, own + ".txt"));
+    }
+    if (textShown && kind != "textlink")
+        QVERIFY(writeFile(own + ".txt", "the text\n"));
+
+    QElapsedTimer clock;
+    clock.start();
+    const QList<PastReport> reports = PastReport::inFolder(folder);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().peer, QStringLiteral("192.0.2.2"));
+    QCOMPARE(reports.first().textFile, textShown ? own + ".txt" : QString());
+    // The viewer does not follow a link either.
+    if (kind == "textlink")
+        QCOMPARE(PastChecks::reportText(own + ".txt"), QStringLiteral("This check left no text report."));
+    QCOMPARE(PastChecks::reportText(odd), QStringLiteral("This check left no text report."));
 }
 
 // A report is read up to 64 KiB; a larger file is skipped, never read whole.

@@ -338,7 +338,10 @@ void TestSsdpListener::standardSearchesAnswered()
                               "MX: 1\r\nST: " + searchTarget + "\r\n\r\n";
     for (int i = 0; i < times; ++i)
         QCOMPARE(controlPoint.send(search, group, ssdpPort), qint64(search.size()));
-    QTest::qWait(1500);
+    // The answers come within MX (1 s) and whatever a busy machine adds;
+    // then a moment more, in which an answer too many would show.
+    QTRY_VERIFY_WITH_TIMEOUT(controlPoint.received("HTTP/1.1 200 OK\r\n").size() >= answeredTargets.size(), 8000);
+    QTest::qWait(answeredTargets.isEmpty() ? 1500 : 700);
 
     QByteArrayList targets;
     for (const Received &answer : controlPoint.received("HTTP/1.1 200 OK\r\n")) {
