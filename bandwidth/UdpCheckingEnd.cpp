@@ -104,6 +104,21 @@ void UdpCheckingEnd::tick()
         return;
     }
     measuringTick();
+    if (!measuring)
+        return; // the tick ended the test
+    const QList<double> samples = sideFigures(clock.elapsed()).samplesBitsPerSecond;
+    if (!samples.isEmpty())
+        emit ticked(int(samples.size()), length, samples.last());
+}
+
+void UdpCheckingEnd::stopTest()
+{
+    if (!channel.connection())
+        return;
+    if (measuring)
+        channel.sendLast(stopCommand);
+    log.major(QStringLiteral("Stop ") + testName + QStringLiteral(", cancelled"));
+    tearDown();
 }
 
 void UdpCheckingEnd::followLoad(const QList<BandwidthFigures::Tick> &ticks)

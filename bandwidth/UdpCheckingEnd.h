@@ -39,6 +39,9 @@ public:
     // One test at a time: the next one only after its outcome; a test
     // still running ends without one.
     void startTest(const QHostAddress &peer, quint16 port);
+    // Ends a running test at once without an outcome, the peer told to
+    // stop when it was already measuring; nothing when none runs.
+    void stopTest();
 
     // The length of a full measurement.
     static constexpr int fullSeconds = 40;
@@ -61,6 +64,9 @@ signals:
     void testFailed();
     // The sender is held above the link's rate (true), or no longer.
     void workingLoad(bool held);
+    // Once a second while measuring: the seconds measured so far of the
+    // test's length, and the rate of the last of them.
+    void ticked(int seconds, int lengthSeconds, double bitsPerSecond);
 
 protected:
     // `testName` names the test in log lines; `stopCommand` stops the peer.

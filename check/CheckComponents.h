@@ -48,6 +48,9 @@ public:
     // A measurement of this machine's sending to the peer: uploadFinished()
     // follows once, Measured, Failed or NotOffered.
     virtual void startUploadTest(const QHostAddress &peer, quint16 port) = 0;
+    // Ends the measurement under way, either direction, at once: its
+    // outcome never comes.
+    virtual void stopMeasurement() = 0;
 
 signals:
     void mSearchFinished(bool received);
@@ -62,6 +65,9 @@ signals:
     void idleLatencyFinished(const LatencyFigures &figures);
     void bandwidthFinished(const BandwidthResult &result);
     void uploadFinished(const BandwidthResult &result);
+    // Once a second while a measurement runs, either direction: the seconds
+    // measured of its length and the last second's rate.
+    void measurementTicked(int seconds, int lengthSeconds, double bitsPerSecond);
 };
 
 #endif

@@ -18,6 +18,7 @@ CheckSequence::CheckSequence(CheckComponents &components, QObject *parent)
     connect(&components, &CheckComponents::idleLatencyFinished, this, &CheckSequence::idleLatencyResult);
     connect(&components, &CheckComponents::bandwidthFinished, this, &CheckSequence::bandwidthResult);
     connect(&components, &CheckComponents::uploadFinished, this, &CheckSequence::uploadResult);
+    connect(&components, &CheckComponents::measurementTicked, this, &CheckSequence::measurementTick);
     causeGrace.setSingleShot(true);
     causeGrace.setInterval(certainCauseGraceMs);
     connect(&causeGrace, &QTimer::timeout, this, &CheckSequence::decideByCause);
@@ -28,9 +29,14 @@ bool CheckSequence::isRunning() const
     return currentStage == Stage::Upnp || currentStage == Stage::Port || currentStage == Stage::Bandwidth;
 }
 
+PeerAddress::Checked CheckSequence::checkAddress(const QString &peerText) const
+{
+    return PeerAddress::check(peerText, [this] { return components.ownNetworks(); });
+}
+
 PeerAddress::Refusal CheckSequence::start(const QString &peerText)
 {
-    const PeerAddress::Checked peer = PeerAddress::check(peerText, [this] { return components.ownNetworks(); });
+    const PeerAddress::Checked peer = checkAddress(peerText);
     if (peer.refusal == PeerAddress::Refusal::None)
         start(peer);
     return peer.refusal;
@@ -101,6 +107,10 @@ bool CheckSequence::interrupt()
     causeGrace.stop();
     stopIdleLatency();
     currentStage = Stage::Stopped;
+    if (measuring || uploading) {
+        components.stopMeasurement();
+        measuring = uploading = false;
+    }
     return true;
 }
 
@@ -111,6 +121,15 @@ void CheckSequence::stopIdleLatency()
     idling = false;
     measuring = false;
     components.stopIdleLatency();
+}
+
+int CheckSequence::longestSeconds(int measurementSeconds)
+{
+    // The probes run beside the UPnP wait; after it, the last of them, the
+    // idle round trips and each measurement's connection and greeting take
+    // a few seconds more.
+    const int slackSeconds = 12;
+    return notifyWaitSeconds + 2 * measurementSeconds + slackSeconds;
 }
 
 void CheckSequence::enterStage(Stage stage, StageTime &time)
@@ -312,6 +331,14 @@ void CheckSequence::uploadResult(const BandwidthResult &result)
     lastResult.upload = result;
     emit uploadEnded(result);
     finishIfDone();
+}
+
+void CheckSequence::measurementTick(int seconds, int lengthSeconds, double bitsPerSecond)
+{
+    if (currentStage != Stage::Bandwidth)
+        return;
+    const Direction direction = stageFlags.bandwidthFinished ? Direction::Upload : Direction::Download;
+    emit measurementTicked(direction, seconds, lengthSeconds, bitsPerSecond);
 }
 
 void CheckSequence::finishIfDone()

@@ -35,6 +35,9 @@ class CheckSequence : public QObject
 public:
     enum class Stage { Idle, Upnp, Port, Bandwidth, Stopped };
     Q_ENUM(Stage)
+    // The bandwidth stage measures the download, then the upload.
+    enum class Direction { Download, Upload };
+    Q_ENUM(Direction)
 
     // True while the result of that part has arrived; all true while no
     // check runs.
@@ -111,6 +114,9 @@ public:
     // (this machine's networks looked up afresh), and any peer while this
     // machine has no IPv4 address; None when it started.
     PeerAddress::Refusal start(const QString &peerText);
+    // Reads `peerText` as start() would, this machine's networks looked up
+    // afresh, without starting anything.
+    PeerAddress::Checked checkAddress(const QString &peerText) const;
     // Starts a check against a peer that PeerAddress::check accepted a
     // moment ago (the terminal reads its address before any service starts).
     void start(const PeerAddress::Checked &peer);
@@ -122,9 +128,10 @@ public:
     // The UPnP components were replaced: a check waiting for their results
     // would wait forever, so it stops.
     void networkChanged();
-    // The program is asked to end while a check runs: the check stops where
-    // it is, its current stage timed up to now and marked interrupted in the
-    // result; results still owed are ignored. False when no check ran.
+    // The program is asked to end, or the user stops the check, while it
+    // runs: the check stops where it is, its current stage timed up to now
+    // and marked interrupted in the result; a measurement under way ends at
+    // once, other results still owed are ignored. False when no check ran.
     bool interrupt();
 
     Stage stage() const { return currentStage; }
@@ -137,6 +144,10 @@ public:
     // answer from the peer may still come and show that the program runs
     // there after all (a firewall rejecting the ports).
     static constexpr int certainCauseGraceMs = 2000;
+    // How long a whole check takes at most, with measurements of
+    // `measurementSeconds` each way: the UPnP wait, the port probes' last
+    // seconds and both directions' measurements with their start.
+    static int longestSeconds(int measurementSeconds);
 
 signals:
     void stageStarted(CheckSequence::Stage stage);
@@ -152,6 +163,9 @@ signals:
     // The download has ended and the upload begins, in the same stage.
     void uploadStarted();
     void uploadEnded(const BandwidthResult &result);
+    // Once a second while this check measures: the seconds measured of the
+    // direction's length and the last second's rate.
+    void measurementTicked(CheckSequence::Direction direction, int seconds, int lengthSeconds, double bitsPerSecond);
     void noBandwidthPort();
     void stoppedByNetworkChange();
     // Every result of the check is in.
@@ -167,6 +181,7 @@ private slots:
     void idleLatencyResult(const LatencyFigures &figures);
     void bandwidthResult(const BandwidthResult &result);
     void uploadResult(const BandwidthResult &result);
+    void measurementTick(int seconds, int lengthSeconds, double bitsPerSecond);
 
 private:
     void startPortProbes();

@@ -9,6 +9,7 @@
 
 namespace {
 const char *const unlistenedPortLine = "Can not listen TCP port:";
+const char *const otherInstanceLine = "Another instance of this program runs here and serves the peer's tests.";
 }
 
 namespace {
@@ -37,6 +38,9 @@ CheckSession::CheckSession(const QString &reportFolder, const ServiceSettings &s
     connect(&checks, &CheckSequence::uploadStarted, this,
             [this] { startLatencyPhase(LatencyPhase::Upload, loadedProbesPerSecond); });
     connect(&services, &ProgramServices::workingLoad, this, &CheckSession::noteWorkingLoad);
+    connect(&portHolder, &TestPortHolder::decided, this, &CheckSession::listeningDecided);
+    if (!services.unlistenedTcpPorts().isEmpty())
+        portHolder.ask(quint16(services.unlistenedTcpPorts().first()));
 }
 
 QStringList CheckSession::listeningFailures() const
@@ -45,6 +49,13 @@ QStringList CheckSession::listeningFailures() const
     for (int port : services.unlistenedTcpPorts())
         lines.append(QLatin1String(unlistenedPortLine) + QString::number(port));
     return lines;
+}
+
+QStringList CheckSession::listeningLines() const
+{
+    if (servedByOtherInstance())
+        return {QLatin1String(otherInstanceLine)};
+    return listeningFailures();
 }
 
 bool CheckSession::interruptCheck()

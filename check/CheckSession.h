@@ -5,6 +5,7 @@
 #include "report/CheckReport.h"
 #include "CheckSequence.h"
 #include "NetworkWatch.h"
+#include "TestPortHolder.h"
 #include "ProgramServices.h"
 #include "reach/LatencyProbe.h"
 
@@ -41,6 +42,12 @@ public:
     // One line for each TCP test port that could not be listened on
     // ("Can not listen TCP port:8557"); empty when all listen.
     QStringList listeningFailures() const;
+    // What to tell of the ports that could not be listened on, once
+    // listeningDecided() has come: when an instance of this program already
+    // running here holds them, the one line that says it serves the peer's
+    // tests all the same; otherwise listeningFailures().
+    QStringList listeningLines() const;
+    bool servedByOtherInstance() const { return portHolder.holder() == TestPortHolder::Holder::ThisProgram; }
     // The service ports that could not be listened on, TCP and UDP.
     QList<int> unlistenedTcpPorts() const { return services.unlistenedTcpPorts(); }
     int measurementSeconds() const { return services.measurementSeconds(); }
@@ -64,6 +71,9 @@ public:
     void searchAgain() { services.searchAgain(); }
 
 signals:
+    // Who holds the test ports this instance could not listen on is known
+    // (listeningLines()); never when it listens on all of them.
+    void listeningDecided();
     // This machine's addresses changed; the UPnP components are renewed and
     // a check waiting for them has stopped.
     void networkChanged(QStringList addresses);
@@ -89,6 +99,7 @@ private:
     ProgramServices services;
     CheckSequence checks;
     NetworkWatch watch;
+    TestPortHolder portHolder;
     // Round trips through the peer's echo under the download's load, then
     // under the upload's (the idle ones are the sequence's); each phase's
     // figures go into `running` when it ends.

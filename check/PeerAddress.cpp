@@ -23,8 +23,10 @@ PeerAddress::Checked PeerAddress::check(const QString &text, const NetworkLookup
 {
     const auto refused = [](Refusal refusal) { return Checked{QHostAddress(), refusal}; };
     const QHostAddress address = parse(text);
-    if (address.isNull())
-        return refused(Refusal::InvalidAddress);
+    if (address.isNull()) {
+        const QHostAddress other(text);
+        return refused(other.protocol() == QAbstractSocket::IPv6Protocol ? Refusal::Ipv6Address : Refusal::InvalidAddress);
+    }
     if (address == QHostAddress(QHostAddress::AnyIPv4))
         return refused(Refusal::Unspecified);
     if (address.isLoopback())
@@ -51,6 +53,8 @@ QString PeerAddress::refusalText(Refusal refusal)
     switch (refusal) {
     case Refusal::InvalidAddress:
         return QStringLiteral("Invalid IP address!");
+    case Refusal::Ipv6Address:
+        return QStringLiteral("IPv4 addresses only!");
     case Refusal::OwnAddress:
         return QStringLiteral("Can not test with self!");
     case Refusal::Unspecified:

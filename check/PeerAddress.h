@@ -22,6 +22,7 @@ public:
     enum class Refusal {
         None,
         InvalidAddress,   // not four decimal groups
+        Ipv6Address,      // an IPv6 address: the checks run over IPv4
         Unspecified,      // 0.0.0.0
         Loopback,         // 127.0.0.0/8: this machine itself
         Multicast,        // 224.0.0.0/4: a group, no machine

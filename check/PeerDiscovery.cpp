@@ -32,6 +32,7 @@ PeerDiscovery::PeerDiscovery()
         fetching = 0;
         finishWhenDone();
     });
+    clock.start();
 }
 
 PeerDiscovery::~PeerDiscovery() = default;
@@ -55,14 +56,38 @@ void PeerDiscovery::note(const QHostAddress &address, const QByteArray &location
 {
     if (searchOver)
         return;
-    for (const Instance &instance : std::as_const(found)) {
-        if (instance.address == address)
+    for (Instance &instance : found) {
+        if (instance.address == address) {
+            instance.heardAtMs = clock.elapsed();
             return;
+        }
     }
-    found.append(Instance{address, QString()});
+    const bool described = fetchable(location, address);
+    found.append(Instance{address, QString(), described ? location : QByteArray(), clock.elapsed()});
     emit changed();
-    if (!fetchable(location, address))
-        return;
+    if (described)
+        fetch(location, address);
+}
+
+void PeerDiscovery::refresh()
+{
+    for (const Instance &instance : std::as_const(found)) {
+        if (!instance.location.isEmpty())
+            fetch(instance.location, instance.address);
+    }
+}
+
+void PeerDiscovery::forgetUnheardFor(qint64 silentMs)
+{
+    const qint64 now = clock.elapsed();
+    const qsizetype before = found.size();
+    found.removeIf([&](const Instance &instance) { return now - instance.heardAtMs > silentMs; });
+    if (found.size() != before)
+        emit changed();
+}
+
+void PeerDiscovery::fetch(const QByteArray &location, const QHostAddress &address)
+{
     ++fetching;
     QNetworkReply *reply = network->get(QNetworkRequest(QUrl(QString::fromLatin1(location))));
     // A description is a few hundred bytes; anything much longer is not ours.
@@ -89,8 +114,11 @@ void PeerDiscovery::fetched(QNetworkReply *reply, const QHostAddress &address)
         reply->error() == QNetworkReply::NoError ? DeviceDescription::hostName(reply->readAll()) : QString();
     for (Instance &instance : found) {
         if (instance.address == address && !hostName.isEmpty()) {
-            instance.hostName = hostName;
-            emit changed();
+            instance.heardAtMs = clock.elapsed();
+            if (instance.hostName != hostName) {
+                instance.hostName = hostName;
+                emit changed();
+            }
         }
     }
     finishWhenDone();

@@ -2,6 +2,7 @@
 #define PEERDISCOVERY_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -18,7 +19,9 @@ class QNetworkReply;
 // from its device description (an older instance, which serves none, has
 // none). Fed by note(), or by a search of its own: start() searches for
 // our device type and ends once with finished() after searchMs, or later
-// by up to fetchMs while descriptions are still on their way.
+// by up to fetchMs while descriptions are still on their way. A list kept
+// open asks its instances again now and then (refresh()) and forgets those
+// not heard from for a while, so that one that stopped leaves it.
 class PeerDiscovery : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,11 @@ public:
     struct Instance {
         QHostAddress address;
         QString hostName; // empty when unknown
+        // Where its description is served, when it can be fetched; when it
+        // was last heard from (an answer, an announcement, its
+        // description), in ms of the list's clock.
+        QByteArray location;
+        qint64 heardAtMs = 0;
         bool operator==(const Instance &other) const
         {
             return address == other.address && hostName == other.hostName;
@@ -41,6 +49,12 @@ public:
     void note(const QHostAddress &address, const QByteArray &location);
     void clear();
     QList<Instance> instances() const { return found; }
+    // Fetches every instance's description again: one that still serves
+    // it counts as heard from.
+    void refresh();
+    // Drops the instances not heard from for `silentMs`; changed() when
+    // one went.
+    void forgetUnheardFor(qint64 silentMs);
 
     static constexpr int searches = 2;
     static constexpr int searchMs = 3000;
@@ -63,6 +77,7 @@ signals:
     void changed();
 
 private:
+    void fetch(const QByteArray &location, const QHostAddress &address);
     void fetched(QNetworkReply *reply, const QHostAddress &address);
     void finishWhenDone();
 
@@ -74,6 +89,7 @@ private:
     bool done = false;
     QTimer searchTimer;
     QTimer fetchTimer;
+    QElapsedTimer clock;
 };
 
 #endif

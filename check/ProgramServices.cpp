@@ -77,6 +77,8 @@ ProgramServices::ProgramServices(const ServiceSettings &settings)
             [this](double bitsPerSec) { passOnMeasurement(BandwidthResult::Outcome::Measured, bitsPerSec); });
     connect(bandwidthUdpTester.get(), &BandwidthUdpTester::testFailed, this,
             [this] { passOnMeasurement(BandwidthResult::Outcome::Failed, 0); });
+    connect(bandwidthUdpTester.get(), &UdpCheckingEnd::ticked, this, &CheckComponents::measurementTicked);
+    connect(udpUploadTester.get(), &UdpCheckingEnd::ticked, this, &CheckComponents::measurementTicked);
 
     tcpPortsNotListening = tcpServers->startListen();
     // A peer's UDP probe then fails, which is what the check reports.
@@ -236,6 +238,12 @@ void ProgramServices::startBandwidthTest(const QHostAddress &peer, quint16 port)
 void ProgramServices::startUploadTest(const QHostAddress &peer, quint16 port)
 {
     udpUploadTester->startTest(peer, port);
+}
+
+void ProgramServices::stopMeasurement()
+{
+    bandwidthUdpTester->stopTest();
+    udpUploadTester->stopTest();
 }
 
 int ProgramServices::measurementSeconds() const

@@ -68,6 +68,7 @@ public:
     void setQuick(bool quick) override;
     void startBandwidthTest(const QHostAddress &peer, quint16 port) override;
     void startUploadTest(const QHostAddress &peer, quint16 port) override;
+    void stopMeasurement() override;
 
     // One background M-SEARCH at start and after each renewal.
     static constexpr int backgroundSearches = 1;

@@ -1,5 +1,8 @@
 #include "ServedTest.h"
 
+#include "common/Units.h"
+#include "report/ReportTerms.h"
+
 namespace {
 QString seconds(qint64 ms)
 {
@@ -93,9 +96,20 @@ QString ServedTest::subject() const
     return peer + QStringLiteral(" UDP bandwidth test");
 }
 
-// A TCP bandwidth test is told by what it sent, a UDP one by how long it
-// ran (what arrived only its client knows).
+// A TCP bandwidth test is told by what it sent; a UDP one by how it ended,
+// then by what it sent (the download) or received (the upload).
 QString ServedTest::outcomeText() const
+{
+    const QString ending = endingText();
+    if (bytes <= 0 || (kind != Kind::UdpBandwidth && kind != Kind::UdpUpload))
+        return ending;
+    return QStringLiteral("%1, %2 %3 MB at %4 Mbit/s")
+        .arg(ending, received() ? QStringLiteral("received") : QStringLiteral("sent"),
+             ReportTerms::megabytes(double(bytes)),
+             ReportTerms::megabits(Units::bitsPerSecondOf(double(bytes), double(durationMs))));
+}
+
+QString ServedTest::endingText() const
 {
     const QString sent = QStringLiteral("%1 bytes in %2 s").arg(bytes).arg(seconds(durationMs));
     const bool tcp = kind == Kind::TcpBandwidth;

@@ -40,8 +40,12 @@ struct ServedTest
 
     // The peer and its test: "192.0.2.1 TCP port 8557".
     QString subject() const;
-    // How it went: "greeted", "sent 1048576 bytes in 0.4 s", ...
+    // How it went: "greeted", "sent 1048576 bytes in 0.4 s", ...; a UDP
+    // bandwidth test that moved data adds it, as iperf3 -s does:
+    // ", sent 95.2 MB at 19 Mbit/s".
     QString outcomeText() const;
+    // How it ended, without the figure.
+    QString endingText() const;
     // "<subject>: <outcome>"
     QString line() const;
 };

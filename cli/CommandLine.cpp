@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include "ProgramVersion.h"
+#include "bandwidth/UdpCheckingEnd.h"
+#include "check/CheckSequence.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -43,11 +45,15 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
     const QCommandLineOption serve(QStringLiteral("serve"),
                                    QStringLiteral("Serve every test to peers, without a window (ends on SIGTERM or SIGINT). "
                                                   "Exit status 1 when a port it serves on is taken."));
-    const QCommandLineOption check(QStringLiteral("check"),
-                                   QStringLiteral("Check the path to the peer at <address> without a window. "
-                                                  "Exit status 0 when every stage passed, 1 when one failed, "
-                                                  "2 for bad usage."),
-                                   QStringLiteral("address"));
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Check the path to the peer at <address> without a window; a check takes up to about %1 "
+                       "minutes (UPnP up to %2 s, then %3 s of measurement each way). "
+                       "Exit status 0 when every stage passed, 1 when one failed, 2 for bad usage.")
+            .arg(qRound(CheckSequence::longestSeconds(UdpCheckingEnd::fullSeconds) / 60.0))
+            .arg(CheckSequence::notifyWaitSeconds)
+            .arg(UdpCheckingEnd::fullSeconds),
+        QStringLiteral("address"));
     const QCommandLineOption discover(QStringLiteral("discover"),
                                       QStringLiteral("List the machines on this machine's networks that run this program "
                                                      "(address and host name), found within a few seconds. "
@@ -160,6 +166,8 @@ CommandLine CommandLine::parse(const QStringList &arguments, NetworkLookup ownNe
         result.mode = Mode::Discover;
         result.json = parser.isSet(json);
     } else if (parser.isSet(check)) {
+        if (parser.values(check).size() > 1)
+            return invalid(QStringLiteral("--check takes one address."));
         const QString address = parser.value(check);
         // Read as the window reads its field; without a lookup, as if on
         // any network.

@@ -34,26 +34,20 @@ ConsoleCheck::ConsoleCheck(CheckSession &session, bool json)
     , out(stdout)
     , err(stderr)
 {
-    progressTimer.setInterval(progressIntervalMs);
-    connect(&progressTimer, &QTimer::timeout, this, &ConsoleCheck::showProgress);
     connect(&sequence, &CheckSequence::stageStarted, this, &ConsoleCheck::showStage);
     connect(&sequence, &CheckSequence::upnpResult, this, &ConsoleCheck::showUpnp);
     connect(&sequence, &CheckSequence::portResult, this, &ConsoleCheck::showPorts);
     connect(&sequence, &CheckSequence::downloadStarted, this, [this] {
         say(QStringLiteral("Bandwidth: measuring the download %1...").arg(lengthText(this->session)));
-        measurementClock.start();
-        progressTimer.start();
     });
     connect(&sequence, &CheckSequence::bandwidthMeasured, this, &ConsoleCheck::showMeasured);
     connect(&sequence, &CheckSequence::bandwidthTestFailed, this,
             [this] { say(ReportTerms::downloadLabel() + QStringLiteral(": failed")); });
     connect(&sequence, &CheckSequence::uploadStarted, this, [this] {
         say(QStringLiteral("Bandwidth: measuring the upload %1...").arg(lengthText(this->session)));
-        measurementClock.start();
-        progressTimer.start();
     });
+    connect(&sequence, &CheckSequence::measurementTicked, this, &ConsoleCheck::showSecond);
     connect(&sequence, &CheckSequence::uploadEnded, this, [this](const BandwidthResult &result) {
-        progressTimer.stop();
         say(ReportTerms::uploadLabel() + QStringLiteral(": ") + ReportTerms::resultText(result)
             + took(this->sequence.result().bandwidthStage));
     });
@@ -74,7 +68,6 @@ void ConsoleCheck::start(const PeerAddress::Checked &peer)
 void ConsoleCheck::interrupt(int signalNumber)
 {
     interruptedBy = signalNumber;
-    progressTimer.stop();
     say(QStringLiteral("Interrupted: the check stopped before it ended."));
     if (!session.interruptCheck())
         emit finished(signalStatusBase + signalNumber);
@@ -139,18 +132,22 @@ void ConsoleCheck::showPorts(const QList<int> &tcpFailedPorts, const QList<int> 
 
 void ConsoleCheck::showMeasured(double bitsPerSec)
 {
-    progressTimer.stop();
     say(ReportTerms::downloadLabel() + QStringLiteral(": %1 Mbit/s").arg(ReportTerms::megabits(bitsPerSec)));
 }
 
-void ConsoleCheck::showProgress()
+QString ConsoleCheck::secondLine(int seconds, double bitsPerSecond)
 {
-    say(QStringLiteral("Bandwidth: %1 s of %2 s").arg(measurementClock.elapsed() / 1000).arg(session.measurementSeconds()));
+    const QString interval = QStringLiteral("%1-%2 s").arg(seconds - 1).arg(seconds);
+    return interval.rightJustified(9) + ReportTerms::megabits(bitsPerSecond).rightJustified(9) + QStringLiteral(" Mbit/s");
+}
+
+void ConsoleCheck::showSecond(CheckSequence::Direction, int seconds, int, double bitsPerSecond)
+{
+    say(secondLine(seconds, bitsPerSecond));
 }
 
 void ConsoleCheck::conclude(const CheckReport &report, bool written, const QString &writeError)
 {
-    progressTimer.stop();
     if (json) {
         out << QJsonDocument(ReportJson::of(report)).toJson();
     } else {

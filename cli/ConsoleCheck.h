@@ -4,16 +4,14 @@
 #include "report/CheckReport.h"
 #include "check/CheckSequence.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTextStream>
-#include <QTimer>
 
 class CheckSession;
 
 // One check run from a terminal, a view of the check session: a line per
-// stage as it starts and ends, a progress line during the measurement,
-// then the session's report (figures and diagnosis) as text, or as JSON
+// stage as it starts and ends, a line a second with the rate while it
+// measures, as iperf3 prints one, then the session's report (figures and diagnosis) as text, or as JSON
 // with nothing else on standard output.
 class ConsoleCheck : public QObject
 {
@@ -30,7 +28,9 @@ public:
     static constexpr int failedStatus = 1;
     // Ended by a signal: this plus its number, as a shell reports it.
     static constexpr int signalStatusBase = 128;
-    static constexpr int progressIntervalMs = 5000;
+
+    // A second of a measurement: "   3-4 s     18.4 Mbit/s".
+    static QString secondLine(int seconds, double bitsPerSecond);
 
 signals:
     void finished(int exitStatus);
@@ -46,7 +46,7 @@ private slots:
     void showUpnp(bool mSearchReceived, bool notifyReceived);
     void showPorts(const QList<int> &tcpFailedPorts, const QList<int> &udpFailedPorts);
     void showMeasured(double bitsPerSec);
-    void showProgress();
+    void showSecond(CheckSequence::Direction direction, int seconds, int lengthSeconds, double bitsPerSecond);
     void conclude(const CheckReport &report, bool written, const QString &writeError);
 
 private:
@@ -57,8 +57,6 @@ private:
     bool json;
     QTextStream out;
     QTextStream err;
-    QTimer progressTimer;
-    QElapsedTimer measurementClock;
     // The signal that interrupted the check; 0 while none did.
     int interruptedBy = 0;
 };

@@ -18,12 +18,15 @@
 #include <memory>
 
 namespace {
-// What the services of this machine are, for the person who started them.
+// What the services of this machine are, for the person who started them:
+// told once it is known who holds the ports they could not listen on.
 void tellListeningFailures(const CheckSession &checks)
 {
-    QTextStream err(stderr);
-    for (const QString &line : checks.listeningFailures())
-        err << line << Qt::endl;
+    QObject::connect(&checks, &CheckSession::listeningDecided, &checks, [&checks] {
+        QTextStream err(stderr);
+        for (const QString &line : checks.listeningLines())
+            err << line << Qt::endl;
+    });
 }
 
 QString portNumbers(const QList<int> &ports)

@@ -11,17 +11,22 @@ ServedTestLines::ServedTestLines(FILE *stream)
 
 void ServedTestLines::show(const ServedTest &test)
 {
-    if (throttle.admit(test, ServedTestThrottle::Clock::now()))
+    const auto now = ServedTestThrottle::Clock::now();
+    if (!fold.fold(test, now) && throttle.admit(test, now))
         print(test.line());
+    // A check's end tells its folded lines at once.
+    for (const QString &line : fold.due(now))
+        print(line);
     if (!ticks.isActive())
         ticks.start();
 }
 
 void ServedTestLines::tellHeldBack()
 {
-    for (const QString &line : throttle.due(ServedTestThrottle::Clock::now()))
+    const auto now = ServedTestThrottle::Clock::now();
+    for (const QString &line : fold.due(now) + throttle.due(now))
         print(line);
-    if (throttle.idle())
+    if (fold.idle() && throttle.idle())
         ticks.stop();
 }
 

@@ -2,6 +2,7 @@
 #define SERVEDTESTLINES_H
 
 #include "check/ServedTest.h"
+#include "ServedTestFold.h"
 #include "ServedTestThrottle.h"
 
 #include <QObject>
@@ -11,8 +12,9 @@
 #include <cstdio>
 
 // The lines a serving terminal shows of the tests peers run on it: one per
-// test as it ends, after the time of day, and never more than the throttle
-// lets through.
+// test as it ends, after the time of day, the echo probes of a check and
+// the greetings of a port probe folded into one line each, and never more
+// than the throttle lets through.
 class ServedTestLines : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,7 @@ private:
     void print(const QString &line);
 
     QTextStream out;
+    ServedTestFold fold;
     ServedTestThrottle throttle;
     QTimer ticks;
 };

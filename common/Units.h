@@ -10,10 +10,14 @@ constexpr double bytesPerKiB = 1024;
 constexpr double bitsPerKiB = bitsPerByte * bytesPerKiB;
 constexpr double bitsPerMegabit = 1e6;
 constexpr double msPerSecond = 1000;
+constexpr double bytesPerMegabyte = 1e6;
 
 constexpr double bitsFromKiB(double kib) { return kib * bitsPerKiB; }
 constexpr double megabitsFromBits(double bits) { return bits / bitsPerMegabit; }
 constexpr double bitsFromMegabits(double megabits) { return megabits * bitsPerMegabit; }
+constexpr double megabytesFromBytes(double bytes) { return bytes / bytesPerMegabyte; }
+// The rate of `bytes` moved in `ms`; 0 for no time.
+constexpr double bitsPerSecondOf(double bytes, double ms) { return ms > 0 ? bytes * bitsPerByte * msPerSecond / ms : 0; }
 }
 
 #endif

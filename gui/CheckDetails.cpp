@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QUrl>
@@ -28,6 +29,9 @@ CheckDetails::CheckDetails(QWidget *parent)
     diagnosis.setObjectName(QStringLiteral("txDiagnosis"));
     copyButton.setObjectName(QStringLiteral("btnCopyReport"));
     folderButton.setObjectName(QStringLiteral("btnOpenReportFolder"));
+    statusLine.setObjectName(QStringLiteral("txDetailsStatus"));
+    statusLine.setWordWrap(true);
+    statusLine.setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     QFont bold = figures.font();
     bold.setBold(true);
@@ -48,7 +52,7 @@ CheckDetails::CheckDetails(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(&copyButton);
     buttons->addWidget(&folderButton);
-    buttons->addStretch();
+    buttons->addWidget(&statusLine, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 0);
@@ -219,6 +223,7 @@ void CheckDetails::showReport(const CheckReport &report, const QString &folder)
     showNeighbours(false);
     diagnosis.setText(report.diagnosis.isEmpty() ? tr("Everything passed.")
                                                  : report.diagnosis.join(QStringLiteral("\n\n")));
+    statusLine.clear();
     show();
 }
 
@@ -234,15 +239,29 @@ void CheckDetails::clear()
     neighbours.clear();
     showNeighbours(false);
     diagnosis.clear();
+    statusLine.clear();
     hide();
+}
+
+QString CheckDetails::copiedText()
+{
+    return tr("Copied the report's text; paste it where you need it.");
+}
+
+QString CheckDetails::folderText(const QString &folder, bool opened)
+{
+    const QString path = QDir::toNativeSeparators(QDir::cleanPath(folder));
+    return opened ? tr("Opened %1").arg(path) : tr("Nothing here opens folders; the reports are in %1").arg(path);
 }
 
 void CheckDetails::copyReport()
 {
     QGuiApplication::clipboard()->setText(ReportText::of(shown));
+    statusLine.setText(copiedText());
 }
 
 void CheckDetails::openReportFolder()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(reportFolder));
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(reportFolder));
+    statusLine.setText(folderText(reportFolder, opened));
 }

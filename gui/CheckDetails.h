@@ -39,9 +39,16 @@ public:
     // machine is connected over Wi-Fi.
     static QString airText(const CheckReport &report);
 
+    // What the line beside the buttons says after each of them.
+    static QString copiedText();
+    static QString folderText(const QString &folder, bool opened);
+    QString status() const { return statusLine.text(); }
+
 public slots:
     // The report's text to the clipboard.
     void copyReport();
+    // Opens the report folder in the desktop's file manager, or names it
+    // where none can.
     void openReportFolder();
     // Shows or hides the list of the networks around both machines.
     void showNeighbours(bool show);
@@ -59,6 +66,7 @@ private:
     QLabel diagnosis;
     QPushButton copyButton;
     QPushButton folderButton;
+    QLabel statusLine;
     CheckReport shown;
     QString reportFolder;
 };

@@ -1,16 +1,27 @@
 #include "DorselDiagnosisTool.h"
 
-#include "AddressCursor.h"
 #include "report/LogFolder.h"
+#include "report/ReportTerms.h"
 #include "ProgramVersion.h"
 #include "common/LocalNetwork.h"
 
+#include <QDir>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 // The data of the "Search again" entry; the instances' entries hold their
 // addresses.
 const char searchAgainItem[] = "search-again";
+// Where the window opens, when the screen has room: the results and the
+// chart readable without scrolling much.
+const QSize preferredSize(660, 700);
+// The past checks and the chart: tall enough for the chart's two plots.
+const int historyMinimumHeight = 320;
 }
 
 DorselDiagnosisTool::DorselDiagnosisTool(const ServiceSettings &settings, QWidget *parent)
@@ -19,13 +30,13 @@ DorselDiagnosisTool::DorselDiagnosisTool(const ServiceSettings &settings, QWidge
     , session(LogFolder::documentsLogPath(), settings)
 {
     ui.setupUi(this);
-    // Under the result cells, in their panel.
+    // The verdict first, over the result cells; the details under them.
+    ui.verticalLayout->insertWidget(ui.verticalLayout->indexOf(ui.widget), &verdictLine);
     ui.verticalLayout->addWidget(&details);
     history.setObjectName(QStringLiteral("tabsHistory"));
     history.addTab(&past, tr("Past checks"));
-    // In the picture's room, so that the window keeps its size.
-    history.setMinimumHeight(ui.aniTesting->maximumHeight());
-    ui.verticalLayout_2->addWidget(&history, 1);
+    history.setMinimumHeight(historyMinimumHeight);
+    placeResultsInScroll();
     chart.hide();
     past.load(session.reportFolder());
     showHistory();
@@ -37,8 +48,13 @@ DorselDiagnosisTool::DorselDiagnosisTool(const ServiceSettings &settings, QWidge
 
     showAddresses();
 
-    ui.txRemoteIp->setInputMask(QStringLiteral("000.000.000.000"));
-    new AddressCursor(ui.txRemoteIp);
+    // A plain address: whatever is typed is read as the check reads it, and
+    // the hint under the field says why it cannot be checked.
+    ui.txRemoteIp->setPlaceholderText(tr("e.g. 192.168.1.20"));
+    ui.txRemoteIp->setMaxLength(64);
+    addressHint.setObjectName(QStringLiteral("txAddressHint"));
+    addressHint.setWordWrap(true);
+    ui.gridLayout_2->addWidget(&addressHint, 2, 1, 1, 2);
     peerChoice.setObjectName(QStringLiteral("cbPeersFound"));
     peerChoice.setToolTip(tr("Peers found on this network: choose one to fill in its address"));
     ui.gridLayout_2->addWidget(&peerChoice, 1, 2);
@@ -46,9 +62,10 @@ DorselDiagnosisTool::DorselDiagnosisTool(const ServiceSettings &settings, QWidge
 
     session.setChartWriter(&MeasurementChart::writePng);
     connectSession();
-    const QStringList unlistened = session.listeningFailures();
-    if (!unlistened.isEmpty())
-        setResultText(ui.txPortResult, unlistened.join(QLatin1Char('\n')), true);
+    showAddressVerdict();
+
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : preferredSize;
+    resize(preferredSize.boundedTo(screen));
 }
 
 // Closed (or the program asked to end) mid-check: the check's report is
@@ -58,16 +75,58 @@ DorselDiagnosisTool::~DorselDiagnosisTool()
     session.interruptCheck();
 }
 
+void DorselDiagnosisTool::placeResultsInScroll()
+{
+    auto *results = new QWidget;
+    results->setObjectName(QStringLiteral("resultsArea"));
+    auto *layout = new QVBoxLayout(results);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(ui.verticalLayout_2->spacing());
+    for (QWidget *moved : {static_cast<QWidget *>(ui.aniTesting), static_cast<QWidget *>(ui.widget_4)}) {
+        ui.verticalLayout_2->removeWidget(moved);
+        layout->addWidget(moved);
+    }
+    layout->addWidget(&history, 1);
+    resultsScroll.setObjectName(QStringLiteral("resultsScroll"));
+    resultsScroll.setFrameShape(QFrame::NoFrame);
+    resultsScroll.setWidgetResizable(true);
+    resultsScroll.setWidget(results);
+    // The busy strip under the address, the results under it.
+    const int afterEntry = ui.verticalLayout_2->indexOf(ui.widget_3) + 1;
+    ui.verticalLayout_2->insertWidget(afterEntry, &progressWidget);
+    ui.verticalLayout_2->insertWidget(afterEntry + 1, &resultsScroll, 1);
+}
+
 void DorselDiagnosisTool::connectSession()
 {
     connect(ui.btnStart, &QPushButton::clicked, this, &DorselDiagnosisTool::connectToServer);
+    connect(ui.txRemoteIp, &QLineEdit::returnPressed, this, &DorselDiagnosisTool::connectToServer);
+    connect(ui.txRemoteIp, &QLineEdit::textChanged, this, &DorselDiagnosisTool::showAddressVerdict);
+    connect(&progressWidget, &ProgressWidget::stopRequested, this, &DorselDiagnosisTool::stopCheck);
     connect(&session, &CheckSession::networkChanged, this, &DorselDiagnosisTool::showNetwork);
     connect(&session, &CheckSession::peerMeasurementStarted, this, &DorselDiagnosisTool::startSendDataToClient);
     connect(&session, &CheckSession::peerMeasurementEnded, this, &DorselDiagnosisTool::stopSendDataToClient);
     connect(&session, &CheckSession::reportReady, this, &DorselDiagnosisTool::showCheckReport);
+    connect(&session, &CheckSession::listeningDecided, this, &DorselDiagnosisTool::showListening);
     connect(&session, &CheckSession::instanceSeen, &peersFound, &PeerDiscovery::note);
     connect(&peersFound, &PeerDiscovery::changed, this, &DorselDiagnosisTool::showPeersFound);
     connect(&peerChoice, qOverload<int>(&QComboBox::activated), this, &DorselDiagnosisTool::choosePeerFound);
+    peerRefresh.setInterval(peerRefreshMs);
+    connect(&peerRefresh, &QTimer::timeout, this, &DorselDiagnosisTool::refreshPeersFound);
+    peerRefresh.start();
+    upnpCountdown.setInterval(1000);
+    connect(&upnpCountdown, &QTimer::timeout, this, &DorselDiagnosisTool::showUpnpCountdown);
+
+    // A check run from the terminal, or by another window, shows up too.
+    pastChecksSettle.setSingleShot(true);
+    pastChecksSettle.setInterval(pastChecksSettleMs);
+    connect(&pastChecksSettle, &QTimer::timeout, this, [this] {
+        past.load(session.reportFolder());
+        showHistory();
+    });
+    connect(&reportFolderWatch, &QFileSystemWatcher::directoryChanged, &pastChecksSettle, qOverload<>(&QTimer::start));
+    if (QDir(session.reportFolder()).exists())
+        reportFolderWatch.addPath(session.reportFolder());
 
     CheckSequence *check = &session.sequence();
     connect(check, &CheckSequence::stageStarted, this, &DorselDiagnosisTool::showStage);
@@ -76,6 +135,8 @@ void DorselDiagnosisTool::connectSession()
     connect(check, &CheckSequence::portResult, this, &DorselDiagnosisTool::showPortResult);
     connect(check, &CheckSequence::bandwidthMeasured, this, &DorselDiagnosisTool::showBandwidth);
     connect(check, &CheckSequence::bandwidthTestFailed, this, &DorselDiagnosisTool::showBandwidthFailed);
+    connect(check, &CheckSequence::uploadStarted, this, &DorselDiagnosisTool::showUploadStarted);
+    connect(check, &CheckSequence::measurementTicked, this, &DorselDiagnosisTool::showMeasuring);
     connect(check, &CheckSequence::noBandwidthPort, this, &DorselDiagnosisTool::showNoBandwidthPort);
     connect(check, &CheckSequence::stoppedByNetworkChange, this, &DorselDiagnosisTool::showNetworkChanged);
     connect(check, &CheckSequence::finished, this, &DorselDiagnosisTool::hideProgress);
@@ -94,6 +155,32 @@ QString DorselDiagnosisTool::bandwidthPicture(BandwidthGrade::Level grade)
     return QStringLiteral(":/new/prefix1/images/bandwidth_red.png");
 }
 
+QString DorselDiagnosisTool::upnpDetail(int secondsLeft)
+{
+    return tr("Searching for the peer and waiting for its announcements: at most %1 s left").arg(qMax(secondsLeft, 0));
+}
+
+QString DorselDiagnosisTool::measuringDetail(CheckSequence::Direction direction, int seconds, int lengthSeconds,
+                                             double bitsPerSecond)
+{
+    const QString label = direction == CheckSequence::Direction::Download ? ReportTerms::downloadLabel()
+                                                                          : ReportTerms::uploadLabel();
+    QString text = tr("%1, %2 s left").arg(label).arg(qMax(lengthSeconds - seconds, 0));
+    if (bitsPerSecond >= 0)
+        text += tr(", now %1 Mbit/s").arg(ReportTerms::megabits(bitsPerSecond));
+    return text;
+}
+
+QString DorselDiagnosisTool::durationText(int measurementSeconds)
+{
+    const int longest = CheckSequence::longestSeconds(measurementSeconds);
+    const QString most = longest >= 90 ? tr("about %1 minutes").arg(qRound(longest / 60.0)) : tr("%1 s").arg(longest);
+    return tr("A check takes up to %1: UPnP up to %2 s, then %3 s of measurement each way.")
+        .arg(most)
+        .arg(CheckSequence::notifyWaitSeconds)
+        .arg(measurementSeconds);
+}
+
 void DorselDiagnosisTool::setResultText(QLabel *label, const QString &text, bool red)
 {
     QPalette palette = label->palette();
@@ -109,37 +196,119 @@ void DorselDiagnosisTool::warn(const QString &text)
 
 void DorselDiagnosisTool::connectToServer()
 {
+    // Enter in the field while a check runs starts nothing.
+    if (busy)
+        return;
     session.sequence().setQuick(ui.chkQuick->isChecked());
     const PeerAddress::Refusal refusal = session.sequence().start(ui.txRemoteIp->text());
     if (refusal != PeerAddress::Refusal::None)
         warn(PeerAddress::refusalText(refusal));
 }
 
+void DorselDiagnosisTool::stopCheck()
+{
+    if (!session.sequence().isRunning())
+        return;
+    const QString waiting = tr("Waiting...");
+    // The report (reportReady) comes before this returns.
+    session.interruptCheck();
+    for (QLabel *cell : {ui.txUpnpResult, ui.txPortResult, ui.txBandwidthResult}) {
+        if (cell->text() == waiting)
+            setResultText(cell, tr("Stopped"), false);
+    }
+    hideProgress();
+}
+
+// Whether Start can check what the field holds, and what to say under it.
+void DorselDiagnosisTool::showAddressVerdict()
+{
+    const QString text = ui.txRemoteIp->text();
+    const PeerAddress::Checked checked = session.sequence().checkAddress(text);
+    addressAccepted = checked.refusal == PeerAddress::Refusal::None;
+    const bool refused = !addressAccepted && !text.isEmpty();
+    addressHint.setText(refused ? PeerAddress::refusalText(checked.refusal)
+                                : durationText(session.measurementSeconds()));
+    QPalette palette = addressHint.palette();
+    palette.setColor(QPalette::WindowText, refused ? QColor(Qt::red) : palette.color(QPalette::PlaceholderText));
+    addressHint.setPalette(palette);
+    enableEntry();
+}
+
+void DorselDiagnosisTool::enableEntry()
+{
+    ui.btnStart->setEnabled(!busy && addressAccepted);
+    ui.txRemoteIp->setEnabled(!busy);
+    ui.chkQuick->setEnabled(!busy);
+}
+
 void DorselDiagnosisTool::showStage(CheckSequence::Stage stage)
 {
-    switch (stage) {
-    case CheckSequence::Stage::Upnp:
-        // The previous check's figures and diagnosis belong to it alone.
+    if (stage == CheckSequence::Stage::Upnp) {
+        // The previous check's verdict, figures and diagnosis belong to it
+        // alone.
+        verdictLine.clear();
         details.clear();
         history.removeTab(history.indexOf(&chart));
         chart.clear();
         showHistory();
-        showProgress(true, tr("UPnP check..."));
         setResultText(ui.txPortResult, tr("Waiting..."), false);
         ui.txBandwidthResult->setPixmap(QPixmap());
         setResultText(ui.txBandwidthResult, tr("Waiting..."), false);
         setResultText(ui.txUpnpResult, tr("Waiting..."), false);
+    }
+    showOwnCheckProgress();
+}
+
+// The spec of each stage's text stays the strip's main line; the details
+// under it say what runs and for how long still.
+void DorselDiagnosisTool::showOwnCheckProgress()
+{
+    upnpCountdown.stop();
+    switch (session.sequence().stage()) {
+    case CheckSequence::Stage::Upnp:
+        ownDetail = upnpDetail(CheckSequence::notifyWaitSeconds);
+        upnpCountdown.start();
+        showProgress(true, tr("UPnP check..."));
         break;
     case CheckSequence::Stage::Port:
+        ownDetail = tr("Probing the peer's TCP test ports and UDP echo port");
         showProgress(true, tr("Port check..."));
         break;
     case CheckSequence::Stage::Bandwidth:
+        if (!session.sequence().partsDone().bandwidthFinished)
+            ownDetail = measuringDetail(CheckSequence::Direction::Download, 0, session.measurementSeconds(), -1);
         showProgress(true, tr("Bandwidth check..."));
         break;
     case CheckSequence::Stage::Idle:
     case CheckSequence::Stage::Stopped:
-        break;
+        return;
     }
+    progressWidget.setDetail(ownDetail);
+    progressWidget.setStoppable(true);
+}
+
+void DorselDiagnosisTool::showUpnpCountdown()
+{
+    const CheckSequence::CheckResult &result = session.sequence().result();
+    const qint64 elapsed = result.upnp.startedAt.secsTo(QDateTime::currentDateTime());
+    ownDetail = upnpDetail(CheckSequence::notifyWaitSeconds - int(elapsed));
+    if (progressWidget.text() == tr("UPnP check..."))
+        progressWidget.setDetail(ownDetail);
+}
+
+void DorselDiagnosisTool::showUploadStarted()
+{
+    ownDetail = measuringDetail(CheckSequence::Direction::Upload, 0, session.measurementSeconds(), -1);
+    if (progressWidget.text() == tr("Bandwidth check..."))
+        progressWidget.setDetail(ownDetail);
+}
+
+void DorselDiagnosisTool::showMeasuring(CheckSequence::Direction direction, int seconds, int lengthSeconds,
+                                        double bitsPerSecond)
+{
+    ownDetail = measuringDetail(direction, seconds, lengthSeconds, bitsPerSecond);
+    if (progressWidget.text() == tr("Bandwidth check..."))
+        progressWidget.setDetail(ownDetail);
 }
 
 void DorselDiagnosisTool::showUpnpResult(bool mSearchReceived, bool notifyReceived)
@@ -198,40 +367,34 @@ void DorselDiagnosisTool::showNetworkChanged()
     setResultText(ui.txUpnpResult, text, true);
     setResultText(ui.txBandwidthResult, text, true);
     setResultText(ui.txPortResult, text, true);
-    showProgress(false, QString());
+    hideProgress();
 }
 
 void DorselDiagnosisTool::hideProgress()
 {
+    upnpCountdown.stop();
     showProgress(false, QString());
 }
 
 void DorselDiagnosisTool::showProgress(bool show, const QString &text)
 {
     if (show) {
-        progressWidget.raise();
         progressWidget.setText(text);
-        centreProgress();
         progressWidget.show();
     } else {
         progressWidget.hide();
     }
-    ui.btnStart->setEnabled(!show);
-    ui.txRemoteIp->setEnabled(!show);
-    ui.chkQuick->setEnabled(!show);
+    busy = show;
+    enableEntry();
 }
 
-void DorselDiagnosisTool::centreProgress()
+// The ports this machine could not listen on, once it is known who holds
+// them: another instance of this program serves the peer all the same.
+void DorselDiagnosisTool::showListening()
 {
-    // (size - 1) / 2 on both sides, truncated toward zero.
-    const int x = (width() - 1) / 2 - (progressWidget.width() - 1) / 2;
-    const int y = (height() - 1) / 2 - (progressWidget.height() - 1) / 2;
-    progressWidget.move(x, y);
-}
-
-void DorselDiagnosisTool::resizeEvent(QResizeEvent *)
-{
-    centreProgress();
+    if (session.sequence().result().upnp.ran())
+        return; // a check has begun: its cells tell its own results
+    setResultText(ui.txPortResult, session.listeningLines().join(QLatin1Char('\n')), !session.servedByOtherInstance());
 }
 
 void DorselDiagnosisTool::showAddresses()
@@ -247,12 +410,19 @@ void DorselDiagnosisTool::showWifiInformation()
 
 void DorselDiagnosisTool::startSendDataToClient(QString ip)
 {
+    progressWidget.setDetail(QString());
+    progressWidget.setStoppable(false);
     showProgress(true, QStringLiteral("Testing bandwidth width ") + ip + QStringLiteral(" ..."));
 }
 
+// The peer's measurement is over; a check of this machine's own that still
+// runs takes the strip back.
 void DorselDiagnosisTool::stopSendDataToClient()
 {
-    showProgress(false, QString());
+    if (session.sequence().isRunning())
+        showOwnCheckProgress();
+    else
+        hideProgress();
 }
 
 // The watch's tick: showNetwork() follows when the addresses changed.
@@ -267,6 +437,7 @@ void DorselDiagnosisTool::showNetwork()
     showWifiInformation();
     // The renewed search finds the instances of the new networks.
     peersFound.clear();
+    showAddressVerdict();
 }
 
 // A heading that counts the instances, one entry each, and the search.
@@ -296,15 +467,28 @@ void DorselDiagnosisTool::choosePeerFound(int index)
     }
 }
 
+// Instances that stopped answering leave the list; those that still run
+// are asked again.
+void DorselDiagnosisTool::refreshPeersFound()
+{
+    peersFound.forgetUnheardFor(peerSilenceMs);
+    peersFound.refresh();
+}
+
 void DorselDiagnosisTool::showCheckReport(const CheckReport &report)
 {
+    verdictLine.showVerdict(Verdict::of(report));
     details.showReport(report, session.reportFolder());
     past.load(session.reportFolder());
+    if (reportFolderWatch.directories().isEmpty())
+        reportFolderWatch.addPath(session.reportFolder());
     if (chart.showReport(report)) {
         history.insertTab(0, &chart, tr("Measurement"));
         history.setCurrentWidget(&chart);
     }
     showHistory();
+    // The verdict is the first thing to read.
+    resultsScroll.ensureWidgetVisible(&verdictLine);
 }
 
 // The picture until there is a chart or a past check to show instead.

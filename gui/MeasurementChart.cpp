@@ -8,6 +8,7 @@
 #include <QLineSeries>
 #include <QPen>
 #include <QScatterSeries>
+#include <QCategoryAxis>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -27,16 +28,6 @@ double highest(const QList<QPointF> &points, double (QPointF::*coordinate)() con
     return top;
 }
 
-QValueAxis *axis(const QString &title, double top, const QString &format)
-{
-    auto *a = new QValueAxis;
-    a->setTitleText(title);
-    a->setRange(0, top > 0 ? top * axisHeadroom : 1);
-    a->setLabelFormat(format);
-    a->applyNiceNumbers();
-    return a;
-}
-
 // The smallest round step, a power of ten times one of a few round
 // numbers, that is at least `least`.
 double niceStep(double least)
@@ -49,18 +40,24 @@ double niceStep(double least)
     return 10 * magnitude;
 }
 
-// A second axis with the ticks of `beside`, so that their grid lines meet
-// and a short plot has no more labels on one side than on the other (Qt
-// elides labels that do not fit).
-QValueAxis *alignedAxis(const QString &title, double top, const QValueAxis &beside)
+// An axis whose labels, `intervals` round steps up to above `top`, fill
+// the share [from, to] of its height: the rates take the lower band of the
+// plot and the round trips the upper one, so that neither hides the other
+// whatever their values.
+QCategoryAxis *bandAxis(const QString &title, double top, double from, double to)
 {
-    auto *a = new QValueAxis;
-    a->setTitleText(title);
-    const int intervals = std::max(beside.tickCount() - 1, 1);
+    const int intervals = MeasurementChart::axisIntervals;
     const double step = top > 0 ? niceStep(top * axisHeadroom / intervals) : 1;
-    a->setTickCount(intervals + 1);
-    a->setRange(0, step * intervals);
-    a->setLabelFormat(QStringLiteral("%g"));
+    const double bandTop = step * intervals;
+    // The band's bottom (value 0) at `from` of the height, its top at `to`.
+    const double span = bandTop / (to - from);
+    auto *a = new QCategoryAxis;
+    a->setTitleText(title);
+    a->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    a->setRange(-from * span, -from * span + span);
+    a->setStartValue(-from * span);
+    for (int i = 0; i <= intervals; ++i)
+        a->append(QString::number(step * i, 'g', 4), step * i);
     return a;
 }
 } // namespace
@@ -153,10 +150,10 @@ bool MeasurementChart::showReport(const CheckReport &report)
     time->setTickAnchor(0);
     time->setTickInterval(seconds > 4 * timeStep ? 2 * timeStep : timeStep);
     time->setLabelFormat(QStringLiteral("%d"));
-    QValueAxis *rate = axis(tr("Mbit/s"), topRate, QStringLiteral("%.3g"));
+    QCategoryAxis *rate = bandAxis(tr("Mbit/s"), topRate, rateBand.first, rateBand.second);
     // The legend names the round trips; a longer title does not fit beside a
     // short plot.
-    QValueAxis *roundTrip = alignedAxis(tr("ms"), topRoundTrip, *rate);
+    QCategoryAxis *roundTrip = bandAxis(tr("ms"), topRoundTrip, roundTripBand.first, roundTripBand.second);
     c->addAxis(time, Qt::AlignBottom);
     c->addAxis(rate, Qt::AlignLeft);
     c->addAxis(roundTrip, Qt::AlignRight);

@@ -8,13 +8,18 @@
 #include <QString>
 #include <QWidget>
 
+#include <utility>
+
 class QChart;
 class QChartView;
 
 // The bandwidth measurement as a chart: the rate each second of every
 // measured direction (Mbit/s, left axis) and the round trips through the
 // peer's echo while its data flowed (ms, right axis), over the
-// measurement's seconds. Empty until a report with a measurement is shown.
+// measurement's seconds. The rates take the lower band of the plot and the
+// round trips the upper one, each axis labelled in its own band, so that a
+// line and the dots never hide each other. Empty until a report with a
+// measurement is shown.
 class MeasurementChart : public QWidget
 {
     Q_OBJECT
@@ -52,6 +57,12 @@ public:
     static bool writePng(const CheckReport &report, const QString &path);
     static constexpr int pngWidth = 900;
     static constexpr int pngHeight = 420;
+
+    // Each axis's labels: this many round steps from 0 to above its highest
+    // point, in its band: the share of the plot's height from its bottom.
+    static constexpr int axisIntervals = 4;
+    static constexpr std::pair<double, double> rateBand{0.03, 0.45};
+    static constexpr std::pair<double, double> roundTripBand{0.55, 0.97};
 
 private:
     QChartView *view;

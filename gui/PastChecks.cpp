@@ -2,6 +2,7 @@
 
 #include "report/CheckReport.h"
 #include "report/ReportTerms.h"
+#include "VerdictLine.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -52,8 +53,14 @@ void PastChecks::load(const QString &folder)
 {
     listed = PastReport::inFolder(folder);
     list.clear();
-    for (const PastReport &report : listed)
-        list.addTopLevelItem(new QTreeWidgetItem(rowTexts(report)));
+    for (const PastReport &report : listed) {
+        auto *row = new QTreeWidgetItem(rowTexts(report));
+        if (report.level) {
+            row->setForeground(verdictColumn, VerdictLine::colour(*report.level));
+            row->setToolTip(verdictColumn, report.reason);
+        }
+        list.addTopLevelItem(row);
+    }
     openButton.setEnabled(false);
 }
 

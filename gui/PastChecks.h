@@ -28,6 +28,7 @@ public:
     // The text a report's view shows: the file's, read up to maxTextBytes.
     static QString reportText(const QString &path);
     static constexpr qint64 maxTextBytes = 1024 * 1024;
+    static constexpr int verdictColumn = 3;
 
 public slots:
     // Opens the selected report's text in a window of its own.

@@ -285,9 +285,10 @@ const Diagnosis::Rule rules[] = {
          return upnpFailed(r) && !r.mSearchReceived && !r.notifyReceived && !peerUnreachable(r) && !decided(r)
              && !peerAnsweredSearch(r);
      },
-     "Multicast does not pass between the two machines, although they can reach each other: the access point "
-     "probably isolates its clients (client or AP isolation), or the network filters multicast. Turn that off "
-     "on the access point, or try both machines on another network."},
+     "Multicast does not pass between the two machines, although they can reach each other: a firewall on the "
+     "peer may drop incoming UDP port 1900 (SSDP), the access point may isolate its clients (client or AP "
+     "isolation), or the network may filter multicast. Allow UDP port 1900 in the peer's firewall; if that is "
+     "not it, turn client isolation off on the access point, or try both machines on another network."},
     {"peer-drops-ssdp",
      [](const CheckReport &r) {
          return upnpFailed(r) && !r.mSearchReceived && r.notifyReceived && !peerAnsweredSearch(r);
@@ -458,6 +459,11 @@ QStringList Diagnosis::explain(const CheckReport &report)
             texts << fill(rule, report);
     }
     return texts;
+}
+
+QString Diagnosis::fill(const char *text, const CheckReport &report)
+{
+    return fill(Rule{"", nullptr, text}, report);
 }
 
 QString Diagnosis::fill(const Rule &rule, const CheckReport &report)

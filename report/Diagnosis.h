@@ -54,6 +54,10 @@ public:
     // the port stage's start and the question's greeting.
     static constexpr qint64 searchToQuestionMs = 5000;
 
+    // `text` with the placeholders of Rule::text filled in from `report`
+    // (the air's of this machine), for words said elsewhere of a finding.
+    static QString fill(const char *text, const CheckReport &report);
+
 private:
     static QString fill(const Rule &rule, const CheckReport &report);
 };

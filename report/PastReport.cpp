@@ -24,6 +24,8 @@ const QLatin1String measured("measured");
 
 QString PastReport::verdict() const
 {
+    if (level)
+        return Verdict::name(*level);
     if (interrupted)
         return QStringLiteral("interrupted");
     return passed ? QStringLiteral("passed") : QStringLiteral("failed");
@@ -50,6 +52,9 @@ std::optional<PastReport> PastReport::fromJson(const QByteArray &json)
     r.peer = PeerText::clean(peer.toString(), maxPeerChars);
     r.passed = passed.toBool();
     r.interrupted = report.value(QLatin1String("interrupted")).toBool(false);
+    r.level = Verdict::fromName(report.value(QLatin1String("verdict")).toString());
+    if (r.level)
+        r.reason = report.value(QLatin1String("verdictReason")).toString().left(maxReasonLength);
     // Older reports hold a rate of 0 for what was not measured: the
     // measurement's outcome decides. Reports before schema 3 keep the
     // download's figures under bandwidth.figures, with the outcome as

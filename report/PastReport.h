@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "Verdict.h"
+
 // An earlier check, as its JSON report beside the log files tells it: when,
 // with whom, the measured rate and the verdict. The files are the user's to
 // edit, so reading them expects anything: what is not a report, or not one
@@ -20,10 +22,15 @@ struct PastReport
     double bitsPerSecond = -1;  // -1: not measured
     bool passed = false;
     bool interrupted = false;
+    // The report's verdict and its reason; none in a report written before
+    // there were verdicts.
+    std::optional<Verdict::Level> level;
+    QString reason;
     // The report's text beside it (<name>.txt); empty when there is none.
     QString textFile;
 
-    // "passed", "failed" or "interrupted".
+    // "good", "problems" or "failed"; for an older report "passed", "failed"
+    // or "interrupted".
     QString verdict() const;
 
     // A report's JSON; nothing when it is not one.
@@ -42,6 +49,8 @@ struct PastReport
     // A report is a few KiB; with maxReports this bounds what one listing reads.
     static constexpr qint64 maxFileBytes = 64 * 1024;
     static constexpr int maxReports = 200;
+    // A reason is one short sentence; an edited file's longer one is cut.
+    static constexpr int maxReasonLength = 200;
     static constexpr int maxPeerChars = 64;
 };
 

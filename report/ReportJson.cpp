@@ -3,6 +3,7 @@
 #include "LatencySummary.h"
 #include "ProgramVersion.h"
 #include "ReportTerms.h"
+#include "Verdict.h"
 #include "WifiSummary.h"
 #include "common/Units.h"
 #include "wire/WifiAirJson.h"
@@ -113,6 +114,7 @@ QJsonObject ReportJson::direction(const BandwidthResult &result)
 
 QJsonObject ReportJson::of(const CheckReport &r)
 {
+    const Verdict verdict = Verdict::of(r);
     QJsonObject bandwidth = stageJson(r.bandwidthStage);
     bandwidth.insert(QStringLiteral("download"), direction(r.bandwidth));
     bandwidth.insert(QStringLiteral("upload"), direction(r.upload));
@@ -128,6 +130,8 @@ QJsonObject ReportJson::of(const CheckReport &r)
         {QStringLiteral("wifi"), wifiJson(r)},
         {QStringLiteral("peerWifi"), WifiSummary::peerJson(r.peerFacts)},
         {QStringLiteral("passed"), r.passed()},
+        {QStringLiteral("verdict"), Verdict::name(verdict.level)},
+        {QStringLiteral("verdictReason"), verdict.reason},
         {QStringLiteral("interrupted"), r.interrupted},
         {QStringLiteral("upnp"), upnpJson(r)},
         {QStringLiteral("ports"), portsJson(r)},

@@ -2,11 +2,20 @@
 
 #include "common/Units.h"
 
-QString ReportTerms::megabits(double bitsPerSec)
+QString ReportTerms::threeFigures(double value)
 {
-    const double value = Units::megabitsFromBits(bitsPerSec);
     // 'g' would switch to an exponent from 1000 on.
     return value >= 1000 ? QString::number(qRound64(value)) : QString::number(value, 'g', 3);
+}
+
+QString ReportTerms::megabits(double bitsPerSec)
+{
+    return threeFigures(Units::megabitsFromBits(bitsPerSec));
+}
+
+QString ReportTerms::megabytes(double bytes)
+{
+    return threeFigures(Units::megabytesFromBytes(bytes));
 }
 
 QString ReportTerms::secondsText(qint64 durationMs)

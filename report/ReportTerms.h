@@ -11,10 +11,15 @@
 // the same way.
 class ReportTerms
 {
+    // Three significant figures, whole from 1000 on.
+    static QString threeFigures(double value);
+
 public:
     // A rate in decimal megabits per second with three significant figures,
     // as network tools print it.
     static QString megabits(double bitsPerSec);
+    // An amount of data in decimal megabytes, likewise.
+    static QString megabytes(double bytes);
     // " (12.3 s)", or nothing for a stage that has not ended.
     static QString secondsText(qint64 durationMs);
     static QString outcomeName(CheckReport::Outcome outcome);

@@ -3,6 +3,7 @@
 #include "AirText.h"
 #include "LatencySummary.h"
 #include "ReportTerms.h"
+#include "Verdict.h"
 #include "WifiSummary.h"
 #include "common/Units.h"
 
@@ -36,10 +37,13 @@ QStringList figureLines(const QString &label, const BandwidthResult &bandwidth)
     lines << QStringLiteral("    settled from second %1: median %2, quartiles %3 to %4 Mbit/s")
                  .arg(f.settled.fromTick + 1)
                  .arg(ReportTerms::megabits(f.settled.median), ReportTerms::megabits(f.settled.lowQuartile), ReportTerms::megabits(f.settled.highQuartile));
-    lines << QStringLiteral("    loss on the link %1 %, from probing above its rate %2 %")
+    // The link's own loss is what tells of the link; the rest is the
+    // measurement's probing above the link's rate.
+    lines << QStringLiteral("    loss on the link %1 % (what the link itself lost: this one matters), "
+                            "from probing above its rate %2 %")
                  .arg(QString::number(f.settled.linkLossPercent, 'f', 1),
                       QString::number(f.settled.probingLossPercent, 'f', 1));
-    lines << QStringLiteral("    loss in all %1 % (%2 of %3 datagrams), %4 out of order")
+    lines << QStringLiteral("    loss in all %1 % (%2 of %3 datagrams, the probing's included), %4 out of order")
                  .arg(QString::number(f.lossPercent(), 'f', 1))
                  .arg(f.datagramsLost)
                  .arg(f.datagramsExpected)
@@ -63,6 +67,8 @@ QString ReportText::of(const CheckReport &r)
 {
     QStringList lines;
     lines << QStringLiteral("WiFi Test Tool report, %1").arg(r.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    lines << Verdict::of(r).headline();
+    lines << QString();
     lines << QStringLiteral("This machine: %1").arg(r.localAddresses.isEmpty() ? QStringLiteral("no IPv4 address")
                                                                              : r.localAddresses.join(QStringLiteral(", ")));
     lines << QStringLiteral("Wi-Fi network: %1").arg(r.ssid.isEmpty() ? QStringLiteral("none detected") : r.ssid);

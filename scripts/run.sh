@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 echo "run: building DorselDiagnosisTool in build-run/ ..."
 cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-run --target DorselDiagnosisTool -j"$(nproc)"
+# Everything an install of build-run/ takes (the manual page too), so that
+# the README's home install works right after this.
+cmake --build build-run -j"$(nproc)"
 echo "run: starting WiFi Test Tool"
 exec build-run/app/DorselDiagnosisTool "$@"

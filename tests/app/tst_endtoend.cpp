@@ -1,3 +1,4 @@
+#include "check/TestPortHolder.h"
 #include "TestLength.h"
 #include "gui/DorselDiagnosisTool.h"
 #include "gui/ProgressWidget.h"
@@ -128,7 +129,12 @@ public:
         QTest::mouseClick(start, Qt::LeftButton);
     }
 
-    bool idle() const { return start->isEnabled() && address->isEnabled() && overlay->isHidden(); }
+    // Nothing runs: the field takes an address, and Start takes the one it
+    // holds (an empty field leaves Start waiting for one).
+    bool idle() const
+    {
+        return address->isEnabled() && overlay->isHidden() && (address->text().isEmpty() || start->isEnabled());
+    }
 
     // Checks the peer and waits until the check has ended.
     bool checkToTheEnd()
@@ -346,7 +352,9 @@ void TestEndToEnd::tcpPortHeld()
     QVERIFY(peer);
 
     CheckingSide side;
-    QCOMPARE(side.ports->text(), QStringLiteral("Can not listen TCP port:8557"));
+    // Told once the program there has not greeted as this one would.
+    QTRY_COMPARE_WITH_TIMEOUT(side.ports->text(), QStringLiteral("Can not listen TCP port:8557"),
+                              TestPortHolder::waitMs + 2000);
     QVERIFY(CheckingSide::red(side.ports));
     QVERIFY(side.idle());
 

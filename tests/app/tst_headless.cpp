@@ -1,6 +1,7 @@
 #include "TestLength.h"
 #include "gui/CheckDetails.h"
 #include "gui/DorselDiagnosisTool.h"
+#include "gui/ProgressWidget.h"
 #include "harness/NetLab.h"
 #include "harness/ProgramInHost.h"
 #include "report/LogFolder.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -71,6 +73,11 @@ private slots:
     void windowStartClearsResults();
     void windowFiguresBelongToTheirCheck();
     void windowClosedMidCheck();
+    void windowGoodCheck();
+    void windowFailedCheck();
+    void windowStopInEachStage_data();
+    void windowStopInEachStage();
+    void backgroundInstanceServes();
     void descriptorLimitRaised();
 
 private:
@@ -119,6 +126,8 @@ struct CheckRun {
     std::unique_ptr<ProgramInHost> check;
     int status = -1;
     QByteArray output;
+    // The progress lines, on standard error with --json.
+    QByteArray errors;
     QString logFolder;
 };
 
@@ -127,9 +136,11 @@ CheckRun checkFromHost(NetLab &lab, const QStringList &options)
     CheckRun run;
     run.check = std::make_unique<ProgramInHost>(lab, checkingHost, checkingHost, program,
                                                 QStringList{QStringLiteral("--check"), peerAddress}
-                                                    + TestLength::options() + options);
+                                                    + TestLength::options() + options,
+                                                QProcess::SeparateChannels);
     run.status = run.check->waitForExit(wholeCheckMs);
     run.output = run.check->process.readAllStandardOutput();
+    run.errors = run.check->process.readAllStandardError();
     run.logFolder = run.check->logFolder();
     qInfo().noquote() << "--check" << options.join(QLatin1Char(' ')) << "exit" << run.status << "\n"
                       << QString::fromUtf8(run.output);
@@ -200,10 +211,36 @@ void startCheck(DorselDiagnosisTool &window)
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
 }
 
+// Shows the window at the size of the screenshots and starts a check.
+void showAndStartCheck(DorselDiagnosisTool &window)
+{
+    window.resize(640, 520);
+    window.show();
+    startCheck(window);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Saves the window into the screenshots folder, once the layout requests
+// its last change posted (a strip hidden, a report shown) have been carried
+// out: a grab alone draws the widgets where they were.
+bool screenshot(QWidget &window, const QString &name)
+{
+    QTest::qWait(300);
+    const QDir shots(QStringLiteral(DORSEL_SCREENSHOT_DIR));
+    return shots.mkpath(QStringLiteral(".")) && window.grab().save(shots.filePath(name));
+}
+
+// The report the window shows once a check has ended, or none.
+CheckReport windowReport(DorselDiagnosisTool &window, int timeoutMs)
+{
+    if (!QTest::qWaitFor([&] { return window.checkDetails().isVisible(); }, timeoutMs))
+        return CheckReport();
+    return window.checkDetails().report();
 }
 
 // The one report of a name pattern in a folder.
@@ -360,6 +397,40 @@ void TestHeadless::serveAndCheck()
     QCOMPARE(report.value("chart").toString(), QFileInfo(chart).fileName());
     QCOMPARE(QImage(chart).size(), QSize(900, 420));
 
+    // The serving side told each test of the check as it ended, with what
+    // it sent and received, and the check's round trips in one line.
+    // The upload's line, and the round trips' told with it, may come a
+    // moment after the check has ended.
+    QByteArray out;
+    const bool echoesTold =
+        waitForServedLine(*peer, out, QStringLiteral("192\\.0\\.2\\.1 UDP echo on port 6970: .*")).hasMatch();
+    const QStringList lines = servedLines(*peer, out);
+    qInfo().noquote() << "--serve printed:\n" + lines.join(QLatin1Char('\n'));
+    QVERIFY(echoesTold);
+    QVERIFY(lines.contains(QStringLiteral("192.0.2.1 TCP ports 8557, 8558, 9527, 9528: greeted")));
+    QVERIFY(lines.contains(QStringLiteral("192.0.2.1 Wi-Fi facts: answered")));
+    const QStringList echoes = lines.filter(QRegularExpression(
+        QStringLiteral("^192\\.0\\.2\\.1 UDP echo on port 6970: answered (\\d+) probes in \\d+\\.\\d s$")));
+    QCOMPARE(echoes.size(), 1);
+    const QRegularExpression sent(QStringLiteral(
+        "^192\\.0\\.2\\.1 UDP bandwidth test: stopped by the peer after 4\\d\\.\\d s, sent [0-9.]+ MB at ([0-9.]+) Mbit/s$"));
+    const QRegularExpression received(QStringLiteral(
+        "^192\\.0\\.2\\.1 UDP upload test: stopped by the peer after 4\\d\\.\\d s, received [0-9.]+ MB at ([0-9.]+) Mbit/s$"));
+    const QStringList download = lines.filter(sent);
+    const QStringList uploaded = lines.filter(received);
+    QCOMPARE(download.size(), 1);
+    QCOMPARE(uploaded.size(), 1);
+    // The download sent at least what the link carried; the upload received
+    // what the 8 Mbit/s link carried.
+    const double sentRate = sent.match(download.first()).captured(1).toDouble();
+    const double receivedRate = received.match(uploaded.first()).captured(1).toDouble();
+    QVERIFY2(sentRate > 0.9 * 20 && sentRate < 40, qPrintable(download.first()));
+    QVERIFY2(receivedRate > 0.9 * 8 && receivedRate < 8.2, qPrintable(uploaded.first()));
+    // A handful of lines for a whole check: the two that start serving, a
+    // greeting of each connection the check opened, its tests and its
+    // round trips.
+    QVERIFY2(lines.size() <= 12, qPrintable(lines.join(QLatin1Char('\n'))));
+
     // SIGTERM ends the services promptly, their log file complete.
     QElapsedTimer clock;
     clock.start();
@@ -370,16 +441,16 @@ void TestHeadless::serveAndCheck()
     QVERIFY(log.endsWith('\n'));
     QVERIFY(log.contains("UdpBandwidthServer : Receive stop sending bandwidth data"));
 
-    // The serving side told each test of the check as it ended.
-    QByteArray out;
-    const QStringList lines = servedLines(*peer, out);
-    qInfo().noquote() << "--serve printed:\n" + lines.join(QLatin1Char('\n'));
-    for (int port : {8557, 8558, 9527, 9528})
-        QVERIFY2(lines.contains(QStringLiteral("192.0.2.1 TCP port %1: greeted").arg(port)), qPrintable(QString::number(port)));
-    QVERIFY(lines.contains(QStringLiteral("192.0.2.1 UDP echo on port 6970: answered")));
-    QVERIFY(lines.contains(QStringLiteral("192.0.2.1 Wi-Fi facts: answered")));
-    const QRegularExpression measured(QStringLiteral("192\\.0\\.2\\.1 UDP bandwidth test: stopped by the peer after 4\\d\\.\\d s"));
-    QVERIFY(!lines.filter(measured).isEmpty());
+    // While it measured, --check told the rate of each second, as iperf3
+    // does, on its progress stream (standard error with --json).
+    static const QRegularExpression second(QStringLiteral("^ +(\\d+)-(\\d+) s +([0-9.]+) Mbit/s$"));
+    int seconds = 0;
+    for (const QString &line : QString::fromUtf8(run.errors).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = second.match(line);
+        if (match.hasMatch() && match.captured(2).toInt() == match.captured(1).toInt() + 1)
+            ++seconds;
+    }
+    QVERIFY2(seconds >= 2 * 37, qPrintable(QString::fromUtf8(run.errors)));
 }
 
 // A quick check over a deep and over a shallow queue, 20 Mbit/s toward
@@ -495,6 +566,12 @@ void TestHeadless::multicastDroppedAtPeer()
     QVERIFY(text.contains(QStringLiteral("UPnP: failed")));
     QVERIFY(text.contains(QStringLiteral("Ports: passed")));
     QVERIFY(text.contains(QStringLiteral("- Multicast does not pass between the two machines")));
+    // The peer's own firewall is one of the causes named.
+    QVERIFY(text.contains(QStringLiteral("a firewall on the peer may drop incoming UDP port 1900")));
+    // The report opens with the verdict.
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral(
+                 "\\nWiFi Test Tool report, [0-9: -]+\\nFailed: multicast does not pass between the two machines\\.\\n"))),
+             qPrintable(text));
     QVERIFY(!onlyReport(run.logFolder, QStringLiteral(".txt")).isEmpty());
 }
 
@@ -600,7 +677,12 @@ void TestHeadless::windowReportOnShapedLink()
 
     // The copy is the report file, byte for byte.
     QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnCopyReport")), Qt::LeftButton);
+    auto *copy = window.findChild<QPushButton *>(QStringLiteral("btnCopyReport"));
+    // The results scroll: the button is brought into view first, as a
+    // person would.
+    window.findChild<QScrollArea *>(QStringLiteral("resultsScroll"))->ensureWidgetVisible(copy);
+    QTest::qWait(50);
+    QTest::mouseClick(copy, Qt::LeftButton);
     const QString file = onlyReport(LogFolder::documentsLogPath(), QStringLiteral(".txt"));
     QVERIFY(!file.isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(readFile(file)));
@@ -629,9 +711,18 @@ void TestHeadless::windowReportOnShapedLink()
     QVERIFY(past && past->topLevelItemCount() == 1);
     QCOMPARE(past->topLevelItem(0)->text(1), peerAddress);
 
+    // Every stage passed, but the queue grows: the verdict says so first,
+    // with the round trips that grow.
+    QCOMPARE(window.verdict().verdict().level, Verdict::Level::Problems);
+    QVERIFY2(window.verdict().isVisible() && window.verdict().text().startsWith(QStringLiteral("Works, with problems: ")),
+             qPrintable(window.verdict().text()));
+    QCOMPARE(json.value("verdict").toString(), QStringLiteral("problems"));
+    QCOMPARE(past->topLevelItem(0)->text(3), QStringLiteral("problems"));
+
     const QDir shots(QStringLiteral(DORSEL_SCREENSHOT_DIR));
     shots.mkpath(QStringLiteral("."));
     QVERIFY(window.grab().save(shots.filePath(QStringLiteral("report-shaped-link.png"))));
+    QVERIFY(screenshot(window, QStringLiteral("window-problems-check.png")));
     QFile::remove(shots.filePath(QStringLiteral("report-shaped-link-chart.png")));
     QVERIFY(QFile::copy(png, shots.filePath(QStringLiteral("report-shaped-link-chart.png"))));
     window.findChild<QTabWidget *>(QStringLiteral("tabsHistory"))->setCurrentIndex(1);
@@ -740,8 +831,7 @@ void TestHeadless::servedTestLines()
     }
 
     // 200 echo probes from one address, which gets five answers at once and
-    // five a second: one line at once, one with the count a quiet period
-    // later.
+    // five a second: one line with the count once they are over.
     QUdpSocket echo;
     QVERIFY(echo.bind(QHostAddress::AnyIPv4, 0));
     for (int i = 0; i < 200; ++i) {
@@ -749,11 +839,12 @@ void TestHeadless::servedTestLines()
         if (i % 20 == 19)
             QTest::qWait(10);
     }
-    QVERIFY(waitForServedLine(*serve, out, QStringLiteral("192\\.0\\.2\\.1 UDP echo on port 6970: answered")).hasMatch());
+    // Folded into one line once the probes have been quiet a while.
     const QRegularExpressionMatch echoes = waitForServedLine(
-        *serve, out, QStringLiteral("192\\.0\\.2\\.1 UDP echo on port 6970: (\\d+) more in 5 s, the last: answered"));
+        *serve, out, QStringLiteral("192\\.0\\.2\\.1 UDP echo on port 6970: answered (\\d+) probes in \\d+\\.\\d s"),
+        30000);
     QVERIFY(echoes.hasMatch());
-    QVERIFY2(echoes.captured(1).toInt() >= 4 && echoes.captured(1).toInt() <= 6, qPrintable(echoes.captured(1)));
+    QVERIFY2(echoes.captured(1).toInt() >= 5 && echoes.captured(1).toInt() <= 12, qPrintable(echoes.captured(1)));
 
     // A TCP bandwidth test of four blocks.
     QTcpSocket tcpTest;
@@ -785,8 +876,11 @@ void TestHeadless::servedTestLines()
     QTest::qWait(1000);
     udpTest.write(frame("Stop UDP bandwidth test", 0));
     QVERIFY(udpTest.waitForBytesWritten(5000));
+    // With what it sent: the data of a second or more at its starting rate.
     const QRegularExpressionMatch stopped = waitForServedLine(
-        *serve, out, QStringLiteral("192\\.0\\.2\\.1 UDP bandwidth test: stopped by the peer after (\\d+\\.\\d) s"));
+        *serve, out,
+        QStringLiteral("192\\.0\\.2\\.1 UDP bandwidth test: stopped by the peer after (\\d+\\.\\d) s, "
+                       "sent ([0-9.]+) MB at ([0-9.]+) Mbit/s"));
     QVERIFY(stopped.hasMatch());
     QVERIFY2(stopped.captured(1).toDouble() >= 1.0, qPrintable(stopped.captured(1)));
 
@@ -1071,6 +1165,150 @@ void TestHeadless::windowClosedMidCheck()
     QCOMPARE(report.value("ports").toObject().value("result").toString(), QStringLiteral("passed"));
     QCOMPARE(report.value("bandwidth").toObject().value("result").toString(), QStringLiteral("stopped"));
     QVERIFY(report.value("bandwidth").toObject().value("durationMs").toInteger() >= 1000);
+}
+
+// A healthy link with a shallow queue: the verdict is good, in green, with
+// the measured rates as its reason.
+void TestHeadless::windowGoodCheck()
+{
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit"), QStringLiteral("10ms")));
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    DorselDiagnosisTool window(TestLength::settings());
+    showAndStartCheck(window);
+    const CheckReport report = windowReport(window, wholeCheckMs);
+    QVERIFY2(report.passed(), qPrintable(ReportText::of(report)));
+    QCOMPARE(window.verdict().verdict().level, Verdict::Level::Good);
+    QVERIFY2(window.verdict().text().startsWith(QStringLiteral("Good: every stage passed, ")), qPrintable(window.verdict().text()));
+    QVERIFY(window.verdict().isVisible());
+    // The verdict is the results' first line, above the cells.
+    QVERIFY(window.verdict().geometry().bottom() < window.findChild<QWidget *>(QStringLiteral("widget"))->geometry().top());
+    QVERIFY(screenshot(window, QStringLiteral("window-good-check.png")));
+}
+
+// A peer that runs nothing: the verdict fails at once and says why.
+void TestHeadless::windowFailedCheck()
+{
+    DorselDiagnosisTool window(TestLength::settings());
+    showAndStartCheck(window);
+    const CheckReport report = windowReport(window, 30000);
+    QVERIFY(!report.savedAs.isEmpty());
+    QCOMPARE(window.verdict().verdict().level, Verdict::Level::Failed);
+    QCOMPARE(window.verdict().text(), QStringLiteral("Failed: 192.0.2.2 is up, but the program does not run there."));
+    const QJsonObject json = QJsonDocument::fromJson(readFile(report.savedAs + QStringLiteral(".json"))).object();
+    QCOMPARE(json.value("verdict").toString(), QStringLiteral("failed"));
+    QCOMPARE(json.value("verdictReason").toString(), QStringLiteral("192.0.2.2 is up, but the program does not run there."));
+    QVERIFY(screenshot(window, QStringLiteral("window-failed-check.png")));
+}
+
+// Stop in each stage ends the check as an interruption does: the report,
+// marked interrupted, is written and shown with a failed verdict, Start
+// takes a new check, and a measurement under way stops on the peer too.
+void TestHeadless::windowStopInEachStage_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QStringList>("peerFirewall");
+    QTest::addColumn<QString>("stopped"); // the JSON stage that was stopped
+    QTest::addColumn<QString>("servedLine"); // the peer's line for a stopped measurement
+
+    const QStringList noMulticast{QStringLiteral("in ip daddr 224.0.0.0/4 drop"), QStringLiteral("out ip daddr 224.0.0.0/4 drop")};
+    QTest::newRow("UPnP") << "Upnp" << noMulticast << "upnp" << QString();
+    // The peer's echo silent: the port stage waits for the UDP probe.
+    QTest::newRow("ports") << "Port" << QStringList{QStringLiteral("in udp dport 6970 drop")} << "ports" << QString();
+    QTest::newRow("download") << "Download" << QStringList() << "bandwidth"
+                              << "192\\.0\\.2\\.1 UDP bandwidth test: stopped by the peer after \\d+\\.\\d s, sent .*";
+    QTest::newRow("upload") << "Upload" << QStringList() << "bandwidth"
+                            << "192\\.0\\.2\\.1 UDP upload test: stopped by the peer after \\d+\\.\\d s, received .*";
+}
+
+void TestHeadless::windowStopInEachStage()
+{
+    QFETCH(QString, stage);
+    QFETCH(QStringList, peerFirewall);
+    QFETCH(QString, stopped);
+    QFETCH(QString, servedLine);
+
+    if (!peerFirewall.isEmpty())
+        QCOMPARE(lab->firewall(peerHost, peerFirewall), 0);
+    QVERIFY(shapeTowardsChecker(*lab, QStringLiteral("20mbit")));
+    const auto peer = servingPeer(*lab);
+    QVERIFY(peer);
+    QByteArray served;
+    servedLines(*peer, served);
+
+    DorselDiagnosisTool window(TestLength::settings());
+    showAndStartCheck(window);
+    auto *progress = window.findChild<ProgressWidget *>();
+    QVERIFY(progress);
+    const auto reached = [&] {
+        const CheckSequence::Stage now = window.checkSequence().stage();
+        if (stage == QLatin1String("Upnp"))
+            return now == CheckSequence::Stage::Upnp;
+        if (stage == QLatin1String("Port"))
+            return now == CheckSequence::Stage::Port;
+        // Measuring, with the rate of a second shown.
+        return now == CheckSequence::Stage::Bandwidth && progress->detail().startsWith(stage + QLatin1Char(':'))
+            && progress->detail().contains(QStringLiteral("Mbit/s"));
+    };
+    QVERIFY(QTest::qWaitFor(reached, wholeCheckMs));
+    QTest::qWait(1500);
+    QVERIFY(reached());
+    // What runs, for how long still, and at what rate, over the results.
+    QVERIFY(progress->isVisible());
+    qInfo().noquote() << "strip:" << progress->text() << "|" << progress->detail();
+    if (stage == QLatin1String("Download")) {
+        static const QRegularExpression measuring(
+            QStringLiteral("^Download: peer → this machine, \\d+ s left, now [0-9.]+ Mbit/s$"));
+        QVERIFY2(measuring.match(progress->detail()).hasMatch(), qPrintable(progress->detail()));
+        QVERIFY(screenshot(window, QStringLiteral("window-check-in-progress.png")));
+    }
+
+    auto *stop = progress->findChild<QPushButton *>(QStringLiteral("btnStop"));
+    QVERIFY(stop && stop->isVisible());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(window.checkSequence().stage(), CheckSequence::Stage::Stopped);
+    const CheckReport report = window.checkDetails().report();
+    QVERIFY(report.interrupted);
+    QCOMPARE(window.verdict().text(), QStringLiteral("Failed: the check was stopped before it ended."));
+    const QJsonObject json = QJsonDocument::fromJson(readFile(report.savedAs + QStringLiteral(".json"))).object();
+    QCOMPARE(json.value("interrupted").toBool(), true);
+    QCOMPARE(json.value("verdict").toString(), QStringLiteral("failed"));
+    QCOMPARE(json.value(stopped).toObject().value("result").toString(), QStringLiteral("stopped"));
+    QVERIFY(window.findChild<QPushButton *>(QStringLiteral("btnStart"))->isEnabled());
+    // The peer was told to stop at once, not left sending till its limit.
+    if (!servedLine.isEmpty())
+        QVERIFY(waitForServedLine(*peer, served, servedLine, 5000).hasMatch());
+}
+
+// This machine's ports held by an instance of this program already
+// running here (its user unit, say): the window and --check say in one
+// line that it serves the peer's tests, instead of the listen failures.
+void TestHeadless::backgroundInstanceServes()
+{
+    ProgramInHost background(*lab, checkingHost, checkingHost, program, {QStringLiteral("--serve")});
+    QVERIFY(background.started() && background.serving());
+    const QString line = QStringLiteral("Another instance of this program runs here and serves the peer's tests.");
+
+    {
+        DorselDiagnosisTool window(TestLength::settings());
+        window.resize(640, 520);
+        window.show();
+        auto *ports = window.findChild<QLabel *>(QStringLiteral("txPortResult"));
+        QTRY_COMPARE_WITH_TIMEOUT(ports->text(), line, 10000);
+        QCOMPARE(ports->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QVERIFY(screenshot(window, QStringLiteral("window-background-instance.png")));
+    }
+
+    // Nothing runs on the peer: the check fails fast, and tells of the
+    // background instance in the same one line.
+    ProgramInHost check(*lab, checkingHost, checkingHost, program, {QStringLiteral("--check"), peerAddress},
+                        QProcess::SeparateChannels);
+    QCOMPARE(check.waitForExit(30000), 1);
+    const QString errors = QString::fromUtf8(check.process.readAllStandardError());
+    QVERIFY2(errors.contains(line + QLatin1Char('\n')), qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("Can not listen")), qPrintable(errors));
+    QVERIFY(background.stop());
 }
 
 // Started with a low soft limit of open files, the services raise it to

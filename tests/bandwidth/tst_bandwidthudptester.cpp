@@ -72,6 +72,7 @@ private slots:
     void serviceEndingMidTest();
     void sendFailuresLoggedPerBurst();
     void destroyedMidTest();
+    void ticksThenStopped();
 };
 
 void TestBandwidthUdpTester::refusedConnection()
@@ -407,6 +408,34 @@ void TestBandwidthUdpTester::destroyedMidTest()
                                                     QStringLiteral("receive error from command socket:1")),
                               qPrintable(textsOf(link.capture.lines(QStringLiteral("UdpBandwidthServer"))).join(QLatin1Char('|'))),
                               quickOutcomeMs);
+}
+
+// Each second measured is told with its rate, for a view to show while the
+// test runs; stopped by the caller, the test ends at once without an
+// outcome, and the service is told to stop sending.
+void TestBandwidthUdpTester::ticksThenStopped()
+{
+    ServiceLab link;
+    QSignalSpy ticks(&link.client->tester, &UdpCheckingEnd::ticked);
+    QVERIFY2(link.start(), qPrintable(link.lab.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, quickOutcomeMs);
+    for (int i = 0; i < ticks.size(); ++i) {
+        QCOMPARE(ticks.at(i).at(0).toInt(), i + 1);
+        QCOMPARE(ticks.at(i).at(1).toInt(), UdpCheckingEnd::fullSeconds);
+        QVERIFY(ticks.at(i).at(2).toDouble() >= 0);
+    }
+    QVERIFY(ticks.last().at(2).toDouble() > 0);
+
+    link.client->tester.stopTest();
+    QTRY_VERIFY_WITH_TIMEOUT(link.capture.contains(QStringLiteral("UdpBandwidthServer"), 4,
+                                                   QStringLiteral("Receive stop sending bandwidth data")),
+                             quickOutcomeMs);
+    const qsizetype told = ticks.size();
+    QTest::qWait(1500);
+    QCOMPARE(ticks.size(), told);
+    QCOMPARE(link.client->result.size() + link.client->failed.size(), 0);
+    // Stopping again, or with nothing running, does nothing.
+    link.client->tester.stopTest();
 }
 
 QTEST_GUILESS_MAIN(TestBandwidthUdpTester)

@@ -108,6 +108,7 @@ public:
     {
         trace.append(QStringLiteral("upload %1:%2").arg(address.toString()).arg(port));
     }
+    void stopMeasurement() override { trace.append(QStringLiteral("stop measurement")); }
 
     bool tcpStillRunning = false;
     // The idle round trips are in as soon as they are asked for.
@@ -124,7 +125,8 @@ private:
 //   | not offered | network change
 //   | tcp busy | tcp free | interrupt | other <address> | grace (the time a
 //   certain cause waits for UPnP answers) | idle late (the idle round trips
-//   come only with) idle done | quick
+//   come only with) idle done | quick | tick <seconds> <bit/s> (a second
+//   of a 40-second measurement)
 // with port lists written "8558,9528" or "-".
 void play(const QString &step, FakeComponents &components, CheckSequence &sequence, QStringList &trace)
 {
@@ -170,6 +172,8 @@ void play(const QString &step, FakeComponents &components, CheckSequence &sequen
         emit components.otherInstanceAnswered(QHostAddress(word.at(1)));
     } else if (step == QLatin1String("grace")) {
         QTest::qWait(CheckSequence::certainCauseGraceMs + 300);
+    } else if (what == QLatin1String("tick")) {
+        emit components.measurementTicked(word.at(1).toInt(), 40, word.at(2).toDouble());
     } else if (step == QLatin1String("interrupt")) {
         trace.append(sequence.interrupt() ? QStringLiteral("interrupted") : QStringLiteral("nothing to interrupt"));
     } else {
@@ -315,10 +319,25 @@ void TestCheckSequence::sequence_data()
     QTest::newRow("upload: an upload result before the download changes nothing")
         << portsPassed + QStringList{"not offered", "measured 60000000"} << QStringList()
         << bandwidthStage + QStringList{"measured 60000000", upload} << "Bandwidth";
+    // A measurement under way is stopped with the check: the next check
+    // measures anew instead of waiting for it.
     QTest::newRow("interrupt: uploading") << portsPassed + QStringList{"measured 1", "interrupt", "uploaded 2"} << QStringList()
-        << bandwidthStage + QStringList{"measured 1", upload, "interrupted"} << "Stopped";
+        << bandwidthStage + QStringList{"measured 1", upload, "stop measurement", "interrupted"} << "Stopped";
     QTest::newRow("interrupt: measuring") << portsPassed + QStringList{"interrupt", "measured 7340033"} << QStringList()
-        << bandwidthStage + QStringList{"interrupted"} << "Stopped";
+        << bandwidthStage + QStringList{"stop measurement", "interrupted"} << "Stopped";
+    QTest::newRow("interrupt: measuring, then a new check measures")
+        << portsPassed + QStringList{"interrupt"} + portsPassed << QStringList()
+        << bandwidthStage + QStringList{"stop measurement", "interrupted"} + bandwidthStage << "Bandwidth";
+    // The measurement's seconds, told by direction, only while this check
+    // measures.
+    QTest::newRow("ticks: download, then upload")
+        << portsPassed + QStringList{"tick 1 8000000", "tick 2 9500000", "measured 9000000", "tick 1 2000000"} << QStringList()
+        << bandwidthStage + QStringList{"tick Download 1/40 8000000", "tick Download 2/40 9500000", "measured 9000000",
+                                        upload, "tick Upload 1/40 2000000"} << "Bandwidth";
+    QTest::newRow("ticks: none outside the bandwidth stage")
+        << upnpPassed + QStringList{"tick 3 1000"} + portsPassed.mid(3) + QStringList{"measured 1", "not offered", "tick 4 1000"}
+        << QStringList()
+        << bandwidthStage + QStringList{"measured 1", upload, "upload not offered", "finished"} << "Idle";
     QTest::newRow("interrupt: idle") << portsPassed + QStringList{"measured 1", "not offered", "interrupt"} << QStringList()
         << bandwidthStage + QStringList{"measured 1", upload, "upload not offered", "finished", "nothing to interrupt"} << "Idle";
     QTest::newRow("interrupt: twice") << started + QStringList{"interrupt", "interrupt"} << QStringList()
@@ -400,6 +419,9 @@ void TestCheckSequence::sequence()
         seen.append(QStringLiteral("upload ") + (r.measured() ? QString::number(r.bitsPerSec, 'f', 0) : ReportTerms::measurementName(r.outcome)));
     });
     connect(&check, &CheckSequence::noBandwidthPort, [&] { seen.append(QStringLiteral("no port")); });
+    connect(&check, &CheckSequence::measurementTicked, [&](CheckSequence::Direction d, int seconds, int length, double bps) {
+        seen.append(QStringLiteral("tick %1 %2/%3 %4").arg(enumName(d)).arg(seconds).arg(length).arg(bps, 0, 'f', 0));
+    });
     connect(&check, &CheckSequence::stoppedByNetworkChange, [&] { seen.append(QStringLiteral("network changed")); });
     connect(&check, &CheckSequence::finished, [&] {
         QVERIFY(check.partsDone().all());
@@ -496,7 +518,10 @@ void TestCheckSequence::addressForms_data()
     QTest::newRow("hexadecimal") << "0x0a.0.0.1" << "" << "InvalidAddress";
     QTest::newRow("one number") << "167772161" << "" << "InvalidAddress";
     QTest::newRow("a name") << "peer.example" << "" << "InvalidAddress";
-    QTest::newRow("IPv6") << "2001:db8::1" << "" << "InvalidAddress";
+    // Told as what it is: the checks run over IPv4.
+    QTest::newRow("IPv6") << "2001:db8::1" << "" << "Ipv6Address";
+    QTest::newRow("IPv6 loopback") << "::1" << "" << "Ipv6Address";
+    QTest::newRow("IPv4 mapped into IPv6") << "::ffff:192.0.2.2" << "" << "Ipv6Address";
     QTest::newRow("spaces") << " 192.0.2.2" << "" << "InvalidAddress";
     QTest::newRow("unspecified") << "0.0.0.0" << "" << "Unspecified";
     QTest::newRow("unspecified, padded") << "000.000.000.000" << "" << "Unspecified";

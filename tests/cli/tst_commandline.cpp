@@ -78,6 +78,8 @@ void TestCommandLine::helpListsTheOptions()
                                "--metrics <port>", "--metrics-address <address>", "--metrics-allow <networks>",
                                "--length <seconds>", "--as-older-version"})
         QVERIFY2(line.text.contains(QLatin1String(option)), option);
+    // How long a check takes, told before one is started.
+    QVERIFY2(line.text.simplified().contains(QStringLiteral("a check takes up to about 2 minutes")), qPrintable(line.text));
     QCOMPARE(CommandLine::parse({"DorselDiagnosisTool", "--help-all"}).text,
              CommandLine::parse({"DorselDiagnosisTool", "--help"}).text);
     QCOMPARE(CommandLine::parse({"DorselDiagnosisTool", "--version"}).text, QStringLiteral("DorselDiagnosisTool " DORSEL_PROJECT_VERSION "\n"));
@@ -101,6 +103,12 @@ void TestCommandLine::badUsage_data()
     QTest::newRow("json alone") << QStringList{"--json"} << "--json goes with --check or --discover.";
     QTest::newRow("quick alone") << QStringList{"--quick"} << "--quick goes with --check.";
     QTest::newRow("quick with serve") << QStringList{"--serve", "--quick"} << "--quick goes with --check.";
+    // One check at a time: a second address is not silently taken instead.
+    QTest::newRow("two checks") << QStringList{"--check", "192.0.2.2", "--check", "192.0.2.3"}
+                                << "--check takes one address.";
+    QTest::newRow("the same check twice") << QStringList{"--check", "192.0.2.2", "--check=192.0.2.2"}
+                                          << "--check takes one address.";
+    QTest::newRow("IPv6") << QStringList{"--check", "::1"} << "::1: IPv4 addresses only!";
     QTest::newRow("metrics without serve") << QStringList{"--metrics", "9559"} << "--metrics goes with --serve.";
     QTest::newRow("metrics with check") << QStringList{"--check", "192.0.2.2", "--metrics", "9559"}
                                         << "--metrics goes with --serve.";

@@ -1,4 +1,5 @@
 #include "check/ServedTest.h"
+#include "cli/ServedTestFold.h"
 #include "cli/ServedTestThrottle.h"
 
 #include <QTest>
@@ -15,6 +16,9 @@ private slots:
     void throttle_data();
     void throttle();
     void othersCountedTogether();
+    void fold_data();
+    void fold();
+    void foldBounded();
 };
 
 namespace {
@@ -46,23 +50,26 @@ void TestServedTest::line_data()
                               << "192.0.2.1 TCP bandwidth test: connection lost after 65536 bytes in 0.0 s";
     QTest::newRow("TCP busy") << ServedTest::tcpBandwidth(other, Sender::Busy, 0, 0)
                               << "192.0.2.3 TCP bandwidth test: turned away: another test is running";
-    QTest::newRow("UDP stopped") << ServedTest::udpBandwidth(peer, Server::StoppedByPeer, 40020)
-                                 << "192.0.2.1 UDP bandwidth test: stopped by the peer after 40.0 s";
-    QTest::newRow("UDP silent") << ServedTest::udpBandwidth(peer, Server::PeerSilent, 17000)
-                                << "192.0.2.1 UDP bandwidth test: ended after 17.0 s: no report from the peer for 10 s";
-    QTest::newRow("UDP time limit") << ServedTest::udpBandwidth(peer, Server::TimeLimit, 60001)
+    // A UDP test that moved data tells how much and at what rate: the
+    // download what it sent, the upload what it received.
+    QTest::newRow("UDP stopped") << ServedTest::udpBandwidth(peer, Server::StoppedByPeer, 40020, 95200000)
+                                 << "192.0.2.1 UDP bandwidth test: stopped by the peer after 40.0 s, sent 95.2 MB at 19 Mbit/s";
+    QTest::newRow("UDP silent") << ServedTest::udpBandwidth(peer, Server::PeerSilent, 17000, 1500000)
+                                << "192.0.2.1 UDP bandwidth test: ended after 17.0 s: no report from the peer for 10 s, "
+                                   "sent 1.5 MB at 0.706 Mbit/s";
+    QTest::newRow("UDP time limit") << ServedTest::udpBandwidth(peer, Server::TimeLimit, 60001, 0)
                                     << "192.0.2.1 UDP bandwidth test: ended at the time limit of 60 s";
-    QTest::newRow("UDP lost") << ServedTest::udpBandwidth(peer, Server::ConnectionLost, 5600)
+    QTest::newRow("UDP lost") << ServedTest::udpBandwidth(peer, Server::ConnectionLost, 5600, 0)
                               << "192.0.2.1 UDP bandwidth test: connection lost after 5.6 s";
-    QTest::newRow("UDP busy") << ServedTest::udpBandwidth(other, Server::Busy, 0)
+    QTest::newRow("UDP busy") << ServedTest::udpBandwidth(other, Server::Busy, 0, 0)
                               << "192.0.2.3 UDP bandwidth test: turned away: another test is running";
-    QTest::newRow("UDP no port") << ServedTest::udpBandwidth(peer, Server::InvalidPort, 0)
+    QTest::newRow("UDP no port") << ServedTest::udpBandwidth(peer, Server::InvalidPort, 0, 0)
                                  << "192.0.2.1 UDP bandwidth test: turned away: no UDP port to send to";
-    QTest::newRow("upload stopped") << ServedTest::udpUpload(peer, Server::StoppedByPeer, 40020)
-                                    << "192.0.2.1 UDP upload test: stopped by the peer after 40.0 s";
-    QTest::newRow("upload without data") << ServedTest::udpUpload(peer, Server::PeerSilent, 10500)
+    QTest::newRow("upload stopped") << ServedTest::udpUpload(peer, Server::StoppedByPeer, 40020, 39100000)
+                                    << "192.0.2.1 UDP upload test: stopped by the peer after 40.0 s, received 39.1 MB at 7.82 Mbit/s";
+    QTest::newRow("upload without data") << ServedTest::udpUpload(peer, Server::PeerSilent, 10500, 0)
                                          << "192.0.2.1 UDP upload test: ended after 10.5 s: no data from the peer for 10 s";
-    QTest::newRow("upload busy") << ServedTest::udpUpload(other, Server::Busy, 0)
+    QTest::newRow("upload busy") << ServedTest::udpUpload(other, Server::Busy, 0, 0)
                                  << "192.0.2.3 UDP upload test: turned away: another test is running";
 }
 
@@ -154,6 +161,77 @@ void TestServedTest::othersCountedTogether()
     QCOMPARE(throttle.due(at(5011)), QStringList());
     QCOMPARE(throttle.due(at(5012)), QStringList{QStringLiteral("100 more tests by other peers in 5 s")});
     QVERIFY(throttle.idle());
+}
+
+// Each row: tests arriving at given times (ms), which of them are folded,
+// and the folded lines due() gives at given times.
+void TestServedTest::fold_data()
+{
+    QTest::addColumn<QList<ServedTest>>("tests");
+    QTest::addColumn<QList<int>>("arrivals");
+    QTest::addColumn<QList<bool>>("folded");
+    QTest::addColumn<QList<int>>("checks");
+    QTest::addColumn<QList<QStringList>>("told");
+
+    const ServedTest echo = ServedTest::echo(peer, 6970);
+    const ServedTest upload = ServedTest::udpUpload(peer, Server::StoppedByPeer, 40020, 39100000);
+    QTest::newRow("a port probe: one line for its four ports")
+        << QList<ServedTest>{ServedTest::greeting(peer, 9528), ServedTest::greeting(peer, 8557),
+                             ServedTest::greeting(peer, 9527), ServedTest::greeting(peer, 8558)}
+        << QList<int>{0, 2, 3, 5} << QList<bool>{true, true, true, true} << QList<int>{999, 1000}
+        << QList<QStringList>{{}, {"192.0.2.1 TCP ports 8557, 8558, 9527, 9528: greeted"}};
+    QTest::newRow("one greeting alone")
+        << QList<ServedTest>{ServedTest::greeting(peer, 8557)} << QList<int>{0} << QList<bool>{true}
+        << QList<int>{1000} << QList<QStringList>{{"192.0.2.1 TCP port 8557: greeted"}};
+    // A check's round trips: one line when its upload test ends.
+    QTest::newRow("a check's echoes, told with its upload")
+        << QList<ServedTest>{echo, echo, echo, upload, echo} << QList<int>{0, 333, 80000, 80100, 90000}
+        << QList<bool>{true, true, true, false, true} << QList<int>{80101, 200000}
+        << QList<QStringList>{{"192.0.2.1 UDP echo on port 6970: answered 3 probes in 80.0 s"},
+                              {"192.0.2.1 UDP echo on port 6970: answered 1 probe in 0.0 s"}};
+    // Without an upload (an older peer's check), once the probes stop.
+    QTest::newRow("echoes told once quiet")
+        << QList<ServedTest>{echo, echo, echo} << QList<int>{0, 10000, 20000} << QList<bool>{true, true, true}
+        << QList<int>{34999, 35000}
+        << QList<QStringList>{{}, {"192.0.2.1 UDP echo on port 6970: answered 3 probes in 20.0 s"}};
+    QTest::newRow("peers apart")
+        << QList<ServedTest>{echo, ServedTest::echo(other, 6970), upload} << QList<int>{0, 1, 2}
+        << QList<bool>{true, true, false} << QList<int>{3, 16001}
+        << QList<QStringList>{{"192.0.2.1 UDP echo on port 6970: answered 1 probe in 0.0 s"},
+                              {"192.0.2.3 UDP echo on port 6970: answered 1 probe in 0.0 s"}};
+    QTest::newRow("tests are not folded")
+        << QList<ServedTest>{ServedTest::udpBandwidth(peer, Server::StoppedByPeer, 1000, 1000), ServedTest::factsTold(peer)}
+        << QList<int>{0, 1} << QList<bool>{false, false} << QList<int>{60000} << QList<QStringList>{{}};
+}
+
+void TestServedTest::fold()
+{
+    QFETCH(QList<ServedTest>, tests);
+    QFETCH(QList<int>, arrivals);
+    QFETCH(QList<bool>, folded);
+    QFETCH(QList<int>, checks);
+    QFETCH(QList<QStringList>, told);
+
+    ServedTestFold fold;
+    int next = 0;
+    for (int c = 0; c < checks.size(); ++c) {
+        for (; next < tests.size() && arrivals.at(next) < checks.at(c); ++next)
+            QCOMPARE(fold.fold(tests.at(next), at(arrivals.at(next))), folded.at(next));
+        QCOMPARE(fold.due(at(checks.at(c))), told.at(c));
+    }
+    QVERIFY(fold.idle());
+}
+
+// Forged sources past the limit are not folded: the throttle bounds them.
+void TestServedTest::foldBounded()
+{
+    ServedTestFold fold;
+    for (int i = 0; i < ServedTestFold::maxPeers; ++i)
+        QVERIFY(fold.fold(ServedTest::echo(QStringLiteral("192.0.2.%1").arg(10 + i), 6970), at(0)));
+    QVERIFY(!fold.fold(ServedTest::echo(QStringLiteral("192.0.2.200"), 6970), at(1)));
+    QVERIFY(fold.fold(ServedTest::greeting(QStringLiteral("192.0.2.10"), 8557), at(2)));
+    QCOMPARE(fold.due(at(20000)).size(), ServedTestFold::maxPeers + 1);
+    QVERIFY(fold.idle());
 }
 
 QTEST_GUILESS_MAIN(TestServedTest)

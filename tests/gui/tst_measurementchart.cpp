@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QSet>
 #include <QTest>
+#include <QCategoryAxis>
 #include <QValueAxis>
 
 Q_DECLARE_METATYPE(CheckReport)
@@ -35,6 +36,8 @@ private slots:
     void pngBesideTheReport();
     void roundTripAxis_data();
     void roundTripAxis();
+    void bandsApart_data();
+    void bandsApart();
 };
 
 namespace {
@@ -214,9 +217,16 @@ void TestMeasurementChart::roundTripAxis_data()
     QTest::newRow("no round trip answered") << 0.0 << 4.0;
 }
 
-// The round trips' axis takes the rate axis's ticks, so that a short plot
-// in the window has room for its labels, and ends on a round step above the
-// highest round trip.
+namespace {
+// Where `value` sits on `axis`, as a share of the plot's height.
+double heightOf(double value, const QCategoryAxis *axis)
+{
+    return (value - axis->min()) / (axis->max() - axis->min());
+}
+}
+
+// The round trips' axis is labelled in round steps from 0 to just above
+// the highest round trip, all in the upper band of the plot.
 void TestMeasurementChart::roundTripAxis()
 {
     QFETCH(double, highest);
@@ -228,12 +238,58 @@ void TestMeasurementChart::roundTripAxis()
     QVERIFY(chart.showReport(report));
     const QList<QAbstractAxis *> vertical = chart.chart()->axes(Qt::Vertical);
     QCOMPARE(vertical.size(), 2);
-    const auto *rate = qobject_cast<QValueAxis *>(vertical.first());
-    const auto *roundTrip = qobject_cast<QValueAxis *>(vertical.last());
+    auto *rate = qobject_cast<QCategoryAxis *>(vertical.first());
+    auto *roundTrip = qobject_cast<QCategoryAxis *>(vertical.last());
+    QVERIFY(rate && roundTrip);
     QCOMPARE(rate->titleText(), QStringLiteral("Mbit/s"));
     QCOMPARE(roundTrip->titleText(), QStringLiteral("ms"));
-    QCOMPARE(rate->tickCount(), 5);
-    QCOMPARE(roundTrip->tickCount(), 5);
-    QCOMPARE(roundTrip->min(), 0.0);
-    QCOMPARE(roundTrip->max(), top);
+    QCOMPARE(rate->count(), MeasurementChart::axisIntervals + 1);
+    QCOMPARE(roundTrip->count(), MeasurementChart::axisIntervals + 1);
+    const QStringList labels = roundTrip->categoriesLabels();
+    QCOMPARE(labels.first(), QStringLiteral("0"));
+    QCOMPARE(roundTrip->endValue(labels.last()), top);
+    QCOMPARE(heightOf(0, roundTrip), MeasurementChart::roundTripBand.first);
+    QVERIFY(qAbs(heightOf(top, roundTrip) - MeasurementChart::roundTripBand.second) < 1e-9);
+}
+
+// Whatever the figures, the rate line stays in its band under the round
+// trips' dots: 20 Mbit/s and 400 ms, which used to meet on one grid line,
+// among them.
+void TestMeasurementChart::bandsApart_data()
+{
+    QTest::addColumn<double>("rateBitsPerSecond");
+    QTest::addColumn<double>("roundTripMs");
+
+    QTest::newRow("20 Mbit/s, 400 ms") << 20e6 << 400.0;
+    QTest::newRow("3 Mbit/s, 399 ms") << 2.94e6 << 399.0;
+    QTest::newRow("900 Mbit/s, 0.2 ms") << 900e6 << 0.2;
+    QTest::newRow("0.1 Mbit/s, 2000 ms") << 0.1e6 << 2000.0;
+}
+
+void TestMeasurementChart::bandsApart()
+{
+    QFETCH(double, rateBitsPerSecond);
+    QFETCH(double, roundTripMs);
+
+    CheckReport report = measuredReport(40, 0);
+    report.bandwidth.figures.samplesBitsPerSecond = QList<double>(40, rateBitsPerSecond);
+    report.roundTripsDownload = {{1000, 0.0}, {2000, roundTripMs}};
+    MeasurementChart chart;
+    QVERIFY(chart.showReport(report));
+    const QList<QAbstractAxis *> vertical = chart.chart()->axes(Qt::Vertical);
+    auto *rate = qobject_cast<QCategoryAxis *>(vertical.first());
+    auto *roundTrip = qobject_cast<QCategoryAxis *>(vertical.last());
+    const double rateTop = heightOf(rateBitsPerSecond / 1e6, rate);
+    const double roundTripBottom = heightOf(0, roundTrip);
+    QVERIFY2(rateTop <= MeasurementChart::rateBand.second, qPrintable(QString::number(rateTop)));
+    QVERIFY(heightOf(0, rate) >= 0);
+    QVERIFY(rateTop < roundTripBottom);
+    QVERIFY(heightOf(roundTripMs, roundTrip) <= 1);
+
+    const QDir shots(QStringLiteral(DORSEL_SCREENSHOT_DIR));
+    QVERIFY(shots.mkpath(QStringLiteral(".")));
+    if (QByteArray(QTest::currentDataTag()) == "20 Mbit/s, 400 ms") {
+        chart.resize(MeasurementChart::pngWidth, MeasurementChart::pngHeight);
+        QVERIFY(chart.grab().save(shots.filePath(QStringLiteral("measurement-chart-bands.png"))));
+    }
 }

@@ -2,6 +2,11 @@
 #include "report/Diagnosis.h"
 #include "report/LogFolder.h"
 #include "gui/ProgressWidget.h"
+#include "report/ReportText.h"
+
+#include <QClipboard>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "harness/AirFixture.h"
 #include "harness/NetLab.h"
@@ -30,6 +35,7 @@ class TestWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void widgetTree_data();
     void widgetTree();
     void layouts_data();
@@ -43,14 +49,15 @@ private slots:
 
     void titleAndVersion_data();
     void titleAndVersion();
-    void inputMask_data();
-    void inputMask();
-    void addressCursor_data();
-    void addressCursor();
+    void addressField_data();
+    void addressField();
+    void enterStartsTheCheck();
 
-    void overlayCentred_data();
-    void overlayCentred();
+    void progressCoversNoResult_data();
+    void progressCoversNoResult();
     void peerMeasurementShowsOverlay();
+    void fitsASmallScreen();
+    void copyAndFolderSayWhatTheyDid();
 
     void addressListsDiffer_data();
     void addressListsDiffer();
@@ -64,6 +71,9 @@ private slots:
     void quickCheckOption();
     void airShownWithTheReport();
     void pastChecksListedAndOpened();
+
+private:
+    QTemporaryDir home;
 };
 
 namespace {
@@ -106,12 +116,6 @@ QString overlayText(QWidget &window)
     return label ? label->text() : QString();
 }
 
-QPoint centredPosition(const QSize &window)
-{
-    return QPoint((window.width() - 1) / 2 - (ProgressWidget::fixedWidth - 1) / 2,
-                  (window.height() - 1) / 2 - (ProgressWidget::fixedHeight - 1) / 2);
-}
-
 QStringList itemNames(QLayout *layout)
 {
     QStringList names;
@@ -123,6 +127,15 @@ QStringList itemNames(QLayout *layout)
 }
 
 } // namespace
+
+// Checks the tests start and stop write their reports into this test's
+// own documents folder.
+void TestWindow::initTestCase()
+{
+    QVERIFY(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+}
 
 void TestWindow::widgetTree_data()
 {
@@ -144,13 +157,17 @@ void TestWindow::widgetTree_data()
     row("label_2", "QLabel", "widget_2", QStringLiteral("My IP address:"));
     row("txCurIp", "QLabel", "widget_2");
     row("label_3", "QLabel", "widget_2", QStringLiteral("Remote Device IP:"));
-    row("txRemoteIp", "QLineEdit", "widget_2", QStringLiteral("...")); // empty, the mask's dots only
+    row("txRemoteIp", "QLineEdit", "widget_2", QString()); // a plain field, empty
     row("cbPeersFound", "QComboBox", "widget_2");
     row("btnStart", "QPushButton", "widget_3", QStringLiteral("Start"));
     // Beside Start: measure each direction until its rate is steady.
     row("chkQuick", "QCheckBox", "widget_3", QStringLiteral("Quick check"));
-    row("aniTesting", "QLabel", "centralWidget");
-    row("widget_4", "QWidget", "centralWidget");
+    row("txAddressHint", "QLabel", "widget_2", DorselDiagnosisTool::durationText(40));
+    row("ProgressWidget", "ProgressWidget", "centralWidget");
+    // The results scroll under the address and the busy strip.
+    row("aniTesting", "QLabel", "resultsArea");
+    row("widget_4", "QWidget", "resultsArea");
+    row("txVerdict", "VerdictLine", "widget_4");
     row("label_4", "QLabel", "widget_4", QStringLiteral("Network Information"));
     row("widget", "QWidget", "widget_4");
     row("label_5", "QLabel", "widget", QStringLiteral("Wi-Fi SSID"));
@@ -193,15 +210,16 @@ void TestWindow::layouts_data()
     QTest::addColumn<QStringList>("items");
 
     QTest::newRow("verticalLayout_2") << QStringLiteral("verticalLayout_2") << 6 << 6 << 11
-        << QStringList{"widget_5", "label", "widget_3", "aniTesting", "widget_4", "tabsHistory"};
+        << QStringList{"widget_5", "label", "widget_3", "ProgressWidget", "resultsScroll"};
     QTest::newRow("horizontalLayout_2") << QStringLiteral("horizontalLayout_2") << 0 << 0 << 0
         << QStringList{"<spacer>", "txVersion"};
     QTest::newRow("horizontalLayout") << QStringLiteral("horizontalLayout") << 6 << 6 << 11
         << QStringList{"widget_2", "btnStart", "chkQuick"};
     QTest::newRow("gridLayout_2") << QStringLiteral("gridLayout_2") << 5 << 5 << 0
-        << QStringList{"label_2", "txCurIp", "<empty>", "label_3", "txRemoteIp", "cbPeersFound"};
+        << QStringList{"label_2", "txCurIp", "<empty>", "label_3", "txRemoteIp", "cbPeersFound",
+                       "<empty>", "txAddressHint", "txAddressHint"};
     QTest::newRow("verticalLayout") << QStringLiteral("verticalLayout") << 6 << 6 << 20
-        << QStringList{"label_4", "widget", "checkDetails"};
+        << QStringList{"label_4", "txVerdict", "widget", "checkDetails"};
     QTest::newRow("gridLayout") << QStringLiteral("gridLayout") << 0 << 2 << 2
         << QStringList{"label_5", "txWifiInformation", "label_6", "txBandwidthResult",
                        "label_7", "txPortResult", "label_8", "txUpnpResult"};
@@ -335,17 +353,19 @@ void TestWindow::portResultPalette()
     }
 }
 
+// The busy strip keeps the overlay's look and texts, and takes its place in
+// the layout under the address instead of covering the window.
 void TestWindow::overlayForm()
 {
     DorselDiagnosisTool window;
     ProgressWidget *progress = overlay(window);
     QVERIFY(progress);
-    QCOMPARE(progress->parentWidget(), &window);
+    QCOMPARE(progress->parentWidget(), window.centralWidget());
     QVERIFY(!progress->isWindow());
     QVERIFY(progress->windowFlags().testFlag(Qt::FramelessWindowHint));
-    QVERIFY(progress->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QCOMPARE(progress->minimumSize(), QSize(450, 70));
-    QCOMPARE(progress->maximumSize(), QSize(450, 70));
+    QCOMPARE(progress->minimumWidth(), 450);
+    QCOMPARE(progress->minimumHeight(), ProgressWidget::fixedHeight);
+    QCOMPARE(progress->maximumHeight(), ProgressWidget::fixedHeight);
     QVERIFY(progress->isHidden());
 
     auto *bar = progress->findChild<QProgressBar *>(QStringLiteral("bar"));
@@ -365,10 +385,11 @@ void TestWindow::overlayForm()
     QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::white));
     QCOMPARE(label->palette().color(QPalette::Inactive, QPalette::WindowText), QColor(Qt::white));
 
-    // A long text is clipped; the overlay keeps its size.
+    // A long text is clipped; the strip keeps its height.
     progress->setText(QString(400, QLatin1Char('x')));
+    progress->setDetail(QString(400, QLatin1Char('y')));
     progress->adjustSize();
-    QCOMPARE(progress->size(), QSize(450, 70));
+    QCOMPARE(progress->height(), ProgressWidget::fixedHeight);
 }
 
 void TestWindow::titleAndVersion_data()
@@ -399,110 +420,123 @@ void TestWindow::titleAndVersion()
     QCOMPARE(labelText(window, "txCurIp"), addresses);
 }
 
-void TestWindow::inputMask_data()
+// The address field shows what is typed, as typed; Start takes only an
+// address the check takes, and the line under the field says why not.
+void TestWindow::addressField_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("startable");
+    QTest::addColumn<QString>("hint"); // empty: how long a check takes
 
-    QTest::newRow("full address") << QStringLiteral("192.168.100.200") << QStringLiteral("192.168.100.200");
-    QTest::newRow("short groups") << QStringLiteral("10.0.0.7") << QStringLiteral("10.0.0.7");
-    QTest::newRow("three groups") << QStringLiteral("10.0.0") << QStringLiteral("10.0.0.");
-    QTest::newRow("letters refused") << QStringLiteral("ab1c.x2") << QStringLiteral("1.2..");
-    QTest::newRow("fourth digit moves on") << QStringLiteral("1234.5") << QStringLiteral("123.4.5.");
+    QTest::newRow("empty") << QString() << false << QString();
+    QTest::newRow("full address") << QStringLiteral("192.168.100.200") << true << QString();
+    QTest::newRow("short groups") << QStringLiteral("10.0.0.7") << true << QString();
+    QTest::newRow("three groups") << QStringLiteral("10.0.0") << false << QStringLiteral("Invalid IP address!");
+    QTest::newRow("letters") << QStringLiteral("ab1c.x2") << false << QStringLiteral("Invalid IP address!");
+    QTest::newRow("own address") << QStringLiteral("192.0.2.1") << false << QStringLiteral("Can not test with self!");
+    QTest::newRow("IPv6") << QStringLiteral("2001:db8::7") << false << QStringLiteral("IPv4 addresses only!");
+    QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << false
+                              << QStringLiteral("Can not test with a loopback address: it is this machine itself!");
 }
 
-void TestWindow::inputMask()
+void TestWindow::addressField()
 {
     QFETCH(QString, typed);
-    QFETCH(QString, text);
+    QFETCH(bool, startable);
+    QFETCH(QString, hint);
 
+    NetLab lab(1, 1);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
     DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QLineEdit *edit = child<QLineEdit>(window, "txRemoteIp");
-    QVERIFY(edit->inputMask().startsWith(QStringLiteral("000.000.000.000")));
-    QCOMPARE(edit->text(), QStringLiteral("..."));
+    QVERIFY(edit->inputMask().isEmpty());
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(!child<QPushButton>(window, "btnStart")->isEnabled());
     edit->setFocus();
-    edit->setCursorPosition(0);
     QTest::keyClicks(edit, typed);
-    QCOMPARE(edit->text(), text);
+    // Shown as typed: no blanks of a mask, no dots of its own.
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(edit->displayText(), typed);
+    QCOMPARE(child<QPushButton>(window, "btnStart")->isEnabled(), startable);
+    QLabel *line = child<QLabel>(window, "txAddressHint");
+    QCOMPARE(line->text(), hint.isEmpty() ? DorselDiagnosisTool::durationText(40) : hint);
+    QCOMPARE(line->palette().color(QPalette::WindowText) == QColor(Qt::red), !hint.isEmpty());
 }
 
-// A click into the address field, which has no focus yet, puts the cursor
-// where typing continues the address; a click into what is typed stays.
-void TestWindow::addressCursor_data()
+// Enter in the field starts the check, as Start does; while it runs, the
+// field and Start wait, and Stop ends it.
+void TestWindow::enterStartsTheCheck()
 {
-    QTest::addColumn<QString>("before"); // typed first
-    QTest::addColumn<int>("clickAt");    // the cursor position clicked at
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("empty, click at the end") << "" << 15 << "192.168.1.2" << "192.168.1.2";
-    QTest::newRow("empty, click mid-field") << "" << 9 << "10.0.0.7" << "10.0.0.7";
-    QTest::newRow("two groups, click at the end") << "192.168" << 15 << ".1.2" << "192.168.1.2";
-    QTest::newRow("one digit, click in the last group") << "1" << 13 << "0.0.0.9" << "10.0.0.9";
-    QTest::newRow("click into the typed part stays") << "192.168.1.20" << 1 << "0" << "102.168.1.20";
-}
-
-void TestWindow::addressCursor()
-{
-    QFETCH(QString, before);
-    QFETCH(int, clickAt);
-    QFETCH(QString, typed);
-    QFETCH(QString, text);
-
+    NetLab lab(1, 1);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
     DorselDiagnosisTool window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *edit = child<QLineEdit>(window, "txRemoteIp");
+    QLineEdit *edit = child<QLineEdit>(window, "txRemoteIp");
     edit->setFocus();
-    edit->setCursorPosition(0);
-    QTest::keyClicks(edit, before);
+    QTest::keyClicks(edit, QStringLiteral("192.0.2.2"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(window.checkSequence().stage(), CheckSequence::Stage::Upnp);
+    QVERIFY(overlay(window)->isVisible());
+    QCOMPARE(overlayText(window), QStringLiteral("UPnP check..."));
+    QVERIFY(!edit->isEnabled());
+    QVERIFY(!child<QPushButton>(window, "btnStart")->isEnabled());
+    auto *stop = overlay(window)->findChild<QPushButton *>(QStringLiteral("btnStop"));
+    QVERIFY(stop && stop->isVisible());
 
-    edit->setCursorPosition(clickAt);
-    const QPoint point = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-    edit->setCursorPosition(0);
-    child<QPushButton>(window, "btnStart")->setFocus();
-    QTest::mouseClick(edit, Qt::LeftButton, {}, point);
-    QTest::qWait(50);
-    QVERIFY(edit->hasFocus());
-    QTest::keyClicks(edit, typed);
-    QCOMPARE(edit->text(), text);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QCOMPARE(window.checkSequence().stage(), CheckSequence::Stage::Stopped);
+    QVERIFY(overlay(window)->isHidden());
+    QVERIFY(edit->isEnabled());
+    QVERIFY(child<QPushButton>(window, "btnStart")->isEnabled());
+    QVERIFY(window.verdict().isVisible());
+    QCOMPARE(window.verdict().verdict().level, Verdict::Level::Failed);
+    QCOMPARE(window.checkDetails().report().interrupted, true);
+    QCOMPARE(labelText(window, "txUpnpResult"), QStringLiteral("Stopped"));
 }
 
-void TestWindow::overlayCentred_data()
+// While a check runs, the strip sits between the address and the results:
+// it covers neither the result cells nor the past checks, at any size.
+void TestWindow::progressCoversNoResult_data()
 {
-    QTest::addColumn<bool>("visible");
-    QTest::addColumn<QList<QSize>>("sizes");
-
-    const QList<QSize> sizes{QSize(800, 600), QSize(901, 651), QSize(1234, 777), QSize(840, 900), QSize(802, 601)};
-    QTest::newRow("hidden") << false << sizes;
-    QTest::newRow("visible") << true << sizes;
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("default") << QSize();
+    QTest::newRow("small") << QSize(587, 520);
+    QTest::newRow("large") << QSize(1234, 777);
 }
 
-void TestWindow::overlayCentred()
+void TestWindow::progressCoversNoResult()
 {
-    QFETCH(bool, visible);
-    QFETCH(QList<QSize>, sizes);
+    QFETCH(QSize, size);
 
     DorselDiagnosisTool window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    if (visible)
-        window.startSendDataToClient(QStringLiteral("192.0.2.2"));
-    ProgressWidget *progress = overlay(window);
-    QCOMPARE(progress->isVisible(), visible);
-    QCOMPARE(progress->pos(), centredPosition(window.size()));
-
-    for (const QSize &size : sizes) {
+    if (size.isValid())
         window.resize(size);
-        QTRY_COMPARE(window.size(), size);
-        QTRY_COMPARE(progress->pos(), centredPosition(size));
-        QCOMPARE(progress->size(), QSize(450, 70));
-        QCOMPARE(progress->isVisible(), visible);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.startSendDataToClient(QStringLiteral("192.0.2.2"));
+    ProgressWidget *progress = overlay(window);
+    QTRY_VERIFY(progress->isVisible());
+    const QRect strip(progress->mapTo(&window, QPoint(0, 0)), progress->size());
+    for (const char *name : {"widget_4", "resultsScroll", "widget_3"}) {
+        QWidget *other = child(window, name);
+        const QRect area(other->mapTo(&window, QPoint(0, 0)), other->size());
+        QVERIFY2(!strip.intersects(area), name);
     }
+    // Under the address, as wide as the window's content.
+    QVERIFY(strip.top() >= child(window, "widget_3")->geometry().bottom());
+    QCOMPARE(progress->width(), window.centralWidget()->width() - 22);
 }
 
 void TestWindow::peerMeasurementShowsOverlay()
 {
+    NetLab lab(1, 1);
+    NETLAB_VERIFY(lab);
+    NetLab::Scope inside(lab, 0);
     DorselDiagnosisTool window;
     window.resize(800, 600);
     window.show();
@@ -510,17 +544,16 @@ void TestWindow::peerMeasurementShowsOverlay()
     ProgressWidget *progress = overlay(window);
     auto *start = child<QPushButton>(window, "btnStart");
     auto *address = child<QLineEdit>(window, "txRemoteIp");
+    address->setText(QStringLiteral("192.0.2.2"));
     QVERIFY(start->isEnabled() && address->isEnabled());
 
     window.startSendDataToClient(QStringLiteral("192.0.2.9"));
     QVERIFY(progress->isVisible());
     QCOMPARE(overlayText(window), QStringLiteral("Testing bandwidth width 192.0.2.9 ..."));
-    QCOMPARE(progress->pos(), centredPosition(window.size()));
     QVERIFY(!start->isEnabled());
     QVERIFY(!address->isEnabled());
-    // Raised above the window's contents: it takes the clicks in the middle.
-    QWidget *atCentre = window.childAt(window.rect().center());
-    QVERIFY(atCentre == progress || progress->isAncestorOf(atCentre));
+    // A peer's measurement is not this machine's to stop.
+    QVERIFY(!progress->findChild<QPushButton *>(QStringLiteral("btnStop"))->isVisible());
 
     window.stopSendDataToClient();
     QVERIFY(progress->isHidden());
@@ -532,6 +565,97 @@ void TestWindow::peerMeasurementShowsOverlay()
     window.startSendDataToClient(QStringLiteral("198.51.100.3"));
     QCOMPARE(overlayText(window), QStringLiteral("Testing bandwidth width 198.51.100.3 ..."));
     QVERIFY(!start->isEnabled());
+    window.stopSendDataToClient();
+
+    // One that ends while this machine's own check runs gives the strip
+    // back to the check, with Start still waiting for it.
+    window.connectToServer();
+    QCOMPARE(overlayText(window), QStringLiteral("UPnP check..."));
+    window.startSendDataToClient(QStringLiteral("192.0.2.9"));
+    window.stopSendDataToClient();
+    QVERIFY(progress->isVisible());
+    QCOMPARE(overlayText(window), QStringLiteral("UPnP check..."));
+    QVERIFY(progress->detail().startsWith(QStringLiteral("Searching for the peer")));
+    QVERIFY(!start->isEnabled());
+    window.stopCheck();
+    QVERIFY(progress->isHidden());
+}
+
+namespace {
+// A report as long as a check's can be: every stage, both directions'
+// figures with a chart, and many findings.
+CheckReport longReport()
+{
+    CheckReport r;
+    r.time = QDateTime::currentDateTime();
+    r.peer = QStringLiteral("192.0.2.2");
+    r.upnp = r.ports = r.bandwidthStage = {CheckReport::Outcome::Passed, 40000};
+    r.mSearchReceived = r.notifyReceived = true;
+    for (BandwidthResult *direction : {&r.bandwidth, &r.upload}) {
+        direction->outcome = BandwidthResult::Outcome::Measured;
+        direction->bitsPerSec = 20e6;
+        direction->figures.samplesBitsPerSecond = QList<double>(40, 20e6);
+    }
+    for (int i = 0; i < 120; ++i)
+        r.roundTripsDownload.append({i * 333.0, 400.0});
+    for (int i = 0; i < 6; ++i)
+        r.diagnosis << QStringLiteral("A finding of several lines, as the diagnosis writes them: what was seen, what "
+                                      "it most likely means, and what to try first, then what to try next.");
+    return r;
+}
+} // namespace
+
+// The whole window fits a 1366x768 screen, a long report and its chart
+// included: the results scroll instead of the window growing.
+void TestWindow::fitsASmallScreen()
+{
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize before = window.size();
+    QVERIFY(QMetaObject::invokeMethod(&window, "showCheckReport", Qt::DirectConnection, Q_ARG(CheckReport, longReport())));
+    QTest::qWait(100);
+    QCOMPARE(window.size(), before);
+    // What the window needs at least, its frame aside, leaves room for a
+    // title bar and a panel on a 768-pixel screen.
+    QVERIFY2(window.minimumSizeHint().height() <= 600, qPrintable(QString::number(window.minimumSizeHint().height())));
+    QVERIFY2(window.minimumSizeHint().width() <= 1366, qPrintable(QString::number(window.minimumSizeHint().width())));
+    auto *scroll = child<QScrollArea>(window, "resultsScroll");
+    QVERIFY(scroll);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    // The chart is drawn tall enough to read.
+    QVERIFY2(window.measurementChart().height() >= 250, qPrintable(QString::number(window.measurementChart().height())));
+    QVERIFY(window.verdict().isVisible());
+    const QDir shots(QStringLiteral(DORSEL_SCREENSHOT_DIR));
+    QVERIFY(shots.mkpath(QStringLiteral(".")));
+    QVERIFY(window.grab().save(shots.filePath(QStringLiteral("window-long-report.png"))));
+}
+
+// Copy and open-folder say what they did; with nothing to open folders,
+// the line names the folder.
+void TestWindow::copyAndFolderSayWhatTheyDid()
+{
+    QTemporaryDir reports;
+    DorselDiagnosisTool window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *details = window.findChild<CheckDetails *>(QStringLiteral("checkDetails"));
+    QVERIFY(details);
+    const CheckReport report = longReport();
+    details->showReport(report, reports.path() + QLatin1Char('/'));
+    QCOMPARE(details->status(), QString());
+
+    QTest::mouseClick(details->findChild<QPushButton *>(QStringLiteral("btnCopyReport")), Qt::LeftButton);
+    QCOMPARE(details->status(), CheckDetails::copiedText());
+    QCOMPARE(QGuiApplication::clipboard()->text(), ReportText::of(report));
+
+    // No file manager on the way: nothing can open the folder.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", reports.path().toUtf8());
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    QTest::mouseClick(details->findChild<QPushButton *>(QStringLiteral("btnOpenReportFolder")), Qt::LeftButton);
+    QCOMPARE(details->status(), CheckDetails::folderText(reports.path() + QLatin1Char('/'), false));
+    QVERIFY(details->status().endsWith(QDir::toNativeSeparators(reports.path())));
 }
 
 void TestWindow::addressListsDiffer_data()
@@ -620,16 +744,18 @@ void TestWindow::startRefused_data()
     QTest::newRow("three groups") << QStringLiteral("192.0.2") << invalid;
     QTest::newRow("own address") << QStringLiteral("192.0.2.1") << QStringLiteral("Can not test with self!");
     QTest::newRow("own second address") << QStringLiteral("198.51.100.1") << QStringLiteral("Can not test with self!");
-    QTest::newRow("own address, padded") << QStringLiteral("192000002001") << QStringLiteral("Can not test with self!");
-    QTest::newRow("loopback") << QStringLiteral("127000000001")
+    QTest::newRow("own address, padded") << QStringLiteral("192.000.002.001") << QStringLiteral("Can not test with self!");
+    QTest::newRow("loopback") << QStringLiteral("127.000.000.001")
                               << QStringLiteral("Can not test with a loopback address: it is this machine itself!");
-    QTest::newRow("SSDP group") << QStringLiteral("239255255250")
+    QTest::newRow("SSDP group") << QStringLiteral("239.255.255.250")
                                 << QStringLiteral("Can not test with a multicast address: type the peer's own address!");
+    QTest::newRow("IPv6") << QStringLiteral("::1") << QStringLiteral("IPv4 addresses only!");
     QTest::newRow("broadcast of the link") << QStringLiteral("192.0.2.255")
         << QStringLiteral("Can not test with the broadcast address of this machine's network: type the peer's own address!");
 }
 
-// A refused Start shows its warning and leaves the window as it was.
+// What Start cannot check leaves Start disabled; Enter in the field still
+// shows its warning, and leaves the window as it was.
 void TestWindow::startRefused()
 {
     QFETCH(QString, typed);
@@ -672,7 +798,8 @@ void TestWindow::startRefused()
         shownButtons = box->standardButtons();
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(!start->isEnabled());
+    QTest::keyClick(address, Qt::Key_Return);
 
     QCOMPARE(shownText, warning);
     QCOMPARE(shownTitle, QString());

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 ProgramInHost::ProgramInHost(NetLab &lab, int host, int returnHost, const QString &program,
-                             const QStringList &arguments)
+                             const QStringList &arguments, QProcess::ProcessChannelMode channels)
     : lab(lab)
     , host(host)
 {
@@ -20,7 +20,7 @@ ProgramInHost::ProgramInHost(NetLab &lab, int host, int returnHost, const QStrin
     if (::stat(qPrintable(lab.namespacePath(host)), &ns) == 0)
         env.insert(QStringLiteral("DORSEL_LAB_HOST"), QString::number(qulonglong(ns.st_ino)));
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(channels);
     lab.enter(host);
     process.start(program, arguments);
     lab.enter(returnHost);

@@ -10,11 +10,14 @@
 
 // A program started inside a lab host with a home folder (and so a log
 // folder) of its own and Qt's offscreen platform. The calling thread must
-// be in `returnHost` and is back there afterwards.
+// be in `returnHost` and is back there afterwards. Its standard error goes
+// to the test's own, unless the test reads it (`channels`
+// QProcess::SeparateChannels).
 class ProgramInHost
 {
 public:
-    ProgramInHost(NetLab &lab, int host, int returnHost, const QString &program, const QStringList &arguments = {});
+    ProgramInHost(NetLab &lab, int host, int returnHost, const QString &program, const QStringList &arguments = {},
+                  QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
     ~ProgramInHost();
 
     bool started();

@@ -85,6 +85,9 @@ void TestCheckReport::jsonHoldsTheFigures()
     QCOMPARE(json.value("ssid").toString(), QStringLiteral("Büro"));
     QCOMPARE(json.value("localAddresses").toArray().size(), 2);
     QCOMPARE(json.value("passed").toBool(), false);
+    QCOMPARE(json.value("verdict").toString(), QStringLiteral("failed"));
+    QCOMPARE(json.value("verdictReason").toString(),
+             QStringLiteral("the peer's UPnP announcements do not get into this machine."));
 
     const QJsonObject upnp = json.value("upnp").toObject();
     QCOMPARE(upnp.value("result").toString(), QStringLiteral("failed"));
@@ -169,6 +172,8 @@ void TestCheckReport::textReadsAsAReport()
     const QStringList lines = ReportText::of(sample()).split(QLatin1Char('\n'));
     const QStringList expected{
         QStringLiteral("WiFi Test Tool report, 2026-12-16 09:05:07"),
+        QStringLiteral("Failed: the peer's UPnP announcements do not get into this machine."),
+        QString(),
         QStringLiteral("This machine: 192.0.2.1, 198.51.100.1"),
         QStringLiteral("Wi-Fi network: Büro"),
         QStringLiteral("Wi-Fi link: none, this machine has no Wi-Fi radio"),
@@ -180,8 +185,8 @@ void TestCheckReport::textReadsAsAReport()
         QStringLiteral("  Download: peer → this machine: 17.3 Mbit/s"),
         QStringLiteral("    measured 40.0 s"),
         QStringLiteral("    settled from second 2: median 17.3, quartiles 16.9 to 17.6 Mbit/s"),
-        QStringLiteral("    loss on the link 0.2 %, from probing above its rate 0.3 %"),
-        QStringLiteral("    loss in all 0.5 % (10 of 2000 datagrams), 3 out of order"),
+        QStringLiteral("    loss on the link 0.2 % (what the link itself lost: this one matters), from probing above its rate 0.3 %"),
+        QStringLiteral("    loss in all 0.5 % (10 of 2000 datagrams, the probing's included), 3 out of order"),
         QStringLiteral("    means: last 17.3, middle 16, overall 15 Mbit/s"),
         QStringLiteral("    per second (Mbit/s): 8.19 17.3"),
         QStringLiteral("  Upload: this machine → peer: not offered"),

@@ -18,6 +18,8 @@ private slots:
     void findings_data();
     void findings();
     void textsNameTheDetails();
+    void peerFirewallNamed_data();
+    void peerFirewallNamed();
     void airTextsNameTheNetworks();
 };
 
@@ -486,6 +488,40 @@ void TestDiagnosis::textsNameTheDetails()
     const QStringList slowUp = Diagnosis::explain(asymmetric);
     QCOMPARE(slowUp.size(), 1);
     QVERIFY2(slowUp.first().contains(QStringLiteral("(5 Mbit/s) than it receives (60 Mbit/s)")), qPrintable(slowUp.first()));
+}
+
+// A multicast finding names a firewall on the peer wherever the evidence
+// leaves it possible: whenever the peer's SSDP port may not have received
+// this machine's search. Once the peer answered the search, its firewall
+// let it in, and the finding looks elsewhere.
+void TestDiagnosis::peerFirewallNamed_data()
+{
+    QTest::addColumn<CheckReport>("report");
+    QTest::addColumn<QString>("finding");
+    QTest::addColumn<bool>("named");
+
+    CheckReport older = searchUnanswered();
+    older.peerFacts.answer = PeerFacts::Answer::NotOffered;
+    QTest::newRow("nothing either way") << upnp(false, false) << "multicast-blocked" << true;
+    QTest::newRow("older peer tells nothing") << older << "multicast-blocked" << true;
+    QTest::newRow("peer answered no search") << peerTold(std::nullopt, 0, searchUnanswered()) << "multicast-blocked" << true;
+    QTest::newRow("announcements come, no answer") << upnp(false, true) << "peer-drops-ssdp" << true;
+    QTest::newRow("answers come, no announcements") << upnp(true, false) << "local-drops-ssdp" << false;
+    QTest::newRow("peer answered, nothing came back")
+        << peerTold(3.0, 0, searchUnanswered()) << "local-drops-ssdp-answers" << false;
+}
+
+void TestDiagnosis::peerFirewallNamed()
+{
+    QFETCH(CheckReport, report);
+    QFETCH(QString, finding);
+    QFETCH(bool, named);
+
+    const QStringList ids = Diagnosis::findings(report);
+    const qsizetype at = ids.indexOf(finding);
+    QVERIFY2(at >= 0, qPrintable(ids.join(QLatin1Char(' '))));
+    const QString text = Diagnosis::explain(report).at(at);
+    QVERIFY2(text.contains(QStringLiteral("firewall on the peer")) == named, qPrintable(text));
 }
 
 void TestDiagnosis::airTextsNameTheNetworks()
