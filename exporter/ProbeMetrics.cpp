@@ -2,6 +2,7 @@
 
 #include "common/Units.h"
 #include "report/ReportTerms.h"
+#include "report/Verdict.h"
 
 #include <array>
 #include <utility>
@@ -15,6 +16,16 @@ constexpr std::array<CheckReport::Outcome, 4> outcomes{CheckReport::Outcome::Pas
 double seconds(double ms)
 {
     return ms / Units::msPerSecond;
+}
+
+void addVerdict(Exposition::Families &families, const CheckReport &report)
+{
+    auto verdict = Exposition::gauge("probe_verdict",
+                                     "1 for what the check came to (good, problems or failed), 0 for the others.");
+    const Verdict::Level level = Verdict::of(report).level;
+    for (Verdict::Level each : {Verdict::Level::Good, Verdict::Level::Problems, Verdict::Level::Failed})
+        Exposition::add(verdict, each == level ? 1 : 0, {{"verdict", Verdict::name(each).toStdString()}});
+    Exposition::append(families, std::move(verdict));
 }
 
 void addStages(Exposition::Families &families, const CheckReport &report)
@@ -115,6 +126,7 @@ Exposition::Families ProbeMetrics::of(const CheckReport &report, qint64 duration
                                          "1 when the check was stopped before its end, else 0.");
     Exposition::add(interrupted, report.interrupted ? 1 : 0);
     Exposition::append(families, std::move(interrupted));
+    addVerdict(families, report);
     addStages(families, report);
     addBandwidth(families, report);
     addRoundTrips(families, report);

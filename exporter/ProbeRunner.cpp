@@ -50,6 +50,9 @@ void ProbeRunner::startNext()
     current->wait.stop();
     ModuleLogs::metricsEndpoint.major(QStringLiteral("Probe checks ") + current->address.toString());
     checkClock.start();
+    // A scrape waits on the check: each direction ends once its rate is
+    // steady.
+    session.sequence().setQuick(true);
     session.sequence().start(PeerAddress::Checked{current->address, PeerAddress::Refusal::None});
 }
 

@@ -311,6 +311,9 @@ void TestExporter::prometheusScrapesProbes()
         QCOMPARE(prometheus.waitForValue(QStringLiteral("sum(dorsel_probe_stage_result{%1,result=\"passed\"})")
                                              .arg(probedInstance), 10000),
                  3.0);
+        // One verdict held, of the three.
+        QCOMPARE(prometheus.waitForValue(QStringLiteral("sum(dorsel_probe_verdict{%1})").arg(probedInstance), 10000),
+                 1.0);
         QVERIFY(prometheus.waitForValue(QStringLiteral("dorsel_probe_round_trip_seconds{%1,phase=\"download\"}")
                                             .arg(probedInstance), 10000) > 0);
 

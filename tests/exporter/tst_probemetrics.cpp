@@ -137,6 +137,9 @@ void TestProbeMetrics::lines_data()
         << QStringList{
                QStringLiteral("dorsel_probe_passed 1"),
                QStringLiteral("dorsel_probe_interrupted 0"),
+               // Its round trips grow to 399 ms under the download's load.
+               QStringLiteral("dorsel_probe_verdict{verdict=\"problems\"} 1"),
+               QStringLiteral("dorsel_probe_verdict{verdict=\"good\"} 0"),
                QStringLiteral("dorsel_probe_stage_result{result=\"passed\",stage=\"upnp\"} 1"),
                QStringLiteral("dorsel_probe_stage_result{result=\"failed\",stage=\"upnp\"} 0"),
                QStringLiteral("dorsel_probe_stage_result{result=\"passed\",stage=\"bandwidth\"} 1"),
@@ -161,6 +164,7 @@ void TestProbeMetrics::lines_data()
     QTest::newRow("ports failed: no rate, no round trip answered, no radio connected")
         << portsFailed()
         << QStringList{QStringLiteral("dorsel_probe_passed 0"),
+                       QStringLiteral("dorsel_probe_verdict{verdict=\"failed\"} 1"),
                        QStringLiteral("dorsel_probe_stage_result{result=\"failed\",stage=\"ports\"} 1"),
                        QStringLiteral("dorsel_probe_stage_result{result=\"not_run\",stage=\"bandwidth\"} 1"),
                        QStringLiteral("dorsel_probe_stage_result{result=\"passed\",stage=\"bandwidth\"} 0"),
