@@ -26,6 +26,18 @@ void TestDescriptorShortage::threadsNotStartedWithoutDescriptors()
     BandwidthUdpTester tester;
     QSignalSpy failed(&tester, &BandwidthUdpTester::testFailed);
 
+    // First with descriptors to spare: a served test, and a test of a peer
+    // that runs nothing. (UBSan's vptr check needs a descriptor of its own
+    // the first time it meets a type, so it meets them here.)
+    CommandConnection earlier;
+    QVERIFY(earlier.open());
+    QVERIFY(server.startTest(earlier.accepted, 9));
+    QVERIFY(earlier.client.send(ServiceProtocol::stopUdpBandwidthTest + QByteArray(1, '\0')));
+    QTRY_VERIFY(capture.contains(QStringLiteral("UdpBandwidthServer"), 4, QStringLiteral("Receive stop sending bandwidth data")));
+    tester.startTest(QHostAddress::LocalHost, 8557);
+    QTRY_COMPARE(failed.size(), 1);
+    failed.clear();
+
     DescriptorsTaken shortage;
     QVERIFY(shortage.isTaken());
 
