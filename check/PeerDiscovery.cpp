@@ -1,5 +1,6 @@
 #include "PeerDiscovery.h"
 
+#include "upnp/DescriptionFetcher.h"
 #include "upnp/DeviceDescription.h"
 #include "upnp/MSearchSender.h"
 
@@ -45,13 +46,6 @@ void PeerDiscovery::start()
     searchTimer.start();
 }
 
-bool PeerDiscovery::fetchable(const QByteArray &location, const QHostAddress &address)
-{
-    const QUrl url(QString::fromLatin1(location), QUrl::StrictMode);
-    return url.isValid() && url.scheme() == QLatin1String("http") && url.port() > 0
-        && QHostAddress(url.host()) == address;
-}
-
 void PeerDiscovery::note(const QHostAddress &address, const QByteArray &location)
 {
     if (searchOver)
@@ -62,7 +56,7 @@ void PeerDiscovery::note(const QHostAddress &address, const QByteArray &location
             return;
         }
     }
-    const bool described = fetchable(location, address);
+    const bool described = DescriptionFetcher::fetchable(location, address);
     found.append(Instance{address, QString(), described ? location : QByteArray(), clock.elapsed()});
     emit changed();
     if (described)

@@ -61,11 +61,6 @@ public:
     static constexpr int fetchMs = 1500;
     static constexpr qint64 maxDescriptionBytes = 65536;
 
-    // True when `location` may be fetched for an answer from `address`: an
-    // http URL on that very address, so that an answer cannot send this
-    // machine to fetch from elsewhere.
-    static bool fetchable(const QByteArray &location, const QHostAddress &address);
-
     // One line per instance, "address host name" (or the address alone);
     // the JSON form as an array of {"address", "hostName"} objects.
     static QString text(const QList<Instance> &instances);

@@ -259,8 +259,8 @@ void DorselDiagnosisTool::showStage(CheckSequence::Stage stage)
     showOwnCheckProgress();
 }
 
-// The spec of each stage's text stays the strip's main line; the details
-// under it say what runs and for how long still.
+// Each stage's own text stays the strip's main line; the details under it
+// say what runs and for how long still.
 void DorselDiagnosisTool::showOwnCheckProgress()
 {
     upnpCountdown.stop();

@@ -9,32 +9,9 @@ class TestPeerDiscovery : public QObject
     Q_OBJECT
 
 private slots:
-    void fetchable_data();
-    void fetchable();
     void printed();
     void silentInstancesForgotten();
 };
-
-void TestPeerDiscovery::fetchable_data()
-{
-    QTest::addColumn<QByteArray>("location");
-    QTest::addColumn<bool>("fetched");
-    QTest::newRow("on the answering address") << QByteArray("http://192.0.2.2:8559/description.xml") << true;
-    QTest::newRow("another address") << QByteArray("http://192.0.2.9:8559/description.xml") << false;
-    QTest::newRow("a name") << QByteArray("http://localhost:8559/description.xml") << false;
-    QTest::newRow("an older instance's") << QByteArray("http://localhost") << false;
-    QTest::newRow("no port") << QByteArray("http://192.0.2.2/description.xml") << false;
-    QTest::newRow("another scheme") << QByteArray("file://192.0.2.2:8559/etc/passwd") << false;
-    QTest::newRow("user info") << QByteArray("http://a@192.0.2.9:8559@192.0.2.2/") << false;
-    QTest::newRow("none") << QByteArray() << false;
-}
-
-void TestPeerDiscovery::fetchable()
-{
-    QFETCH(QByteArray, location);
-    QFETCH(bool, fetched);
-    QCOMPARE(PeerDiscovery::fetchable(location, QHostAddress(QStringLiteral("192.0.2.2"))), fetched);
-}
 
 void TestPeerDiscovery::printed()
 {
